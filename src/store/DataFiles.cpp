@@ -1,0 +1,273 @@
+#include "DataFiles.h"
+
+#include "CardFile.h"
+#include "DataFolder.h"
+#include "LunarCalendar.h"
+#include "Password.h"
+#include "Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+namespace mirelto::store {
+
+namespace {
+
+struct VaccineRow {
+    const char *name;
+    const char *reference;
+    const char *interval;
+};
+
+// The national childhood schedule (2021 programme, pertussis change of 2025).
+constexpr VaccineRow DefaultVaccines[] = {
+    {"乙肝1", "出生时", "零个月"},     {"卡介苗", "出生时", "零个月"},
+    {"乙肝2", "乙肝1", "一个月"},      {"脊灰1", "出生时", "二个月"},
+    {"百白破1", "出生时", "二个月"},   {"脊灰2", "脊灰1", "一个月"},
+    {"脊灰3", "脊灰2", "一个月"},      {"百白破2", "百白破1", "二个月"},
+    {"乙肝3", "乙肝1", "六个月"},      {"A群流脑1", "出生时", "六个月"},
+    {"百白破3", "百白破2", "二个月"},  {"麻腮风1", "出生时", "八个月"},
+    {"乙脑1", "出生时", "八个月"},     {"A群流脑2", "A群流脑1", "三个月"},
+    {"百白破4", "出生时", "一岁半"},   {"麻腮风2", "出生时", "一岁半"},
+    {"甲肝", "出生时", "一岁半"},      {"乙脑2", "出生时", "二岁"},
+    {"AC流脑1", "出生时", "三岁"},     {"脊灰4", "出生时", "四岁"},
+    {"AC流脑2", "出生时", "六岁"},     {"百白破5", "出生时", "六岁"},
+};
+
+const QStringList &expectedTables(const QString &bareName)
+{
+    static const QStringList start = [] {
+        QStringList names;
+        for (const TableDef &def : schema::startTables())
+            names << def.name;
+        return names;
+    }();
+    static const QStringList adjust = [] {
+        QStringList names;
+        for (const TableDef &def : schema::adjustTables())
+            names << def.name;
+        return names;
+    }();
+    static const QStringList cards = {schema::CardTable};
+    if (bareName == StartFile)
+        return start;
+    if (bareName == AdjustFile)
+        return adjust;
+    return cards;
+}
+
+QString temporaryPathFor(const QString &path) { return path + QStringLiteral(".creating"); }
+
+// Builds a file under a temporary name and puts it in place only when whole.
+template <typename Build>
+bool buildInPlace(const QString &path, QString *error, Build build)
+{
+    const QString temporary = temporaryPathFor(path);
+    QFile::remove(temporary);
+    bool built = false;
+    {
+        auto db = Database::create(temporary, error);
+        if (!db)
+            return false;
+        built = db->transaction() && build(*db);
+        if (built)
+            built = db->commit();
+        else
+            db->rollback();
+        if (!built && error && error->isEmpty())
+            *error = db->errorText();
+    }
+    if (built && !QFile::rename(temporary, path)) {
+        built = false;
+        if (error)
+            *error = QStringLiteral("无法建立文件“%1”。").arg(QFileInfo(path).fileName());
+    }
+    if (!built)
+        QFile::remove(temporary);
+    return built;
+}
+
+bool createTables(Database &db, const QList<TableDef> &tables)
+{
+    for (const TableDef &def : tables) {
+        if (!db.createTable(def))
+            return false;
+    }
+    return true;
+}
+
+QStringList readVaccineNames(Database &start)
+{
+    QStringList names;
+    QSqlQuery query(start.connection());
+    query.setForwardOnly(true);
+    query.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                   .arg(quoted(schema::VaccineName), quoted(schema::VaccineTable)));
+    while (query.next())
+        names << query.value(0).toString();
+    return names;
+}
+
+} // namespace
+
+QStringList DataFileSetup::defaultVaccineNames()
+{
+    QStringList names;
+    for (const VaccineRow &row : DefaultVaccines)
+        names << QString::fromUtf8(row.name);
+    return names;
+}
+
+QString DataFileSetup::defaultHeader() { return QStringLiteral("儿童预防接种通知单"); }
+
+QString DataFileSetup::defaultFooter()
+{
+    return QStringLiteral("请家长按上列日期带孩子来接种，并带好《预防接种证》。");
+}
+
+bool DataFileSetup::createStartFile(const QString &path, QString *error)
+{
+    return buildInPlace(path, error, [](Database &db) {
+        if (!createTables(db, schema::startTables()))
+            return false;
+        const QString vaccines = QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?)").arg(quoted(schema::VaccineTable));
+        for (const VaccineRow &row : DefaultVaccines) {
+            if (!db.exec(vaccines, {QString::fromUtf8(row.name), QString::fromUtf8(row.reference),
+                                    QString::fromUtf8(row.interval), QStringLiteral("无")}))
+                return false;
+        }
+        const QList<LunarDay> days = shippedLunarDays();
+        if (days.isEmpty()) {
+            db.setErrorText(QStringLiteral("程序自带的阴历表无法读取。"));
+            return false;
+        }
+        QSqlQuery lunar(db.connection());
+        lunar.prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?)").arg(quoted(schema::LunarTable)));
+        for (const LunarDay &day : days) {
+            lunar.addBindValue(day.solar.toString(Qt::ISODate));
+            lunar.addBindValue(day.lunar);
+            if (!lunar.exec())
+                return false;
+        }
+        return db.exec(QStringLiteral("INSERT INTO %1 VALUES (?, ?)").arg(quoted(schema::NoticeTable)),
+                       {defaultHeader(), defaultFooter()}) &&
+               db.exec(QStringLiteral("INSERT INTO %1 VALUES (?)").arg(quoted(schema::PasswordTable)),
+                       {Password::hash(QString())}) &&
+               db.exec(QStringLiteral("INSERT INTO %1 VALUES (?)").arg(quoted(schema::WebTable)),
+                       {QStringLiteral("help.html")});
+    });
+}
+
+bool DataFileSetup::createAdjustFile(const QString &path, const QStringList &cardFields, QString *error)
+{
+    return buildInPlace(path, error, [&cardFields](Database &db) {
+        if (!createTables(db, schema::adjustTables()))
+            return false;
+        const QString view = QStringLiteral("INSERT INTO %1 VALUES (?, 1)").arg(quoted(schema::ColumnViewTable));
+        for (const QString &field : cardFields) {
+            if (!db.exec(view, {field}))
+                return false;
+        }
+        return db.exec(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?)").arg(quoted(schema::PageTable)),
+                       {QStringLiteral("9 A4 210 x 297 毫米"), QStringLiteral("1-纵向"),
+                        QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("20"),
+                        QStringLiteral("20")});
+    });
+}
+
+bool DataFileSetup::createMissing(const QString &folder, QStringList *errors)
+{
+    QDir().mkpath(folder);
+    bool ok = true;
+    auto note = [&](const QString &error) {
+        ok = false;
+        if (errors)
+            errors->append(error);
+    };
+
+    const QString startPath = DataFolder::fileIn(folder, StartFile);
+    if (!QFileInfo::exists(startPath)) {
+        QString error;
+        if (!createStartFile(startPath, &error))
+            note(QStringLiteral("无法建立数据文件“%1”：%2").arg(StartFile, error));
+    }
+
+    const QString cardPath = DataFolder::fileIn(folder, CardFile);
+    const QString adjustPath = DataFolder::fileIn(folder, AdjustFile);
+    if (QFileInfo::exists(cardPath) && QFileInfo::exists(adjustPath))
+        return ok;
+
+    // The card table follows the clinic's vaccine table as it stands now.
+    QStringList vaccineNames;
+    bool haveNames = false;
+    if (auto start = Database::open(startPath, nullptr); start && start->hasTable(schema::VaccineTable)) {
+        vaccineNames = readVaccineNames(*start);
+        haveNames = true;
+    }
+
+    if (!QFileInfo::exists(cardPath) && haveNames) {
+        const QString temporary = temporaryPathFor(cardPath);
+        QFile::remove(temporary);
+        QString error;
+        if (!createCardFile(temporary, vaccineNames, &error) || !QFile::rename(temporary, cardPath)) {
+            QFile::remove(temporary);
+            note(QStringLiteral("无法建立数据文件“%1”：%2").arg(CardFile, error));
+        }
+    }
+
+    if (!QFileInfo::exists(adjustPath)) {
+        QStringList cardFields;
+        if (auto cards = Database::open(cardPath, nullptr)) {
+            if (auto def = cards->tableDef(schema::CardTable)) {
+                for (const FieldDef &field : def->fields)
+                    cardFields << field.name;
+            }
+        }
+        if (cardFields.isEmpty() && haveNames) {
+            for (const FieldDef &field : schema::cardTable(vaccineNames).fields)
+                cardFields << field.name;
+        }
+        QString error;
+        if (!createAdjustFile(adjustPath, cardFields, &error))
+            note(QStringLiteral("无法建立数据文件“%1”：%2").arg(AdjustFile, error));
+    }
+    return ok;
+}
+
+bool DataFileSetup::openAll(const QString &folder, DataFiles *files, QStringList *errors)
+{
+    bool ok = true;
+    auto openOne = [&](const QString &bareName) -> std::unique_ptr<Database> {
+        QString error;
+        auto db = Database::open(DataFolder::fileIn(folder, bareName), &error);
+        if (db) {
+            for (const QString &table : expectedTables(bareName)) {
+                if (!db->hasTable(table)) {
+                    error = QStringLiteral("数据文件“%1”无法读取：缺少数据表“%2”。").arg(bareName, table);
+                    db.reset();
+                    break;
+                }
+            }
+        }
+        if (!db) {
+            ok = false;
+            if (errors)
+                errors->append(error);
+        }
+        return db;
+    };
+    files->start = openOne(StartFile);
+    files->adjust = openOne(AdjustFile);
+    files->cards = openOne(CardFile);
+    return ok;
+}
+
+bool DataFileSetup::prepare(const QString &folder, DataFiles *files, QStringList *errors)
+{
+    const bool created = createMissing(folder, errors);
+    return openAll(folder, files, errors) && created;
+}
+
+} // namespace mirelto::store

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "FieldDef.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <memory>
+#include <optional>
+
+namespace mirelto::store {
+
+// One open record-store file. Every instance has its own connection, so two
+// windows (or two programs) can have the same file open; writers wait for one
+// another through SQLite's locking instead of failing.
+class Database {
+public:
+    // Opens a file that exists and is one of ours. A missing file, a file that
+    // is not an SQLite database (an old Access file, an empty or damaged file)
+    // gives nothing and a Chinese text in *error saying why. The file is never
+    // created or changed by opening it.
+    static std::unique_ptr<Database> open(const QString &path, QString *error);
+    // Creates a new, empty file. Fails when the path already exists.
+    static std::unique_ptr<Database> create(const QString &path, QString *error);
+
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    QString path() const { return m_path; }
+    QSqlDatabase connection() const;
+
+    QStringList tables() const;
+    bool hasTable(const QString &table) const;
+    // The fields of a table with their types and sizes, as the file declares them.
+    std::optional<TableDef> tableDef(const QString &table) const;
+
+    // Defines a table with typed, sized fields; sizes and ranges are enforced
+    // by the file itself as well as by the bindings.
+    bool createTable(const TableDef &def);
+    bool createUniqueIndex(const QString &indexName, const QString &table, const QString &field);
+    // Runs one statement with bound values.
+    bool exec(const QString &sql, const QVariantList &values = {});
+    // The number of records of a table, or of those meeting a condition.
+    std::optional<qint64> count(const QString &table, const QString &where = {},
+                                const QVariantList &values = {});
+
+    bool transaction();
+    bool commit();
+    void rollback();
+
+    QString errorText() const { return m_error; }
+    void setErrorText(const QString &error) { m_error = error; }
+
+    // Whether the file at path starts like an SQLite database.
+    static bool looksLikeDatabase(const QString &path);
+
+private:
+    Database(const QString &path, const QString &connectionName);
+    bool openConnection(QString *error);
+
+    QString m_path;
+    QString m_connectionName;
+    QString m_error;
+};
+
+// The store's Chinese wording of an SQLite failure, naming the field where it can.
+QString describeSqlError(const QString &driverText, const TableDef *table = nullptr);
+
+} // namespace mirelto::store

@@ -1,0 +1,58 @@
+#include "Schema.h"
+
+namespace mirelto::store::schema {
+
+QList<TableDef> startTables()
+{
+    return {
+        {VaccineTable,
+         {FieldDef::text(VaccineName, 50), FieldDef::text(VaccineReference, 50),
+          FieldDef::text(VaccineInterval, 50), FieldDef::text(VaccineDay, 50)},
+         {}},
+        {NoticeTable, {FieldDef::text(NoticeHeader, 255), FieldDef::text(NoticeFooter, 255)}, {}},
+        {PasswordTable, {FieldDef::text(PasswordField, 255)}, {}},
+        {WebTable, {FieldDef::text(WebField, 255)}, {}},
+        {LunarTable, {FieldDef::date(LunarSolar), FieldDef::text(LunarText, 20)}, {}},
+    };
+}
+
+QList<TableDef> adjustTables()
+{
+    return {
+        {ReminderTable,
+         {FieldDef::text(ReminderEvent, 255), FieldDef::text(ReminderYear, 10),
+          FieldDef::text(ReminderMonth, 10), FieldDef::text(ReminderDay, 10),
+          FieldDef::text(ReminderDaysAhead, 10)},
+         {}},
+        {ColumnViewTable, {FieldDef::text(ColumnViewName, 64), FieldDef::yesNo(ColumnViewShown)}, {}},
+        {PageTable,
+         {FieldDef::text(QStringLiteral("ThePaper"), 50), FieldDef::text(QStringLiteral("TheFacan"), 20),
+          FieldDef::text(QStringLiteral("TheTop"), 10), FieldDef::text(QStringLiteral("TheDown"), 10),
+          FieldDef::text(QStringLiteral("TheLeft"), 10), FieldDef::text(QStringLiteral("TheRight"), 10)},
+         {}},
+    };
+}
+
+QStringList fixedCardFields()
+{
+    return {CardNumber, CardFather, CardChild, CardAddress, CardSex, CardBirth};
+}
+
+QString markFieldName(int oneBasedIndex) { return QStringLiteral("接种(%1)").arg(oneBasedIndex); }
+
+TableDef cardTable(const QStringList &vaccineNames)
+{
+    TableDef def;
+    def.name = CardTable;
+    def.fields = {FieldDef::longInteger(CardNumber), FieldDef::text(CardFather, 8),
+                  FieldDef::text(CardChild, 8),      FieldDef::text(CardAddress, 20),
+                  FieldDef::text(CardSex, 4),        FieldDef::date(CardBirth)};
+    for (int i = 0; i < vaccineNames.size(); ++i) {
+        def.fields << FieldDef::date(vaccineNames.at(i));
+        def.fields << FieldDef::text(markFieldName(i + 1), 4);
+    }
+    def.uniqueFields = {CardNumber};
+    return def;
+}
+
+} // namespace mirelto::store::schema

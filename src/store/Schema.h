@@ -1,0 +1,58 @@
+#pragma once
+
+#include "FieldDef.h"
+
+#include <QStringList>
+
+// The tables of the three data files, as both programs read and write them.
+namespace mirelto::store::schema {
+
+// Start.sjk
+inline const QString VaccineTable = QStringLiteral("疫苗名称表");
+inline const QString VaccineName = QStringLiteral("疫苗名称");
+inline const QString VaccineReference = QStringLiteral("参照时间");
+inline const QString VaccineInterval = QStringLiteral("间隔时间");
+inline const QString VaccineDay = QStringLiteral("特定时间");
+inline const QString NoticeTable = QStringLiteral("添加文本表");
+inline const QString NoticeHeader = QStringLiteral("文本前加");
+inline const QString NoticeFooter = QStringLiteral("文本后加");
+inline const QString PasswordTable = QStringLiteral("password");
+inline const QString PasswordField = QStringLiteral("password");
+inline const QString WebTable = QStringLiteral("web");
+inline const QString WebField = QStringLiteral("web");
+inline const QString LunarTable = QStringLiteral("CtoE");
+inline const QString LunarSolar = QStringLiteral("阳历");
+inline const QString LunarText = QStringLiteral("阴历");
+
+// Adjust.mdb
+inline const QString ReminderTable = QStringLiteral("TellMeThings");
+inline const QString ReminderEvent = QStringLiteral("事件");
+inline const QString ReminderYear = QStringLiteral("年");
+inline const QString ReminderMonth = QStringLiteral("月");
+inline const QString ReminderDay = QStringLiteral("日");
+inline const QString ReminderDaysAhead = QStringLiteral("几天前");
+inline const QString ColumnViewTable = QStringLiteral("DBview");
+inline const QString ColumnViewName = QStringLiteral("字段名称");
+inline const QString ColumnViewShown = QStringLiteral("显示");
+inline const QString PageTable = QStringLiteral("printdo");
+
+// New.mdb
+inline const QString CardTable = QStringLiteral("儿童建卡数据库");
+inline const QString CardNumber = QStringLiteral("编号");
+inline const QString CardFather = QStringLiteral("父名");
+inline const QString CardChild = QStringLiteral("姓名");
+inline const QString CardAddress = QStringLiteral("住址");
+inline const QString CardSex = QStringLiteral("性别");
+inline const QString CardBirth = QStringLiteral("出生日期");
+inline const QString BirthReference = QStringLiteral("出生时");
+
+QList<TableDef> startTables();
+QList<TableDef> adjustTables();
+
+// The card table for a vaccine table: six fixed fields, then per vaccine its
+// date field and the text field "接种(i)"; unique index 编号 on 编号.
+TableDef cardTable(const QStringList &vaccineNames);
+QStringList fixedCardFields();
+QString markFieldName(int oneBasedIndex);
+
+} // namespace mirelto::store::schema

@@ -1,0 +1,478 @@
+#include "TableBinding.h"
+
+#include "DateForms.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace mirelto::store {
+
+TableBinding::TableBinding(Database &db, const QString &table, QObject *parent)
+    : QObject(parent), m_db(db)
+{
+    m_source.table = table;
+    if (auto def = db.tableDef(table)) {
+        m_def = *def;
+        m_open = reload();
+    } else {
+        m_error = QStringLiteral("数据文件“%1”中没有数据表“%2”。")
+                      .arg(db.path().section(QLatin1Char('/'), -1), table);
+    }
+}
+
+TableBinding::~TableBinding()
+{
+    // A change still pending in a bound box is written when its window closes.
+    if (isEditing())
+        flushPending();
+}
+
+QString TableBinding::selectList() const
+{
+    QStringList names;
+    for (const FieldDef &field : m_def.fields)
+        names << quoted(field.name);
+    return names.join(QStringLiteral(", "));
+}
+
+bool TableBinding::reload()
+{
+    std::vector<qint64> ids;
+    QString sql = QStringLiteral("SELECT rowid FROM %1").arg(quoted(m_source.table));
+    if (!m_source.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + m_source.where;
+    sql += QStringLiteral(" ORDER BY rowid");
+    QSqlQuery query(m_db.connection());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        m_error = describeSqlError(query.lastError().text(), &m_def);
+        return false;
+    }
+    for (const QVariant &value : m_source.values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        m_error = describeSqlError(query.lastError().text(), &m_def);
+        return false;
+    }
+    while (query.next())
+        ids.push_back(query.value(0).toLongLong());
+    m_rowIds = std::move(ids);
+    m_position = m_rowIds.empty() ? -1 : 0;
+    m_currentLoaded = false;
+    m_error.clear();
+    return true;
+}
+
+void TableBinding::loadCurrent() const
+{
+    m_current.clear();
+    m_currentLoaded = true;
+    if (m_position < 0 || m_position >= recordCount())
+        return;
+    QSqlQuery query(m_db.connection());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                      .arg(selectList(), quoted(m_source.table)));
+    query.addBindValue(m_rowIds[static_cast<size_t>(m_position)]);
+    if (!query.exec() || !query.next())
+        return;
+    for (int i = 0; i < fieldCount(); ++i)
+        m_current << fromStored(m_def.fields.at(i), query.value(i));
+}
+
+QVariantList TableBinding::recordAt(int row) const
+{
+    QVariantList record;
+    if (row < 0 || row >= recordCount())
+        return record;
+    QSqlQuery query(m_db.connection());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                      .arg(selectList(), quoted(m_source.table)));
+    query.addBindValue(m_rowIds[static_cast<size_t>(row)]);
+    if (query.exec() && query.next()) {
+        for (int i = 0; i < fieldCount(); ++i)
+            record << fromStored(m_def.fields.at(i), query.value(i));
+    }
+    return record;
+}
+
+QVariantList TableBinding::column(int index) const
+{
+    QVariantList values;
+    if (index < 0 || index >= fieldCount())
+        return values;
+    QString sql = QStringLiteral("SELECT %1 FROM %2")
+                      .arg(quoted(m_def.fields.at(index).name), quoted(m_source.table));
+    if (!m_source.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + m_source.where;
+    sql += QStringLiteral(" ORDER BY rowid");
+    QSqlQuery query(m_db.connection());
+    query.setForwardOnly(true);
+    query.prepare(sql);
+    for (const QVariant &value : m_source.values)
+        query.addBindValue(value);
+    if (query.exec()) {
+        while (query.next())
+            values << fromStored(m_def.fields.at(index), query.value(0));
+    }
+    return values;
+}
+
+void TableBinding::goTo(int row)
+{
+    if (isEditing() && !flushPending())
+        emit writeFailed(m_error);
+    m_position = std::clamp(row, -1, recordCount());
+    if (recordCount() == 0)
+        m_position = -1;
+    m_currentLoaded = false;
+    emit currentChanged();
+}
+
+void TableBinding::moveFirst() { goTo(0); }
+void TableBinding::moveLast() { goTo(recordCount() - 1); }
+void TableBinding::moveNext() { goTo(m_position + 1); }
+void TableBinding::movePrevious() { goTo(m_position - 1); }
+void TableBinding::move(int records) { goTo(m_position + records); }
+
+bool TableBinding::setPosition(int row)
+{
+    if (row < 0 || row >= recordCount())
+        return false;
+    goTo(row);
+    return true;
+}
+
+bool TableBinding::eof() const { return recordCount() == 0 || m_position >= recordCount(); }
+bool TableBinding::bof() const { return recordCount() == 0 || m_position < 0; }
+
+qint64 TableBinding::currentRowId() const
+{
+    if (m_position < 0 || m_position >= recordCount())
+        return -1;
+    return m_rowIds[static_cast<size_t>(m_position)];
+}
+
+QString TableBinding::fieldName(int index) const
+{
+    if (index < 0 || index >= fieldCount())
+        return {};
+    return m_def.fields.at(index).name;
+}
+
+QVariant TableBinding::value(int index) const
+{
+    if (index < 0 || index >= fieldCount())
+        return {};
+    if (m_pending.contains(index))
+        return fromStored(m_def.fields.at(index), m_pending.value(index));
+    if (m_adding)
+        return {};
+    if (!m_currentLoaded)
+        loadCurrent();
+    return index < m_current.size() ? m_current.at(index) : QVariant();
+}
+
+QString TableBinding::text(int index) const
+{
+    if (index < 0 || index >= fieldCount())
+        return {};
+    return asText(m_def.fields.at(index), value(index));
+}
+
+void TableBinding::addNew()
+{
+    if (isEditing() && !flushPending())
+        emit writeFailed(m_error);
+    m_adding = true;
+    m_pending.clear();
+    emit currentChanged();
+}
+
+bool TableBinding::setValue(int index, const QVariant &value)
+{
+    if (index < 0 || index >= fieldCount()) {
+        m_error = QStringLiteral("数据表“%1”中没有这个字段。").arg(m_source.table);
+        return false;
+    }
+    if (!m_adding && (m_position < 0 || m_position >= recordCount())) {
+        m_error = QStringLiteral("没有当前记录。");
+        return false;
+    }
+    QVariant stored;
+    if (!convertForField(m_def.fields.at(index), value, &stored, &m_error))
+        return false;
+    m_pending.insert(index, stored);
+    return true;
+}
+
+bool TableBinding::update()
+{
+    if (!isEditing())
+        return true;
+    if (!flushPending()) {
+        return false;
+    }
+    return true;
+}
+
+bool TableBinding::flushPending()
+{
+    const bool adding = m_adding;
+    const QHash<int, QVariant> pending = m_pending;
+    m_adding = false;
+    m_pending.clear();
+
+    QSqlQuery query(m_db.connection());
+    QList<int> indexes = pending.keys();
+    std::sort(indexes.begin(), indexes.end());
+    if (adding) {
+        QStringList names;
+        QStringList marks;
+        for (int index : indexes) {
+            names << quoted(m_def.fields.at(index).name);
+            marks << QStringLiteral("?");
+        }
+        const QString sql =
+            names.isEmpty()
+                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_source.table))
+                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoted(m_source.table), names.join(QStringLiteral(", ")),
+                           marks.join(QStringLiteral(", ")));
+        query.prepare(sql);
+    } else {
+        if (indexes.isEmpty())
+            return true;
+        QStringList sets;
+        for (int index : indexes)
+            sets << quoted(m_def.fields.at(index).name) + QStringLiteral(" = ?");
+        query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                          .arg(quoted(m_source.table), sets.join(QStringLiteral(", "))));
+    }
+    for (int index : indexes)
+        query.addBindValue(pending.value(index));
+    if (!adding)
+        query.addBindValue(currentRowId());
+    if (!query.exec()) {
+        m_error = describeSqlError(query.lastError().text(), &m_def);
+        // A refused new record that only repeats a unique key names the value.
+        for (const QString &unique : m_def.uniqueFields) {
+            const int index = m_def.indexOf(unique);
+            if (query.lastError().text().contains(QLatin1String("UNIQUE")) && pending.contains(index))
+                m_error = QStringLiteral("“%1”为 %2 的记录已经存在，不能重复。")
+                              .arg(unique, pending.value(index).toString());
+        }
+        m_currentLoaded = false;
+        return false;
+    }
+    if (adding) {
+        const qint64 newId = query.lastInsertId().toLongLong();
+        const int previous = m_position;
+        if (reload()) {
+            const auto found = std::find(m_rowIds.begin(), m_rowIds.end(), newId);
+            if (found != m_rowIds.end())
+                m_position = static_cast<int>(found - m_rowIds.begin());
+            else
+                m_position = std::clamp(previous, -1, recordCount() - 1);
+        }
+    }
+    m_currentLoaded = false;
+    m_error.clear();
+    return true;
+}
+
+void TableBinding::cancelUpdate()
+{
+    m_adding = false;
+    m_pending.clear();
+    emit currentChanged();
+}
+
+bool TableBinding::remove()
+{
+    m_pending.clear();
+    m_adding = false;
+    const qint64 id = currentRowId();
+    if (id < 0) {
+        m_error = QStringLiteral("没有当前记录，无法删除。");
+        return false;
+    }
+    QSqlQuery query(m_db.connection());
+    query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_source.table)));
+    query.addBindValue(id);
+    if (!query.exec()) {
+        m_error = describeSqlError(query.lastError().text(), &m_def);
+        return false;
+    }
+    m_rowIds.erase(m_rowIds.begin() + m_position);
+    // The binding now stands on the record that followed the deleted one.
+    if (m_rowIds.empty())
+        m_position = -1;
+    m_currentLoaded = false;
+    emit currentChanged();
+    return true;
+}
+
+bool TableBinding::refresh()
+{
+    bool written = true;
+    if (isEditing() && !flushPending()) {
+        emit writeFailed(m_error);
+        written = false;
+    }
+    const QString error = m_error;
+    const bool ok = reload();
+    emit currentChanged();
+    if (!written)
+        m_error = error;
+    return ok && written;
+}
+
+bool TableBinding::setSource(const RecordSource &source)
+{
+    if (isEditing() && !flushPending())
+        emit writeFailed(m_error);
+    const RecordSource previous = m_source;
+    if (source.table != m_source.table) {
+        auto def = m_db.tableDef(source.table);
+        if (!def) {
+            m_error = QStringLiteral("没有数据表“%1”。").arg(source.table);
+            return false;
+        }
+        m_def = *def;
+    }
+    m_source = source;
+    if (!reload()) {
+        // Keep the previous result when the new source is refused.
+        const QString error = m_error;
+        m_source = previous;
+        if (auto def = m_db.tableDef(previous.table))
+            m_def = *def;
+        reload();
+        m_error = error;
+        emit currentChanged();
+        return false;
+    }
+    emit currentChanged();
+    return true;
+}
+
+bool TableBinding::convertForField(const FieldDef &field, const QVariant &value, QVariant *stored,
+                                   QString *error)
+{
+    auto refuse = [&] {
+        if (error)
+            *error = QStringLiteral("“%1”只能保存%2。").arg(field.name, describe(field));
+        return false;
+    };
+    const bool empty = !value.isValid() || value.isNull() ||
+                       (value.typeId() == QMetaType::QString && value.toString().isEmpty());
+    switch (field.type) {
+    case FieldType::Text: {
+        const QString text = value.isValid() ? value.toString() : QString();
+        if (text.toUcs4().size() > field.size)
+            return refuse();
+        *stored = value.isValid() && !value.isNull() ? QVariant(text) : QVariant();
+        return true;
+    }
+    case FieldType::LongInteger: {
+        if (empty) {
+            *stored = QVariant();
+            return true;
+        }
+        double number = 0;
+        if (value.typeId() == QMetaType::QString) {
+            const auto read = forms::readNumber(value.toString());
+            if (!read)
+                return refuse();
+            number = *read;
+        } else {
+            bool ok = false;
+            number = value.toDouble(&ok);
+            if (!ok)
+                return refuse();
+        }
+        if (!std::isfinite(number) || number != std::floor(number) ||
+            number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
+            return refuse();
+        *stored = QVariant(static_cast<qint32>(number));
+        return true;
+    }
+    case FieldType::Date: {
+        if (empty) {
+            *stored = QVariant();
+            return true;
+        }
+        QDate date;
+        if (value.typeId() == QMetaType::QDate)
+            date = value.toDate();
+        else if (value.typeId() == QMetaType::QDateTime)
+            date = value.toDateTime().date();
+        else if (auto read = forms::readDate(value.toString()))
+            date = *read;
+        if (!date.isValid() || date.year() < 100 || date.year() > 9999)
+            return refuse();
+        *stored = QVariant(date.toString(Qt::ISODate));
+        return true;
+    }
+    case FieldType::YesNo: {
+        if (empty) {
+            *stored = QVariant();
+            return true;
+        }
+        if (value.typeId() == QMetaType::Bool) {
+            *stored = QVariant(value.toBool() ? 1 : 0);
+            return true;
+        }
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (!ok)
+            return refuse();
+        *stored = QVariant(number != 0 ? 1 : 0);
+        return true;
+    }
+    }
+    return refuse();
+}
+
+QVariant TableBinding::fromStored(const FieldDef &field, const QVariant &stored)
+{
+    if (!stored.isValid() || stored.isNull())
+        return {};
+    switch (field.type) {
+    case FieldType::Text:
+        return stored.toString();
+    case FieldType::LongInteger:
+        return stored.toInt();
+    case FieldType::Date:
+        return QDate::fromString(stored.toString(), Qt::ISODate);
+    case FieldType::YesNo:
+        return stored.toInt() != 0;
+    }
+    return stored;
+}
+
+QString TableBinding::asText(const FieldDef &field, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (field.type) {
+    case FieldType::Text:
+        return value.toString();
+    case FieldType::LongInteger:
+        return QString::number(value.toInt());
+    case FieldType::Date:
+        return forms::shortDate(value.toDate());
+    case FieldType::YesNo:
+        return value.toBool() ? QStringLiteral("是") : QStringLiteral("否");
+    }
+    return value.toString();
+}
+
+} // namespace mirelto::store

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "Database.h"
+#include "FieldDef.h"
+
+#include <QHash>
+#include <QObject>
+#include <QVariant>
+#include <QVariantList>
+
+#include <vector>
+
+namespace mirelto::store {
+
+// What a binding reads: a whole table, or the records of it that meet a
+// condition. The condition is SQL built by the program's own query builders
+// (names checked and quoted, every value bound), never text an operator typed.
+struct RecordSource {
+    QString table;
+    QString where;
+    QVariantList values;
+};
+
+// A window's link to one table or query result, with a current record.
+// Records stand in table order (the order they were added). A change made to
+// the current record, or a new record started, is written when the binding
+// moves, is refreshed or is destroyed, as bound boxes expect; update() writes
+// it at once and reports a refusal.
+class TableBinding : public QObject {
+    Q_OBJECT
+public:
+    TableBinding(Database &db, const QString &table, QObject *parent = nullptr);
+    ~TableBinding() override;
+
+    bool isOpen() const { return m_open; }
+    Database &database() const { return m_db; }
+    const TableDef &definition() const { return m_def; }
+    const RecordSource &source() const { return m_source; }
+
+    // Navigation. Past the last record eof() is true; on an empty result it is
+    // true at once. Moving writes a pending change first.
+    void moveFirst();
+    void moveLast();
+    void moveNext();
+    void movePrevious();
+    void move(int records); // forward (or back) from the current record
+    bool setPosition(int row);
+    bool eof() const;
+    bool bof() const;
+    int position() const { return m_position; } // 0-based; -1 before the first
+    int recordCount() const { return static_cast<int>(m_rowIds.size()); }
+
+    // Fields of the current record.
+    int fieldCount() const { return static_cast<int>(m_def.fields.size()); }
+    QString fieldName(int index) const;
+    int fieldIndex(const QString &name) const { return m_def.indexOf(name); }
+    QVariant value(int index) const;
+    QVariant value(const QString &name) const { return value(fieldIndex(name)); }
+    // As text: numbers in decimal, dates in the short date form, empty for none.
+    QString text(int index) const;
+    QString text(const QString &name) const { return text(fieldIndex(name)); }
+    // The values of every record of the result for one field, in order.
+    QVariantList column(int index) const;
+
+    // Editing. setValue checks the value against the field's type and size and
+    // refuses it (returning false, errorText() naming the field) when it does
+    // not fit; nothing is stored until the change is written.
+    void addNew();
+    bool setValue(int index, const QVariant &value);
+    bool setValue(const QString &name, const QVariant &value) { return setValue(fieldIndex(name), value); }
+    bool update();
+    void cancelUpdate();
+    bool isEditing() const { return m_adding || !m_pending.isEmpty(); }
+    bool isAdding() const { return m_adding; }
+    bool remove();
+
+    // Writes a pending change, reads the source again and stands on the first record.
+    bool refresh();
+    bool setSource(const RecordSource &source);
+
+    QString errorText() const { return m_error; }
+
+    // The row id of the current record (for the program's own grids).
+    qint64 currentRowId() const;
+    // Reads one record of the result by its place without moving the binding.
+    QVariantList recordAt(int row) const;
+
+    // Checks a value against a field; on success *stored is what the file keeps.
+    static bool convertForField(const FieldDef &field, const QVariant &value, QVariant *stored,
+                                QString *error);
+    static QVariant fromStored(const FieldDef &field, const QVariant &stored);
+    static QString asText(const FieldDef &field, const QVariant &value);
+
+signals:
+    // The current record changed (a move, a refresh, a new record).
+    void currentChanged();
+    // A pending change could not be written when the binding moved on.
+    void writeFailed(const QString &error);
+
+private:
+    bool reload();
+    void loadCurrent() const;
+    bool flushPending();
+    void goTo(int row);
+    QString selectList() const;
+
+    Database &m_db;
+    TableDef m_def;
+    RecordSource m_source;
+    bool m_open = false;
+    std::vector<qint64> m_rowIds;
+    int m_position = -1;
+    mutable QVariantList m_current;
+    mutable bool m_currentLoaded = false;
+    QHash<int, QVariant> m_pending; // field index -> stored form
+    bool m_adding = false;
+    QString m_error;
+};
+
+} // namespace mirelto::store

@@ -1,0 +1,207 @@
+#include "TempFolder.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+#include "store/TableBinding.h"
+
+#include <gtest/gtest.h>
+
+using namespace mirelto::store;
+
+namespace {
+
+class TableBindingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        db = Database::create(folder.file(QStringLiteral("t.db")), &error);
+        ASSERT_TRUE(db) << error.toStdString();
+        ASSERT_TRUE(db->createTable(schema::cardTable({QStringLiteral("乙肝1"), QStringLiteral("卡介苗")})))
+            << db->errorText().toStdString();
+    }
+
+    void addCard(int number, const QString &father)
+    {
+        TableBinding binding(*db, schema::CardTable);
+        binding.addNew();
+        ASSERT_TRUE(binding.setValue(schema::CardNumber, number));
+        ASSERT_TRUE(binding.setValue(schema::CardFather, father));
+        ASSERT_TRUE(binding.update()) << binding.errorText().toStdString();
+    }
+
+    TempFolder folder;
+    std::unique_ptr<Database> db;
+};
+
+TEST_F(TableBindingTest, EmptyTableIsAtEndAtOnce)
+{
+    TableBinding binding(*db, schema::CardTable);
+    ASSERT_TRUE(binding.isOpen());
+    EXPECT_TRUE(binding.eof());
+    EXPECT_TRUE(binding.bof());
+    EXPECT_EQ(binding.recordCount(), 0);
+    EXPECT_EQ(binding.fieldCount(), 10);
+}
+
+TEST_F(TableBindingTest, PositionsFollowTableOrder)
+{
+    for (int n : {30, 10, 20})
+        addCard(n, QStringLiteral("父%1").arg(n));
+    TableBinding binding(*db, schema::CardTable);
+    EXPECT_EQ(binding.recordCount(), 3);
+    EXPECT_EQ(binding.value(0).toInt(), 30); // stands on the first record
+    binding.moveNext();
+    EXPECT_EQ(binding.value(schema::CardNumber).toInt(), 10);
+    binding.moveLast();
+    EXPECT_EQ(binding.value(0).toInt(), 20);
+    EXPECT_FALSE(binding.eof());
+    binding.moveNext();
+    EXPECT_TRUE(binding.eof());
+    binding.moveFirst();
+    binding.move(2);
+    EXPECT_EQ(binding.text(schema::CardFather), QStringLiteral("父20"));
+}
+
+struct FieldCase {
+    const char *field;
+    QVariant value;
+    bool accepted;
+};
+
+class FieldTypes : public TableBindingTest, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(FieldTypes, EnforcesTypeAndSize)
+{
+    const FieldCase &c = GetParam();
+    TableBinding binding(*db, schema::CardTable);
+    binding.addNew();
+    const QString field = QString::fromUtf8(c.field);
+    EXPECT_EQ(binding.setValue(field, c.value), c.accepted) << c.field;
+    if (!c.accepted) {
+        EXPECT_TRUE(binding.errorText().contains(field)) << binding.errorText().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, FieldTypes,
+    ::testing::Values(FieldCase{"编号", 2147483647, true}, FieldCase{"编号", qint64(2147483648LL), false},
+                      FieldCase{"编号", qint64(-2147483648LL), true}, FieldCase{"编号", qint64(-2147483649LL), false},
+                      FieldCase{"编号", QStringLiteral(" 20050001"), true}, FieldCase{"编号", QStringLiteral("abc"), false},
+                      FieldCase{"编号", 1.5, false}, FieldCase{"父名", QStringLiteral("一二三四五六七八"), true},
+                      FieldCase{"父名", QStringLiteral("一二三四五六七八九"), false},
+                      FieldCase{"住址", QString(20, QLatin1Char('x')), true},
+                      FieldCase{"住址", QString(21, QLatin1Char('x')), false},
+                      FieldCase{"出生日期", QDate(2004, 2, 29), true},
+                      FieldCase{"出生日期", QStringLiteral("2005/3/21"), true},
+                      FieldCase{"出生日期", QStringLiteral("2005-2-30"), false},
+                      FieldCase{"出生日期", QStringLiteral("明天"), false}));
+
+TEST_F(TableBindingTest, TextTooLongIsNotWrittenByTheFileEither)
+{
+    // The file's own checks refuse what a binding would refuse.
+    EXPECT_FALSE(db->exec(QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"父名\") VALUES (?)"),
+                          {QStringLiteral("一二三四五六七八九")}));
+    EXPECT_FALSE(db->exec(QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"编号\") VALUES (?)"),
+                          {qint64(3000000000LL)}));
+    EXPECT_FALSE(db->exec(QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"出生日期\") VALUES (?)"),
+                          {QStringLiteral("2005-02-30")}));
+    EXPECT_EQ(db->count(schema::CardTable).value(), 0);
+}
+
+TEST_F(TableBindingTest, UniqueIndexRefusesARepeatedNumberAndNamesIt)
+{
+    addCard(20050001, QStringLiteral("张"));
+    TableBinding binding(*db, schema::CardTable);
+    binding.addNew();
+    binding.setValue(schema::CardNumber, 20050001);
+    EXPECT_FALSE(binding.update());
+    EXPECT_TRUE(binding.errorText().contains(QStringLiteral("20050001"))) << binding.errorText().toStdString();
+    EXPECT_TRUE(binding.errorText().contains(QStringLiteral("编号")));
+    EXPECT_EQ(db->count(schema::CardTable).value(), 1);
+}
+
+TEST_F(TableBindingTest, PendingChangeIsWrittenWhenTheBindingMoves)
+{
+    addCard(1, QStringLiteral("甲"));
+    addCard(2, QStringLiteral("乙"));
+    TableBinding binding(*db, schema::CardTable);
+    ASSERT_TRUE(binding.setValue(schema::CardFather, QStringLiteral("丙")));
+    EXPECT_TRUE(binding.isEditing());
+    EXPECT_EQ(binding.text(schema::CardFather), QStringLiteral("丙")); // the box shows what was typed
+    binding.moveNext();
+    TableBinding reader(*db, schema::CardTable);
+    EXPECT_EQ(reader.text(schema::CardFather), QStringLiteral("丙"));
+}
+
+TEST_F(TableBindingTest, PendingChangeIsWrittenOnRefreshAndWhenClosed)
+{
+    addCard(1, QStringLiteral("甲"));
+    {
+        TableBinding binding(*db, schema::CardTable);
+        binding.setValue(schema::CardFather, QStringLiteral("丁"));
+        binding.refresh();
+        EXPECT_EQ(binding.text(schema::CardFather), QStringLiteral("丁"));
+        binding.setValue(schema::CardFather, QStringLiteral("戊"));
+    }
+    TableBinding reader(*db, schema::CardTable);
+    EXPECT_EQ(reader.text(schema::CardFather), QStringLiteral("戊"));
+}
+
+TEST_F(TableBindingTest, NewRecordGoesToTheEndAndIsCurrent)
+{
+    addCard(5, QStringLiteral("甲"));
+    TableBinding binding(*db, schema::CardTable);
+    binding.addNew();
+    binding.setValue(schema::CardNumber, 3);
+    binding.setValue(schema::CardBirth, QDate(2005, 3, 21));
+    ASSERT_TRUE(binding.update());
+    EXPECT_EQ(binding.recordCount(), 2);
+    EXPECT_EQ(binding.position(), 1);
+    EXPECT_EQ(binding.value(schema::CardBirth).toDate(), QDate(2005, 3, 21));
+    EXPECT_EQ(binding.text(schema::CardBirth), QStringLiteral("2005-3-21"));
+}
+
+TEST_F(TableBindingTest, DeleteAndSourceReplacement)
+{
+    for (int n : {1, 2, 3, 4})
+        addCard(n, QStringLiteral("父"));
+    TableBinding binding(*db, schema::CardTable);
+    binding.move(1);
+    ASSERT_TRUE(binding.remove());
+    EXPECT_EQ(binding.recordCount(), 3);
+    EXPECT_EQ(binding.value(0).toInt(), 3); // stands on the record that followed
+
+    ASSERT_TRUE(binding.setSource({schema::CardTable, QStringLiteral("\"编号\" >= ?"), {3}}));
+    EXPECT_EQ(binding.recordCount(), 2);
+    EXPECT_EQ(binding.value(0).toInt(), 3);
+
+    // A source the store refuses leaves the previous result in place.
+    EXPECT_FALSE(binding.setSource({schema::CardTable, QStringLiteral("[没有] = ?"), {1}}));
+    EXPECT_FALSE(binding.errorText().isEmpty());
+    EXPECT_EQ(binding.recordCount(), 2);
+}
+
+TEST_F(TableBindingTest, TwoConnectionsSeeEachOthersWrites)
+{
+    auto second = Database::open(db->path(), nullptr);
+    ASSERT_TRUE(second);
+    TableBinding a(*db, schema::CardTable);
+    TableBinding b(*second, schema::CardTable);
+    a.addNew();
+    a.setValue(schema::CardNumber, 7);
+    ASSERT_TRUE(a.update());
+    b.addNew();
+    b.setValue(schema::CardNumber, 8);
+    ASSERT_TRUE(b.update());
+    a.refresh();
+    EXPECT_EQ(a.recordCount(), 2);
+}
+
+TEST_F(TableBindingTest, TableDefinitionIsReadBackWithTypesAndSizes)
+{
+    const auto def = db->tableDef(schema::CardTable);
+    ASSERT_TRUE(def);
+    EXPECT_EQ(*def, schema::cardTable({QStringLiteral("乙肝1"), QStringLiteral("卡介苗")}));
+}
+
+} // namespace
