@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The due-date rule and the schedule, computed from plain inputs: nothing here
+// reads a widget or a table binding.
+namespace mirelto::schedule {
+
+// One row of the vaccine table 疫苗名称表, in table order.
+struct VaccineRow {
+    QString name;      // 疫苗名称
+    QString reference; // 参照时间: "出生时" or another row's name
+    QString interval;  // 间隔时间
+    QString day;       // 特定时间
+};
+
+// Everything one preview computes from.
+struct ScheduleInputs {
+    QList<VaccineRow> rows;
+    QList<std::optional<QDate>> given; // by row position; missing entries mean none
+    QString dayChoice;                 // the text of Cobone ("" when blank)
+    QDate bornDate;                    // BornDate
+    QDate cardDate;                    // JkDate
+};
+
+struct ScheduleEntry {
+    QString name; // VacName
+    QDate date;   // VacDate
+};
+
+struct ScheduleResult {
+    bool ok = false;
+    QList<ScheduleEntry> entries; // schedule order: by date, equal dates in table order
+    QStringList loop;             // when !ok: the vaccines of a reference loop, in order
+    QString error;                // when !ok: the message for the operator
+};
+
+// The due date of one row for the child of the inputs.
+std::optional<QDate> xDate(const ScheduleInputs &inputs, const QString &reference,
+                           const QString &interval, const QString &day);
+// Every row's date (given dates in place of computed ones), sorted.
+ScheduleResult DateOut(const ScheduleInputs &inputs);
+
+} // namespace mirelto::schedule

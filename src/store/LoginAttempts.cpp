@@ -1,0 +1,31 @@
+#include "LoginAttempts.h"
+
+#include "Password.h"
+
+namespace mirelto::store {
+
+bool LoginAttempts::attempt(Database &startFile, const QString &typed)
+{
+    ++m_count;
+    const bool right = Password::matches(startFile, typed);
+    m_lastWrong = !right;
+    return right;
+}
+
+QString LoginAttempts::messageFor(int count)
+{
+    switch (count) {
+    case 1:
+        return QStringLiteral("无效的密码，请重新输入：");
+    case 2:
+        return QStringLiteral("又错了，再试一次：");
+    case 3:
+        return QStringLiteral("还错了，你这个笨蛋。");
+    case 4:
+        return QStringLiteral("求求你别试了，我受不了！");
+    default:
+        return count >= Limit ? QStringLiteral("不能再试，您必须退出！") : QString();
+    }
+}
+
+} // namespace mirelto::store

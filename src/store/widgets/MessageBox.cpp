@@ -1,0 +1,95 @@
+#include "MessageBox.h"
+
+#include <QDialog>
+#include <QInputDialog>
+#include <QList>
+#include <QQueue>
+
+namespace mirelto::widgets {
+
+namespace {
+
+struct SeamState {
+    QString title = QStringLiteral("Mirelto");
+    bool headless = false;
+    QQueue<bool> answers;
+    QQueue<QString> inputs;
+    QList<MessageBox::Shown> shown;
+};
+
+SeamState &state()
+{
+    static SeamState s;
+    return s;
+}
+
+QMessageBox::Icon toQt(MessageBox::Icon icon)
+{
+    switch (icon) {
+    case MessageBox::Icon::Information:
+        return QMessageBox::Information;
+    case MessageBox::Icon::Warning:
+        return QMessageBox::Warning;
+    case MessageBox::Icon::Question:
+        return QMessageBox::Question;
+    case MessageBox::Icon::Critical:
+        return QMessageBox::Critical;
+    case MessageBox::Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString captionOr(const QString &caption) { return caption.isEmpty() ? state().title : caption; }
+
+} // namespace
+
+void MessageBox::inform(QWidget *parent, const QString &text, Icon icon, const QString &caption)
+{
+    state().shown << Shown{text, captionOr(caption), icon, false};
+    if (state().headless)
+        return;
+    QMessageBox box(toQt(icon), captionOr(caption), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+bool MessageBox::ask(QWidget *parent, const QString &text, Icon icon, const QString &caption)
+{
+    state().shown << Shown{text, captionOr(caption), icon, true};
+    if (state().headless)
+        return state().answers.isEmpty() ? true : state().answers.dequeue();
+    QMessageBox box(toQt(icon), captionOr(caption), text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString MessageBox::input(QWidget *parent, const QString &prompt, const QString &caption)
+{
+    state().shown << Shown{prompt, captionOr(caption), Icon::None, true};
+    if (state().headless)
+        return state().inputs.isEmpty() ? QString() : state().inputs.dequeue();
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(captionOr(caption));
+    dialog.setLabelText(prompt);
+    dialog.setOkButtonText(QStringLiteral("确定"));
+    dialog.setCancelButtonText(QStringLiteral("取消"));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.textValue();
+}
+
+void MessageBox::setProgramTitle(const QString &title) { state().title = title; }
+QString MessageBox::programTitle() { return state().title; }
+void MessageBox::setHeadless(bool headless) { state().headless = headless; }
+void MessageBox::setNextAnswer(bool yes) { state().answers.enqueue(yes); }
+void MessageBox::setNextInput(const QString &text) { state().inputs.enqueue(text); }
+QList<MessageBox::Shown> &MessageBox::shown() { return state().shown; }
+
+void MessageBox::clear()
+{
+    state().answers.clear();
+    state().inputs.clear();
+    state().shown.clear();
+}
+
+} // namespace mirelto::widgets
