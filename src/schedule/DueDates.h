@@ -43,6 +43,11 @@ struct ScheduleResult {
 // The due date of one row for the child of the inputs.
 std::optional<QDate> xDate(const ScheduleInputs &inputs, const QString &reference,
                            const QString &interval, const QString &day);
+// The rows of the first reference loop in the table (a row counting from
+// itself, directly or through others), in the order the chain meets them;
+// empty when there is none.
+QStringList findReferenceLoop(const QList<VaccineRow> &rows);
+
 // Every row's date (given dates in place of computed ones), sorted.
 ScheduleResult DateOut(const ScheduleInputs &inputs);
 
