@@ -7,8 +7,7 @@
 
 namespace mirelto::store {
 
-QList<NameProblem> checkVaccineNames(const QStringList &names)
-{
+QList<NameProblem> checkVaccineNames(const QStringList &names) {
     QList<NameProblem> problems;
     if (names.isEmpty()) {
         problems << NameProblem{0, QString(), QStringLiteral("疫苗名称表中没有任何疫苗")};
@@ -28,7 +27,8 @@ QList<NameProblem> checkVaccineNames(const QStringList &names)
         else if (seen.contains(name, Qt::CaseInsensitive))
             reason = QStringLiteral("疫苗名称重复");
         else if (!isAcceptableName(name))
-            reason = QStringLiteral("不能用作数据库字段名（不能含有 . ! ` [ ] \" 等字符或首尾空格）");
+            reason =
+                QStringLiteral("不能用作数据库字段名（不能含有 . ! ` [ ] \" 等字符或首尾空格）");
         if (!reason.isEmpty())
             problems << NameProblem{i + 1, name, reason};
         seen << name;
@@ -36,24 +36,25 @@ QList<NameProblem> checkVaccineNames(const QStringList &names)
     return problems;
 }
 
-QString describeProblems(const QList<NameProblem> &problems)
-{
+QString describeProblems(const QList<NameProblem> &problems) {
     QStringList lines;
     for (const NameProblem &problem : problems) {
         if (problem.row == 0)
             lines << problem.reason + QStringLiteral("。");
         else
-            lines << QStringLiteral("第%1行“%2”：%3。").arg(problem.row).arg(problem.name, problem.reason);
+            lines << QStringLiteral("第%1行“%2”：%3。")
+                         .arg(problem.row)
+                         .arg(problem.name, problem.reason);
     }
     return lines.join(QStringLiteral("\r\n"));
 }
 
-bool createCardFile(const QString &path, const QStringList &vaccineNames, QString *error)
-{
+bool createCardFile(const QString &path, const QStringList &vaccineNames, QString *error) {
     const QList<NameProblem> problems = checkVaccineNames(vaccineNames);
     if (!problems.isEmpty()) {
         if (error)
-            *error = QStringLiteral("疫苗名称不能用作数据库的字段：\r\n") + describeProblems(problems);
+            *error =
+                QStringLiteral("疫苗名称不能用作数据库的字段：\r\n") + describeProblems(problems);
         return false;
     }
     bool made = false;
@@ -63,8 +64,9 @@ bool createCardFile(const QString &path, const QStringList &vaccineNames, QStrin
             return false;
         TableDef def = schema::cardTable(vaccineNames);
         def.uniqueFields.clear(); // the index is made by its own statement below
-        made = db->createTable(def) &&
-               db->exec(QStringLiteral("CREATE UNIQUE INDEX [编号] ON [儿童建卡数据库] ([编号] ASC)"));
+        made =
+            db->createTable(def) &&
+            db->exec(QStringLiteral("CREATE UNIQUE INDEX [编号] ON [儿童建卡数据库] ([编号] ASC)"));
         if (!made && error)
             *error = db->errorText();
     }

@@ -23,21 +23,20 @@ struct VaccineRow {
 
 // The national childhood schedule (2021 programme, pertussis change of 2025).
 constexpr VaccineRow DefaultVaccines[] = {
-    {"乙肝1", "出生时", "零个月"},     {"卡介苗", "出生时", "零个月"},
-    {"乙肝2", "乙肝1", "一个月"},      {"脊灰1", "出生时", "二个月"},
-    {"百白破1", "出生时", "二个月"},   {"脊灰2", "脊灰1", "一个月"},
-    {"脊灰3", "脊灰2", "一个月"},      {"百白破2", "百白破1", "二个月"},
-    {"乙肝3", "乙肝1", "六个月"},      {"A群流脑1", "出生时", "六个月"},
-    {"百白破3", "百白破2", "二个月"},  {"麻腮风1", "出生时", "八个月"},
-    {"乙脑1", "出生时", "八个月"},     {"A群流脑2", "A群流脑1", "三个月"},
-    {"百白破4", "出生时", "一岁半"},   {"麻腮风2", "出生时", "一岁半"},
-    {"甲肝", "出生时", "一岁半"},      {"乙脑2", "出生时", "二岁"},
-    {"AC流脑1", "出生时", "三岁"},     {"脊灰4", "出生时", "四岁"},
-    {"AC流脑2", "出生时", "六岁"},     {"百白破5", "出生时", "六岁"},
+    {"乙肝1", "出生时", "零个月"},    {"卡介苗", "出生时", "零个月"},
+    {"乙肝2", "乙肝1", "一个月"},     {"脊灰1", "出生时", "二个月"},
+    {"百白破1", "出生时", "二个月"},  {"脊灰2", "脊灰1", "一个月"},
+    {"脊灰3", "脊灰2", "一个月"},     {"百白破2", "百白破1", "二个月"},
+    {"乙肝3", "乙肝1", "六个月"},     {"A群流脑1", "出生时", "六个月"},
+    {"百白破3", "百白破2", "二个月"}, {"麻腮风1", "出生时", "八个月"},
+    {"乙脑1", "出生时", "八个月"},    {"A群流脑2", "A群流脑1", "三个月"},
+    {"百白破4", "出生时", "一岁半"},  {"麻腮风2", "出生时", "一岁半"},
+    {"甲肝", "出生时", "一岁半"},     {"乙脑2", "出生时", "二岁"},
+    {"AC流脑1", "出生时", "三岁"},    {"脊灰4", "出生时", "四岁"},
+    {"AC流脑2", "出生时", "六岁"},    {"百白破5", "出生时", "六岁"},
 };
 
-const QStringList &expectedTables(const QString &bareName)
-{
+const QStringList &expectedTables(const QString &bareName) {
     static const QStringList start = [] {
         QStringList names;
         for (const TableDef &def : schema::startTables())
@@ -58,12 +57,12 @@ const QStringList &expectedTables(const QString &bareName)
     return cards;
 }
 
-QString temporaryPathFor(const QString &path) { return path + QStringLiteral(".creating"); }
+QString temporaryPathFor(const QString &path) {
+    return path + QStringLiteral(".creating");
+}
 
 // Builds a file under a temporary name and puts it in place only when whole.
-template <typename Build>
-bool buildInPlace(const QString &path, QString *error, Build build)
-{
+template <typename Build> bool buildInPlace(const QString &path, QString *error, Build build) {
     const QString temporary = temporaryPathFor(path);
     QFile::remove(temporary);
     bool built = false;
@@ -89,8 +88,7 @@ bool buildInPlace(const QString &path, QString *error, Build build)
     return built;
 }
 
-bool createTables(Database &db, const QList<TableDef> &tables)
-{
+bool createTables(Database &db, const QList<TableDef> &tables) {
     for (const TableDef &def : tables) {
         if (!db.createTable(def))
             return false;
@@ -98,8 +96,7 @@ bool createTables(Database &db, const QList<TableDef> &tables)
     return true;
 }
 
-QStringList readVaccineNames(Database &start)
-{
+QStringList readVaccineNames(Database &start) {
     QStringList names;
     QSqlQuery query(start.connection());
     query.setForwardOnly(true);
@@ -112,27 +109,27 @@ QStringList readVaccineNames(Database &start)
 
 } // namespace
 
-QStringList DataFileSetup::defaultVaccineNames()
-{
+QStringList DataFileSetup::defaultVaccineNames() {
     QStringList names;
     for (const VaccineRow &row : DefaultVaccines)
         names << QString::fromUtf8(row.name);
     return names;
 }
 
-QString DataFileSetup::defaultHeader() { return QStringLiteral("儿童预防接种通知单"); }
+QString DataFileSetup::defaultHeader() {
+    return QStringLiteral("儿童预防接种通知单");
+}
 
-QString DataFileSetup::defaultFooter()
-{
+QString DataFileSetup::defaultFooter() {
     return QStringLiteral("请家长按上列日期带孩子来接种，并带好《预防接种证》。");
 }
 
-bool DataFileSetup::createStartFile(const QString &path, QString *error)
-{
+bool DataFileSetup::createStartFile(const QString &path, QString *error) {
     return buildInPlace(path, error, [](Database &db) {
         if (!createTables(db, schema::startTables()))
             return false;
-        const QString vaccines = QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?)").arg(quoted(schema::VaccineTable));
+        const QString vaccines =
+            QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?)").arg(quoted(schema::VaccineTable));
         for (const VaccineRow &row : DefaultVaccines) {
             if (!db.exec(vaccines, {QString::fromUtf8(row.name), QString::fromUtf8(row.reference),
                                     QString::fromUtf8(row.interval), QStringLiteral("无")}))
@@ -144,41 +141,45 @@ bool DataFileSetup::createStartFile(const QString &path, QString *error)
             return false;
         }
         QSqlQuery lunar(db.connection());
-        lunar.prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?)").arg(quoted(schema::LunarTable)));
+        lunar.prepare(
+            QStringLiteral("INSERT INTO %1 VALUES (?, ?)").arg(quoted(schema::LunarTable)));
         for (const LunarDay &day : days) {
             lunar.addBindValue(day.solar.toString(Qt::ISODate));
             lunar.addBindValue(day.lunar);
             if (!lunar.exec())
                 return false;
         }
-        return db.exec(QStringLiteral("INSERT INTO %1 VALUES (?, ?)").arg(quoted(schema::NoticeTable)),
-                       {defaultHeader(), defaultFooter()}) &&
-               db.exec(QStringLiteral("INSERT INTO %1 VALUES (?)").arg(quoted(schema::PasswordTable)),
-                       {Password::hash(QString())}) &&
+        return db.exec(
+                   QStringLiteral("INSERT INTO %1 VALUES (?, ?)").arg(quoted(schema::NoticeTable)),
+                   {defaultHeader(), defaultFooter()}) &&
+               db.exec(
+                   QStringLiteral("INSERT INTO %1 VALUES (?)").arg(quoted(schema::PasswordTable)),
+                   {Password::hash(QString())}) &&
                db.exec(QStringLiteral("INSERT INTO %1 VALUES (?)").arg(quoted(schema::WebTable)),
                        {QStringLiteral("help.html")});
     });
 }
 
-bool DataFileSetup::createAdjustFile(const QString &path, const QStringList &cardFields, QString *error)
-{
+bool DataFileSetup::createAdjustFile(const QString &path, const QStringList &cardFields,
+                                     QString *error) {
     return buildInPlace(path, error, [&cardFields](Database &db) {
         if (!createTables(db, schema::adjustTables()))
             return false;
-        const QString view = QStringLiteral("INSERT INTO %1 VALUES (?, 1)").arg(quoted(schema::ColumnViewTable));
+        const QString view =
+            QStringLiteral("INSERT INTO %1 VALUES (?, 1)").arg(quoted(schema::ColumnViewTable));
         for (const QString &field : cardFields) {
             if (!db.exec(view, {field}))
                 return false;
         }
-        return db.exec(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?)").arg(quoted(schema::PageTable)),
+        return db.exec(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?)")
+                           .arg(quoted(schema::PageTable)),
                        {QStringLiteral("9 A4 210 x 297 毫米"), QStringLiteral("1-纵向"),
                         QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("20"),
                         QStringLiteral("20")});
     });
 }
 
-bool DataFileSetup::createMissing(const QString &folder, QStringList *errors)
-{
+bool DataFileSetup::createMissing(const QString &folder, QStringList *errors) {
     QDir().mkpath(folder);
     bool ok = true;
     auto note = [&](const QString &error) {
@@ -202,7 +203,8 @@ bool DataFileSetup::createMissing(const QString &folder, QStringList *errors)
     // The card table follows the clinic's vaccine table as it stands now.
     QStringList vaccineNames;
     bool haveNames = false;
-    if (auto start = Database::open(startPath, nullptr); start && start->hasTable(schema::VaccineTable)) {
+    if (auto start = Database::open(startPath, nullptr);
+        start && start->hasTable(schema::VaccineTable)) {
         vaccineNames = readVaccineNames(*start);
         haveNames = true;
     }
@@ -211,7 +213,8 @@ bool DataFileSetup::createMissing(const QString &folder, QStringList *errors)
         const QString temporary = temporaryPathFor(cardPath);
         QFile::remove(temporary);
         QString error;
-        if (!createCardFile(temporary, vaccineNames, &error) || !QFile::rename(temporary, cardPath)) {
+        if (!createCardFile(temporary, vaccineNames, &error) ||
+            !QFile::rename(temporary, cardPath)) {
             QFile::remove(temporary);
             note(QStringLiteral("无法建立数据文件“%1”：%2").arg(CardFile, error));
         }
@@ -236,8 +239,7 @@ bool DataFileSetup::createMissing(const QString &folder, QStringList *errors)
     return ok;
 }
 
-bool DataFileSetup::openAll(const QString &folder, DataFiles *files, QStringList *errors)
-{
+bool DataFileSetup::openAll(const QString &folder, DataFiles *files, QStringList *errors) {
     bool ok = true;
     auto openOne = [&](const QString &bareName) -> std::unique_ptr<Database> {
         QString error;
@@ -245,7 +247,8 @@ bool DataFileSetup::openAll(const QString &folder, DataFiles *files, QStringList
         if (db) {
             for (const QString &table : expectedTables(bareName)) {
                 if (!db->hasTable(table)) {
-                    error = QStringLiteral("数据文件“%1”无法读取：缺少数据表“%2”。").arg(bareName, table);
+                    error = QStringLiteral("数据文件“%1”无法读取：缺少数据表“%2”。")
+                                .arg(bareName, table);
                     db.reset();
                     break;
                 }
@@ -264,8 +267,7 @@ bool DataFileSetup::openAll(const QString &folder, DataFiles *files, QStringList
     return ok;
 }
 
-bool DataFileSetup::prepare(const QString &folder, DataFiles *files, QStringList *errors)
-{
+bool DataFileSetup::prepare(const QString &folder, DataFiles *files, QStringList *errors) {
     const bool created = createMissing(folder, errors);
     return openAll(folder, files, errors) && created;
 }

@@ -31,7 +31,8 @@ public:
 
     // Pieces of the first run, also used by the setup program.
     static bool createStartFile(const QString &path, QString *error);
-    static bool createAdjustFile(const QString &path, const QStringList &cardFields, QString *error);
+    static bool createAdjustFile(const QString &path, const QStringList &cardFields,
+                                 QString *error);
     static QStringList defaultVaccineNames();
     static QString defaultHeader();
     static QString defaultFooter();

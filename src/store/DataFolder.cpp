@@ -6,8 +6,7 @@
 
 namespace mirelto::store {
 
-QString DataFolder::path()
-{
+QString DataFolder::path() {
     const QString fromEnvironment = qEnvironmentVariable("MIRELTO_DATA_DIR");
     if (!fromEnvironment.isEmpty())
         return QDir(fromEnvironment).absolutePath();
@@ -16,10 +15,11 @@ QString DataFolder::path()
     return QDir::currentPath();
 }
 
-QString DataFolder::fileFor(const QString &bareName) { return fileIn(path(), bareName); }
+QString DataFolder::fileFor(const QString &bareName) {
+    return fileIn(path(), bareName);
+}
 
-QString DataFolder::fileIn(const QString &folder, const QString &bareName)
-{
+QString DataFolder::fileIn(const QString &folder, const QString &bareName) {
     const QDir dir(folder);
     if (QFileInfo::exists(dir.filePath(bareName)))
         return dir.filePath(bareName);

@@ -11,14 +11,12 @@ namespace mirelto::store {
 
 namespace {
 
-QString nextConnectionName()
-{
+QString nextConnectionName() {
     static QAtomicInt counter;
     return QStringLiteral("mirelto-store-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
-QString checkFor(const FieldDef &field)
-{
+QString checkFor(const FieldDef &field) {
     const QString column = quoted(field.name);
     switch (field.type) {
     case FieldType::LongInteger:
@@ -28,7 +26,8 @@ QString checkFor(const FieldDef &field)
     case FieldType::Text:
         return QStringLiteral("%1 IS NULL OR length(%1) <= %2").arg(column).arg(field.size);
     case FieldType::Date:
-        return QStringLiteral("%1 IS NULL OR (typeof(%1) = 'text' AND date(%1, '+0 days') IS %1)").arg(column);
+        return QStringLiteral("%1 IS NULL OR (typeof(%1) = 'text' AND date(%1, '+0 days') IS %1)")
+            .arg(column);
     case FieldType::YesNo:
         return QStringLiteral("%1 IS NULL OR %1 IN (0, 1)").arg(column);
     }
@@ -38,12 +37,9 @@ QString checkFor(const FieldDef &field)
 } // namespace
 
 Database::Database(const QString &path, const QString &connectionName)
-    : m_path(path), m_connectionName(connectionName)
-{
-}
+    : m_path(path), m_connectionName(connectionName) {}
 
-Database::~Database()
-{
+Database::~Database() {
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isValid())
@@ -52,18 +48,18 @@ Database::~Database()
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-QSqlDatabase Database::connection() const { return QSqlDatabase::database(m_connectionName, false); }
+QSqlDatabase Database::connection() const {
+    return QSqlDatabase::database(m_connectionName, false);
+}
 
-bool Database::looksLikeDatabase(const QString &path)
-{
+bool Database::looksLikeDatabase(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     return file.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
-bool Database::openConnection(QString *error)
-{
+bool Database::openConnection(QString *error) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setDatabaseName(m_path);
     // Both programs may have a file open at once: wait for a lock rather than fail.
@@ -79,8 +75,7 @@ bool Database::openConnection(QString *error)
     return true;
 }
 
-std::unique_ptr<Database> Database::open(const QString &path, QString *error)
-{
+std::unique_ptr<Database> Database::open(const QString &path, QString *error) {
     const QString name = QFileInfo(path).fileName();
     if (!QFileInfo::exists(path)) {
         if (error)
@@ -111,8 +106,7 @@ std::unique_ptr<Database> Database::open(const QString &path, QString *error)
     return db;
 }
 
-std::unique_ptr<Database> Database::create(const QString &path, QString *error)
-{
+std::unique_ptr<Database> Database::create(const QString &path, QString *error) {
     if (QFileInfo::exists(path)) {
         if (error)
             *error = QStringLiteral("数据文件“%1”已经存在。").arg(QFileInfo(path).fileName());
@@ -130,8 +124,7 @@ std::unique_ptr<Database> Database::create(const QString &path, QString *error)
     return db;
 }
 
-QStringList Database::tables() const
-{
+QStringList Database::tables() const {
     QStringList names;
     QSqlQuery query(connection());
     query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
@@ -141,16 +134,14 @@ QStringList Database::tables() const
     return names;
 }
 
-bool Database::hasTable(const QString &table) const
-{
+bool Database::hasTable(const QString &table) const {
     QSqlQuery query(connection());
     query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
     query.addBindValue(table);
     return query.exec() && query.next();
 }
 
-std::optional<TableDef> Database::tableDef(const QString &table) const
-{
+std::optional<TableDef> Database::tableDef(const QString &table) const {
     if (!hasTable(table))
         return std::nullopt;
     TableDef def;
@@ -184,8 +175,7 @@ std::optional<TableDef> Database::tableDef(const QString &table) const
     return def;
 }
 
-bool Database::createTable(const TableDef &def)
-{
+bool Database::createTable(const TableDef &def) {
     if (!isAcceptableName(def.name)) {
         m_error = QStringLiteral("“%1”不能用作数据表的名称。").arg(def.name);
         return false;
@@ -210,8 +200,8 @@ bool Database::createTable(const TableDef &def)
         columns << QStringLiteral("%1 %2 CHECK (%3)")
                        .arg(quoted(field.name), declaredType(field), checkFor(field));
     }
-    const QString sql =
-        QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(def.name), columns.join(QStringLiteral(", ")));
+    const QString sql = QStringLiteral("CREATE TABLE %1 (%2)")
+                            .arg(quoted(def.name), columns.join(QStringLiteral(", ")));
     if (!exec(sql))
         return false;
     for (const QString &unique : def.uniqueFields) {
@@ -221,14 +211,13 @@ bool Database::createTable(const TableDef &def)
     return true;
 }
 
-bool Database::createUniqueIndex(const QString &indexName, const QString &table, const QString &field)
-{
+bool Database::createUniqueIndex(const QString &indexName, const QString &table,
+                                 const QString &field) {
     return exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3 ASC)")
                     .arg(quoted(indexName), quoted(table), quoted(field)));
 }
 
-bool Database::exec(const QString &sql, const QVariantList &values)
-{
+bool Database::exec(const QString &sql, const QVariantList &values) {
     QSqlQuery query(connection());
     if (!query.prepare(sql)) {
         m_error = describeSqlError(query.lastError().text());
@@ -245,8 +234,7 @@ bool Database::exec(const QString &sql, const QVariantList &values)
 }
 
 std::optional<qint64> Database::count(const QString &table, const QString &where,
-                                      const QVariantList &values)
-{
+                                      const QVariantList &values) {
     QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
@@ -265,15 +253,21 @@ std::optional<qint64> Database::count(const QString &table, const QString &where
     return query.value(0).toLongLong();
 }
 
-bool Database::transaction() { return connection().transaction(); }
-bool Database::commit() { return connection().commit(); }
-void Database::rollback() { connection().rollback(); }
+bool Database::transaction() {
+    return connection().transaction();
+}
+bool Database::commit() {
+    return connection().commit();
+}
+void Database::rollback() {
+    connection().rollback();
+}
 
-QString describeSqlError(const QString &driverText, const TableDef *table)
-{
+QString describeSqlError(const QString &driverText, const TableDef *table) {
     if (driverText.contains(QLatin1String("UNIQUE constraint failed"))) {
         const qsizetype dot = driverText.lastIndexOf(QLatin1Char('.'));
-        QString field = dot >= 0 ? driverText.mid(dot + 1).section(QLatin1Char(' '), 0, 0) : QString();
+        QString field =
+            dot >= 0 ? driverText.mid(dot + 1).section(QLatin1Char(' '), 0, 0) : QString();
         field = field.trimmed();
         if (!field.isEmpty())
             return QStringLiteral("“%1”的值已经存在，不能重复。").arg(field);
@@ -287,7 +281,8 @@ QString describeSqlError(const QString &driverText, const TableDef *table)
     }
     if (driverText.contains(QLatin1String("database is locked")))
         return QStringLiteral("数据文件正被另一个程序使用，请稍后再试。");
-    if (driverText.contains(QLatin1String("readonly")) || driverText.contains(QLatin1String("read-only")))
+    if (driverText.contains(QLatin1String("readonly")) ||
+        driverText.contains(QLatin1String("read-only")))
         return QStringLiteral("数据文件是只读的，无法写入。");
     if (driverText.contains(QLatin1String("no such table")))
         return QStringLiteral("数据文件中缺少数据表：%1").arg(driverText);

@@ -4,22 +4,19 @@
 
 namespace mirelto::store::forms {
 
-QString shortDate(QDate date)
-{
+QString shortDate(QDate date) {
     if (!date.isValid())
         return {};
     return QStringLiteral("%1-%2-%3").arg(date.year()).arg(date.month()).arg(date.day());
 }
 
-QString longDate(QDate date)
-{
+QString longDate(QDate date) {
     if (!date.isValid())
         return {};
     return QStringLiteral("%1年%2月%3日").arg(date.year()).arg(date.month()).arg(date.day());
 }
 
-QString timeText(QTime time)
-{
+QString timeText(QTime time) {
     if (!time.isValid())
         return {};
     return QStringLiteral("%1:%2:%3")
@@ -30,18 +27,18 @@ QString timeText(QTime time)
 
 namespace {
 
-int expandYear(const QString &digits)
-{
+int expandYear(const QString &digits) {
     const int year = digits.toInt();
     if (digits.size() != 2)
         return year;
     return year < 30 ? 2000 + year : 1900 + year;
 }
 
-bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000); }
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000);
+}
 
-QString trimBlanks(const QString &text)
-{
+QString trimBlanks(const QString &text) {
     qsizetype first = 0;
     qsizetype last = text.size();
     while (first < last && isBlank(text.at(first)))
@@ -53,8 +50,7 @@ QString trimBlanks(const QString &text)
 
 } // namespace
 
-std::optional<QDate> readDate(const QString &text)
-{
+std::optional<QDate> readDate(const QString &text) {
     // The separator must be the same twice; the year has two or four digits.
     static const QRegularExpression separated(
         QStringLiteral("^(\\d{4}|\\d{2})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
@@ -84,8 +80,7 @@ std::optional<QDate> readDate(const QString &text)
     return date;
 }
 
-std::optional<double> readNumber(const QString &text)
-{
+std::optional<double> readNumber(const QString &text) {
     static const QRegularExpression number(
         QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     const QString trimmed = trimBlanks(text);
@@ -98,8 +93,7 @@ std::optional<double> readNumber(const QString &text)
     return value;
 }
 
-double leadingNumber(const QString &text)
-{
+double leadingNumber(const QString &text) {
     static const QRegularExpression prefix(
         QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
     QString compact = text;

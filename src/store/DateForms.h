@@ -22,12 +22,16 @@ QString timeText(QTime time);
 // 2005年3月21日 with blanks around; two-digit years stand for 2000-2029 and
 // 1930-1999. Days that do not exist, empty text and anything else give nothing.
 std::optional<QDate> readDate(const QString &text);
-inline bool isDate(const QString &text) { return readDate(text).has_value(); }
+inline bool isDate(const QString &text) {
+    return readDate(text).has_value();
+}
 
 // Number recognition: optional sign, digits, decimal point, exponent, blanks
 // around. "1,000", "12abc" and "" are not numbers.
 std::optional<double> readNumber(const QString &text);
-inline bool isNumber(const QString &text) { return readNumber(text).has_value(); }
+inline bool isNumber(const QString &text) {
+    return readNumber(text).has_value();
+}
 
 // The number that begins a text, as a person reads "2005年" as 2005: blanks are
 // skipped, reading stops at the first character that cannot continue the

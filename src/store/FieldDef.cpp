@@ -4,8 +4,7 @@
 
 namespace mirelto::store {
 
-int TableDef::indexOf(const QString &fieldName) const
-{
+int TableDef::indexOf(const QString &fieldName) const {
     for (int i = 0; i < fields.size(); ++i) {
         if (fields.at(i).name == fieldName)
             return i;
@@ -13,8 +12,7 @@ int TableDef::indexOf(const QString &fieldName) const
     return -1;
 }
 
-QString declaredType(const FieldDef &field)
-{
+QString declaredType(const FieldDef &field) {
     switch (field.type) {
     case FieldType::LongInteger:
         return QStringLiteral("INTEGER");
@@ -28,8 +26,7 @@ QString declaredType(const FieldDef &field)
     return {};
 }
 
-bool parseDeclaredType(const QString &declared, FieldDef &field)
-{
+bool parseDeclaredType(const QString &declared, FieldDef &field) {
     static const QRegularExpression text(QStringLiteral("^TEXT\\((\\d+)\\)$"));
     const QString upper = declared.trimmed().toUpper();
     if (upper == QLatin1String("INTEGER")) {
@@ -50,8 +47,7 @@ bool parseDeclaredType(const QString &declared, FieldDef &field)
     return true;
 }
 
-bool isAcceptableName(const QString &name)
-{
+bool isAcceptableName(const QString &name) {
     if (name.isEmpty() || name.size() > 64 || name != name.trimmed())
         return false;
     for (const QChar c : name) {
@@ -63,8 +59,7 @@ bool isAcceptableName(const QString &name)
     return true;
 }
 
-QString quoted(const QString &identifier)
-{
+QString quoted(const QString &identifier) {
     // Brackets never fall back to a string literal the way an unknown
     // double-quoted name does, so a wrong name fails loudly.
     if (!identifier.contains(QLatin1Char(']')))
@@ -74,8 +69,7 @@ QString quoted(const QString &identifier)
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
-QString describe(const FieldDef &field)
-{
+QString describe(const FieldDef &field) {
     switch (field.type) {
     case FieldType::LongInteger:
         return QStringLiteral("整数");

@@ -4,16 +4,14 @@
 
 namespace mirelto::store {
 
-bool LoginAttempts::attempt(Database &startFile, const QString &typed)
-{
+bool LoginAttempts::attempt(Database &startFile, const QString &typed) {
     ++m_count;
     const bool right = Password::matches(startFile, typed);
     m_lastWrong = !right;
     return right;
 }
 
-QString LoginAttempts::messageFor(int count)
-{
+QString LoginAttempts::messageFor(int count) {
     switch (count) {
     case 1:
         return QStringLiteral("无效的密码，请重新输入：");

@@ -4,12 +4,13 @@
 #include <QStringList>
 
 // The resource lives in a static library: make sure it is registered.
-static void initStoreResources() { Q_INIT_RESOURCE(store); }
+static void initStoreResources() {
+    Q_INIT_RESOURCE(store);
+}
 
 namespace mirelto::store {
 
-QList<LunarDay> expandLunarYears(const QString &table, QString *error)
-{
+QList<LunarDay> expandLunarYears(const QString &table, QString *error) {
     QList<LunarDay> days;
     const QStringList lines = table.split(QLatin1Char('\n'));
     for (const QString &raw : lines) {
@@ -38,7 +39,8 @@ QList<LunarDay> expandLunarYears(const QString &table, QString *error)
             const int length = month.section(QLatin1Char(':'), 1, 1).toInt();
             if (length < 29 || length > 30) {
                 if (error)
-                    *error = QStringLiteral("阴历表的%1年有一个月无法读取：%2").arg(year).arg(month);
+                    *error =
+                        QStringLiteral("阴历表的%1年有一个月无法读取：%2").arg(year).arg(month);
                 return {};
             }
             for (int d = 1; d <= length; ++d) {
@@ -50,8 +52,7 @@ QList<LunarDay> expandLunarYears(const QString &table, QString *error)
     return days;
 }
 
-QList<LunarDay> shippedLunarDays()
-{
+QList<LunarDay> shippedLunarDays() {
     initStoreResources();
     QFile file(QStringLiteral(":/mirelto/store/lunar_years_1950_2049.tsv"));
     if (!file.open(QIODevice::ReadOnly))

@@ -2,8 +2,7 @@
 
 namespace mirelto::store::schema {
 
-QList<TableDef> startTables()
-{
+QList<TableDef> startTables() {
     return {
         {VaccineTable,
          {FieldDef::text(VaccineName, 50), FieldDef::text(VaccineReference, 50),
@@ -16,32 +15,36 @@ QList<TableDef> startTables()
     };
 }
 
-QList<TableDef> adjustTables()
-{
+QList<TableDef> adjustTables() {
     return {
         {ReminderTable,
          {FieldDef::text(ReminderEvent, 255), FieldDef::text(ReminderYear, 10),
           FieldDef::text(ReminderMonth, 10), FieldDef::text(ReminderDay, 10),
           FieldDef::text(ReminderDaysAhead, 10)},
          {}},
-        {ColumnViewTable, {FieldDef::text(ColumnViewName, 64), FieldDef::yesNo(ColumnViewShown)}, {}},
+        {ColumnViewTable,
+         {FieldDef::text(ColumnViewName, 64), FieldDef::yesNo(ColumnViewShown)},
+         {}},
         {PageTable,
-         {FieldDef::text(QStringLiteral("ThePaper"), 50), FieldDef::text(QStringLiteral("TheFacan"), 20),
-          FieldDef::text(QStringLiteral("TheTop"), 10), FieldDef::text(QStringLiteral("TheDown"), 10),
-          FieldDef::text(QStringLiteral("TheLeft"), 10), FieldDef::text(QStringLiteral("TheRight"), 10)},
+         {FieldDef::text(QStringLiteral("ThePaper"), 50),
+          FieldDef::text(QStringLiteral("TheFacan"), 20),
+          FieldDef::text(QStringLiteral("TheTop"), 10),
+          FieldDef::text(QStringLiteral("TheDown"), 10),
+          FieldDef::text(QStringLiteral("TheLeft"), 10),
+          FieldDef::text(QStringLiteral("TheRight"), 10)},
          {}},
     };
 }
 
-QStringList fixedCardFields()
-{
+QStringList fixedCardFields() {
     return {CardNumber, CardFather, CardChild, CardAddress, CardSex, CardBirth};
 }
 
-QString markFieldName(int oneBasedIndex) { return QStringLiteral("接种(%1)").arg(oneBasedIndex); }
+QString markFieldName(int oneBasedIndex) {
+    return QStringLiteral("接种(%1)").arg(oneBasedIndex);
+}
 
-TableDef cardTable(const QStringList &vaccineNames)
-{
+TableDef cardTable(const QStringList &vaccineNames) {
     TableDef def;
     def.name = CardTable;
     def.fields = {FieldDef::longInteger(CardNumber), FieldDef::text(CardFather, 8),

@@ -13,8 +13,7 @@
 namespace mirelto::store {
 
 TableBinding::TableBinding(Database &db, const QString &table, QObject *parent)
-    : QObject(parent), m_db(db)
-{
+    : QObject(parent), m_db(db) {
     m_source.table = table;
     if (auto def = db.tableDef(table)) {
         m_def = *def;
@@ -25,23 +24,20 @@ TableBinding::TableBinding(Database &db, const QString &table, QObject *parent)
     }
 }
 
-TableBinding::~TableBinding()
-{
+TableBinding::~TableBinding() {
     // A change still pending in a bound box is written when its window closes.
     if (isEditing())
         flushPending();
 }
 
-QString TableBinding::selectList() const
-{
+QString TableBinding::selectList() const {
     QStringList names;
     for (const FieldDef &field : m_def.fields)
         names << quoted(field.name);
     return names.join(QStringLiteral(", "));
 }
 
-bool TableBinding::reload()
-{
+bool TableBinding::reload() {
     std::vector<qint64> ids;
     QString sql = QStringLiteral("SELECT rowid FROM %1").arg(quoted(m_source.table));
     if (!m_source.where.isEmpty())
@@ -68,8 +64,7 @@ bool TableBinding::reload()
     return true;
 }
 
-void TableBinding::loadCurrent() const
-{
+void TableBinding::loadCurrent() const {
     m_current.clear();
     m_currentLoaded = true;
     if (m_position < 0 || m_position >= recordCount())
@@ -85,8 +80,7 @@ void TableBinding::loadCurrent() const
         m_current << fromStored(m_def.fields.at(i), query.value(i));
 }
 
-QVariantList TableBinding::recordAt(int row) const
-{
+QVariantList TableBinding::recordAt(int row) const {
     QVariantList record;
     if (row < 0 || row >= recordCount())
         return record;
@@ -102,8 +96,7 @@ QVariantList TableBinding::recordAt(int row) const
     return record;
 }
 
-QVariantList TableBinding::column(int index) const
-{
+QVariantList TableBinding::column(int index) const {
     QVariantList values;
     if (index < 0 || index >= fieldCount())
         return values;
@@ -124,8 +117,7 @@ QVariantList TableBinding::column(int index) const
     return values;
 }
 
-void TableBinding::goTo(int row)
-{
+void TableBinding::goTo(int row) {
     if (isEditing() && !flushPending())
         emit writeFailed(m_error);
     m_position = std::clamp(row, -1, recordCount());
@@ -135,39 +127,49 @@ void TableBinding::goTo(int row)
     emit currentChanged();
 }
 
-void TableBinding::moveFirst() { goTo(0); }
-void TableBinding::moveLast() { goTo(recordCount() - 1); }
-void TableBinding::moveNext() { goTo(m_position + 1); }
-void TableBinding::movePrevious() { goTo(m_position - 1); }
-void TableBinding::move(int records) { goTo(m_position + records); }
+void TableBinding::moveFirst() {
+    goTo(0);
+}
+void TableBinding::moveLast() {
+    goTo(recordCount() - 1);
+}
+void TableBinding::moveNext() {
+    goTo(m_position + 1);
+}
+void TableBinding::movePrevious() {
+    goTo(m_position - 1);
+}
+void TableBinding::move(int records) {
+    goTo(m_position + records);
+}
 
-bool TableBinding::setPosition(int row)
-{
+bool TableBinding::setPosition(int row) {
     if (row < 0 || row >= recordCount())
         return false;
     goTo(row);
     return true;
 }
 
-bool TableBinding::eof() const { return recordCount() == 0 || m_position >= recordCount(); }
-bool TableBinding::bof() const { return recordCount() == 0 || m_position < 0; }
+bool TableBinding::eof() const {
+    return recordCount() == 0 || m_position >= recordCount();
+}
+bool TableBinding::bof() const {
+    return recordCount() == 0 || m_position < 0;
+}
 
-qint64 TableBinding::currentRowId() const
-{
+qint64 TableBinding::currentRowId() const {
     if (m_position < 0 || m_position >= recordCount())
         return -1;
     return m_rowIds[static_cast<size_t>(m_position)];
 }
 
-QString TableBinding::fieldName(int index) const
-{
+QString TableBinding::fieldName(int index) const {
     if (index < 0 || index >= fieldCount())
         return {};
     return m_def.fields.at(index).name;
 }
 
-QVariant TableBinding::value(int index) const
-{
+QVariant TableBinding::value(int index) const {
     if (index < 0 || index >= fieldCount())
         return {};
     if (m_pending.contains(index))
@@ -179,15 +181,13 @@ QVariant TableBinding::value(int index) const
     return index < m_current.size() ? m_current.at(index) : QVariant();
 }
 
-QString TableBinding::text(int index) const
-{
+QString TableBinding::text(int index) const {
     if (index < 0 || index >= fieldCount())
         return {};
     return asText(m_def.fields.at(index), value(index));
 }
 
-void TableBinding::addNew()
-{
+void TableBinding::addNew() {
     if (isEditing() && !flushPending())
         emit writeFailed(m_error);
     m_adding = true;
@@ -195,8 +195,7 @@ void TableBinding::addNew()
     emit currentChanged();
 }
 
-bool TableBinding::setValue(int index, const QVariant &value)
-{
+bool TableBinding::setValue(int index, const QVariant &value) {
     if (index < 0 || index >= fieldCount()) {
         m_error = QStringLiteral("数据表“%1”中没有这个字段。").arg(m_source.table);
         return false;
@@ -212,8 +211,7 @@ bool TableBinding::setValue(int index, const QVariant &value)
     return true;
 }
 
-bool TableBinding::update()
-{
+bool TableBinding::update() {
     if (!isEditing())
         return true;
     if (!flushPending()) {
@@ -222,16 +220,15 @@ bool TableBinding::update()
     return true;
 }
 
-bool TableBinding::flushPending()
-{
+bool TableBinding::flushPending() {
     const bool adding = m_adding;
     const QHash<int, QVariant> pending = m_pending;
     m_adding = false;
     m_pending.clear();
 
-    QSqlQuery query(m_db.connection());
     QList<int> indexes = pending.keys();
     std::sort(indexes.begin(), indexes.end());
+    QString sql;
     if (adding) {
         QStringList names;
         QStringList marks;
@@ -239,22 +236,31 @@ bool TableBinding::flushPending()
             names << quoted(m_def.fields.at(index).name);
             marks << QStringLiteral("?");
         }
-        const QString sql =
-            names.isEmpty()
-                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_source.table))
-                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoted(m_source.table), names.join(QStringLiteral(", ")),
-                           marks.join(QStringLiteral(", ")));
-        query.prepare(sql);
+        sql = names.isEmpty()
+                  ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_source.table))
+                  : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(quoted(m_source.table), names.join(QStringLiteral(", ")),
+                             marks.join(QStringLiteral(", ")));
     } else {
         if (indexes.isEmpty())
             return true;
         QStringList sets;
         for (int index : indexes)
             sets << quoted(m_def.fields.at(index).name) + QStringLiteral(" = ?");
-        query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                          .arg(quoted(m_source.table), sets.join(QStringLiteral(", "))));
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                  .arg(quoted(m_source.table), sets.join(QStringLiteral(", ")));
     }
+    // Statements are prepared once per binding: a desk saves card after card.
+    auto cached = m_statements.find(sql);
+    if (cached == m_statements.end()) {
+        QSqlQuery prepared(m_db.connection());
+        if (!prepared.prepare(sql)) {
+            m_error = describeSqlError(prepared.lastError().text(), &m_def);
+            return false;
+        }
+        cached = m_statements.insert(sql, prepared);
+    }
+    QSqlQuery &query = cached.value();
     for (int index : indexes)
         query.addBindValue(pending.value(index));
     if (!adding)
@@ -264,17 +270,24 @@ bool TableBinding::flushPending()
         // A refused new record that only repeats a unique key names the value.
         for (const QString &unique : m_def.uniqueFields) {
             const int index = m_def.indexOf(unique);
-            if (query.lastError().text().contains(QLatin1String("UNIQUE")) && pending.contains(index))
+            if (query.lastError().text().contains(QLatin1String("UNIQUE")) &&
+                pending.contains(index))
                 m_error = QStringLiteral("“%1”为 %2 的记录已经存在，不能重复。")
                               .arg(unique, pending.value(index).toString());
         }
+        query.finish();
         m_currentLoaded = false;
         return false;
     }
+    const qint64 newId = adding ? query.lastInsertId().toLongLong() : -1;
+    query.finish();
     if (adding) {
-        const qint64 newId = query.lastInsertId().toLongLong();
         const int previous = m_position;
-        if (reload()) {
+        if (m_source.where.isEmpty() && (m_rowIds.empty() || newId > m_rowIds.back())) {
+            // A new record of a whole table goes to its end.
+            m_rowIds.push_back(newId);
+            m_position = recordCount() - 1;
+        } else if (reload()) {
             const auto found = std::find(m_rowIds.begin(), m_rowIds.end(), newId);
             if (found != m_rowIds.end())
                 m_position = static_cast<int>(found - m_rowIds.begin());
@@ -287,15 +300,13 @@ bool TableBinding::flushPending()
     return true;
 }
 
-void TableBinding::cancelUpdate()
-{
+void TableBinding::cancelUpdate() {
     m_adding = false;
     m_pending.clear();
     emit currentChanged();
 }
 
-bool TableBinding::remove()
-{
+bool TableBinding::remove() {
     m_pending.clear();
     m_adding = false;
     const qint64 id = currentRowId();
@@ -319,8 +330,7 @@ bool TableBinding::remove()
     return true;
 }
 
-bool TableBinding::refresh()
-{
+bool TableBinding::refresh() {
     bool written = true;
     if (isEditing() && !flushPending()) {
         emit writeFailed(m_error);
@@ -334,8 +344,7 @@ bool TableBinding::refresh()
     return ok && written;
 }
 
-bool TableBinding::setSource(const RecordSource &source)
-{
+bool TableBinding::setSource(const RecordSource &source) {
     if (isEditing() && !flushPending())
         emit writeFailed(m_error);
     const RecordSource previous = m_source;
@@ -364,8 +373,7 @@ bool TableBinding::setSource(const RecordSource &source)
 }
 
 bool TableBinding::convertForField(const FieldDef &field, const QVariant &value, QVariant *stored,
-                                   QString *error)
-{
+                                   QString *error) {
     auto refuse = [&] {
         if (error)
             *error = QStringLiteral("“%1”只能保存%2。").arg(field.name, describe(field));
@@ -399,7 +407,8 @@ bool TableBinding::convertForField(const FieldDef &field, const QVariant &value,
                 return refuse();
         }
         if (!std::isfinite(number) || number != std::floor(number) ||
-            number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
+            number < std::numeric_limits<qint32>::min() ||
+            number > std::numeric_limits<qint32>::max())
             return refuse();
         *stored = QVariant(static_cast<qint32>(number));
         return true;
@@ -441,8 +450,7 @@ bool TableBinding::convertForField(const FieldDef &field, const QVariant &value,
     return refuse();
 }
 
-QVariant TableBinding::fromStored(const FieldDef &field, const QVariant &stored)
-{
+QVariant TableBinding::fromStored(const FieldDef &field, const QVariant &stored) {
     if (!stored.isValid() || stored.isNull())
         return {};
     switch (field.type) {
@@ -458,8 +466,7 @@ QVariant TableBinding::fromStored(const FieldDef &field, const QVariant &stored)
     return stored;
 }
 
-QString TableBinding::asText(const FieldDef &field, const QVariant &value)
-{
+QString TableBinding::asText(const FieldDef &field, const QVariant &value) {
     if (!value.isValid() || value.isNull())
         return {};
     switch (field.type) {

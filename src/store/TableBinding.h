@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSqlQuery>
 #include <QVariant>
 #include <QVariantList>
 
@@ -67,7 +68,9 @@ public:
     // not fit; nothing is stored until the change is written.
     void addNew();
     bool setValue(int index, const QVariant &value);
-    bool setValue(const QString &name, const QVariant &value) { return setValue(fieldIndex(name), value); }
+    bool setValue(const QString &name, const QVariant &value) {
+        return setValue(fieldIndex(name), value);
+    }
     bool update();
     void cancelUpdate();
     bool isEditing() const { return m_adding || !m_pending.isEmpty(); }
@@ -113,6 +116,7 @@ private:
     mutable QVariantList m_current;
     mutable bool m_currentLoaded = false;
     QHash<int, QVariant> m_pending; // field index -> stored form
+    QHash<QString, QSqlQuery> m_statements;
     bool m_adding = false;
     QString m_error;
 };

@@ -11,14 +11,12 @@ public:
     TempFolder() { m_dir.setAutoRemove(true); }
     QString path() const { return m_dir.path(); }
     QString file(const QString &name) const { return QDir(m_dir.path()).filePath(name); }
-    QByteArray read(const QString &name) const
-    {
+    QByteArray read(const QString &name) const {
         QFile f(file(name));
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }
-    void write(const QString &name, const QByteArray &bytes) const
-    {
+    void write(const QString &name, const QByteArray &bytes) const {
         QFile f(file(name));
         f.open(QIODevice::WriteOnly);
         f.write(bytes);

@@ -1,6 +1,6 @@
+#include "store/DataFiles.h"
 #include "TempFolder.h"
 #include "store/CardFile.h"
-#include "store/DataFiles.h"
 #include "store/DataFolder.h"
 #include "store/LunarCalendar.h"
 #include "store/Schema.h"
@@ -15,23 +15,23 @@ using namespace mirelto::store;
 
 namespace {
 
-QStringList fieldNames(const TableDef &def)
-{
+QStringList fieldNames(const TableDef &def) {
     QStringList names;
     for (const FieldDef &f : def.fields)
         names << f.name;
     return names;
 }
 
-TEST(DataFiles, FirstRunCreatesTheThreeFilesWithTheirTablesAndRows)
-{
+TEST(DataFiles, FirstRunCreatesTheThreeFilesWithTheirTablesAndRows) {
     TempFolder folder;
     DataFiles files;
     QStringList errors;
-    ASSERT_TRUE(DataFileSetup::prepare(folder.path(), &files, &errors)) << errors.join('\n').toStdString();
+    ASSERT_TRUE(DataFileSetup::prepare(folder.path(), &files, &errors))
+        << errors.join('\n').toStdString();
 
-    EXPECT_EQ(files.start->tables(), (QStringList{schema::VaccineTable, schema::NoticeTable,
-                                                  schema::PasswordTable, schema::WebTable, schema::LunarTable}));
+    EXPECT_EQ(files.start->tables(),
+              (QStringList{schema::VaccineTable, schema::NoticeTable, schema::PasswordTable,
+                           schema::WebTable, schema::LunarTable}));
     EXPECT_EQ(files.adjust->tables(),
               (QStringList{schema::ReminderTable, schema::ColumnViewTable, schema::PageTable}));
     EXPECT_EQ(files.cards->tables(), QStringList{schema::CardTable});
@@ -76,8 +76,7 @@ TEST(DataFiles, FirstRunCreatesTheThreeFilesWithTheirTablesAndRows)
     EXPECT_EQ(files.start->count(schema::PasswordTable).value(), 1);
 }
 
-TEST(DataFiles, LunarTableSpotChecks)
-{
+TEST(DataFiles, LunarTableSpotChecks) {
     TempFolder folder;
     DataFiles files;
     QStringList errors;
@@ -101,19 +100,19 @@ TEST(DataFiles, LunarTableSpotChecks)
     EXPECT_EQ(table.value(0).toDate(), QDate(2050, 1, 22));
 }
 
-TEST(DataFiles, LunarExpansionRefusesABrokenTable)
-{
+TEST(DataFiles, LunarExpansionRefusesABrokenTable) {
     QString error;
-    EXPECT_TRUE(expandLunarYears(QStringLiteral("2000\t2000-02-05\t1:29 2:31\n"), &error).isEmpty());
+    EXPECT_TRUE(
+        expandLunarYears(QStringLiteral("2000\t2000-02-05\t1:29 2:31\n"), &error).isEmpty());
     EXPECT_FALSE(error.isEmpty());
     error.clear();
-    EXPECT_TRUE(expandLunarYears(QStringLiteral("2000\t2000-02-05\t1:29\n2001\t2001-01-24\t1:30\n"), &error)
-                    .isEmpty());
+    EXPECT_TRUE(
+        expandLunarYears(QStringLiteral("2000\t2000-02-05\t1:29\n2001\t2001-01-24\t1:30\n"), &error)
+            .isEmpty());
     EXPECT_FALSE(error.isEmpty());
 }
 
-TEST(DataFiles, ExistingFilesAreLeftByteForByte)
-{
+TEST(DataFiles, ExistingFilesAreLeftByteForByte) {
     TempFolder folder;
     QStringList errors;
     ASSERT_TRUE(DataFileSetup::createMissing(folder.path(), &errors));
@@ -126,8 +125,7 @@ TEST(DataFiles, ExistingFilesAreLeftByteForByte)
 
 class ForeignFile : public ::testing::TestWithParam<QByteArray> {};
 
-TEST_P(ForeignFile, IsRefusedNamedAndLeftUntouched)
-{
+TEST_P(ForeignFile, IsRefusedNamedAndLeftUntouched) {
     TempFolder folder;
     const QByteArray content = GetParam();
     folder.write(CardFile, content);
@@ -141,11 +139,11 @@ TEST_P(ForeignFile, IsRefusedNamedAndLeftUntouched)
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, ForeignFile,
-                         ::testing::Values(QByteArray(), QByteArray("garbage that is not a database"),
+                         ::testing::Values(QByteArray(),
+                                           QByteArray("garbage that is not a database"),
                                            QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20)));
 
-TEST(DataFiles, FileNamesAreMatchedWithoutLetterCase)
-{
+TEST(DataFiles, FileNamesAreMatchedWithoutLetterCase) {
     TempFolder folder;
     QStringList errors;
     ASSERT_TRUE(DataFileSetup::createMissing(folder.path(), &errors));
@@ -157,16 +155,14 @@ TEST(DataFiles, FileNamesAreMatchedWithoutLetterCase)
     EXPECT_TRUE(DataFileSetup::openAll(folder.path(), &files, &errors));
 }
 
-TEST(DataFiles, DataFolderComesFromTheEnvironment)
-{
+TEST(DataFiles, DataFolderComesFromTheEnvironment) {
     TempFolder folder;
     qputenv("MIRELTO_DATA_DIR", folder.path().toUtf8());
     EXPECT_EQ(DataFolder::path(), folder.path());
     qunsetenv("MIRELTO_DATA_DIR");
 }
 
-TEST(CardFile, CreatesTheCardTableInVaccineOrder)
-{
+TEST(CardFile, CreatesTheCardTableInVaccineOrder) {
     TempFolder folder;
     QString error;
     const QString path = folder.file(CardFile);
@@ -175,8 +171,8 @@ TEST(CardFile, CreatesTheCardTableInVaccineOrder)
     ASSERT_TRUE(db);
     const auto def = db->tableDef(schema::CardTable);
     ASSERT_TRUE(def);
-    EXPECT_EQ(fieldNames(*def), (QStringList{"编号", "父名", "姓名", "住址", "性别", "出生日期", "A", "接种(1)",
-                                              "B", "接种(2)", "C", "接种(3)"}));
+    EXPECT_EQ(fieldNames(*def), (QStringList{"编号", "父名", "姓名", "住址", "性别", "出生日期",
+                                             "A", "接种(1)", "B", "接种(2)", "C", "接种(3)"}));
     EXPECT_EQ(db->tables(), QStringList{schema::CardTable});
     EXPECT_EQ(def->uniqueFields, QStringList{schema::CardNumber});
 }
@@ -188,8 +184,7 @@ struct NameCase {
 
 class VaccineNames : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(VaccineNames, AreCheckedBeforeAnythingIsMade)
-{
+TEST_P(VaccineNames, AreCheckedBeforeAnythingIsMade) {
     const NameCase &c = GetParam();
     const auto problems = checkVaccineNames(c.names);
     if (c.problemRow < 0) {
@@ -205,11 +200,11 @@ TEST_P(VaccineNames, AreCheckedBeforeAnythingIsMade)
     EXPECT_FALSE(QFile::exists(folder.file(CardFile)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Store, VaccineNames,
-    ::testing::Values(NameCase{{"乙肝1", "卡介苗"}, -1}, NameCase{{}, 0}, NameCase{{"A", "A"}, 2},
-                      NameCase{{"Hib", "HIB"}, 2}, NameCase{{"A", "姓名"}, 2}, NameCase{{"接种(1)"}, 1},
-                      NameCase{{"A", ""}, 2}, NameCase{{"a[b]"}, 1}, NameCase{{" A"}, 1},
-                      NameCase{{"it's"}, -1}));
+INSTANTIATE_TEST_SUITE_P(Store, VaccineNames,
+                         ::testing::Values(NameCase{{"乙肝1", "卡介苗"}, -1}, NameCase{{}, 0},
+                                           NameCase{{"A", "A"}, 2}, NameCase{{"Hib", "HIB"}, 2},
+                                           NameCase{{"A", "姓名"}, 2}, NameCase{{"接种(1)"}, 1},
+                                           NameCase{{"A", ""}, 2}, NameCase{{"a[b]"}, 1},
+                                           NameCase{{" A"}, 1}, NameCase{{"it's"}, -1}));
 
 } // namespace

@@ -11,8 +11,7 @@ struct DateCase {
 
 class DateRecognition : public ::testing::TestWithParam<DateCase> {};
 
-TEST_P(DateRecognition, ReadsOnlyRealDates)
-{
+TEST_P(DateRecognition, ReadsOnlyRealDates) {
     const auto &c = GetParam();
     const auto read = readDate(QString::fromUtf8(c.text));
     if (c.expected.isValid()) {
@@ -25,16 +24,17 @@ TEST_P(DateRecognition, ReadsOnlyRealDates)
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, DateRecognition,
-    ::testing::Values(DateCase{"2005-3-21", QDate(2005, 3, 21)}, DateCase{"2005-03-21", QDate(2005, 3, 21)},
-                      DateCase{"2005/3/21", QDate(2005, 3, 21)}, DateCase{"2005.3.21", QDate(2005, 3, 21)},
-                      DateCase{"2005年3月21日", QDate(2005, 3, 21)}, DateCase{"  2005-3-21 ", QDate(2005, 3, 21)},
-                      DateCase{"05-3-21", QDate(2005, 3, 21)}, DateCase{"29-12-31", QDate(2029, 12, 31)},
-                      DateCase{"30-1-1", QDate(1930, 1, 1)}, DateCase{"99-1-1", QDate(1999, 1, 1)},
-                      DateCase{"2004-2-29", QDate(2004, 2, 29)}, DateCase{"2005-2-29", QDate()},
-                      DateCase{"2005-2-30", QDate()}, DateCase{"2005-13-1", QDate()}, DateCase{"", QDate()},
-                      DateCase{"   ", QDate()}, DateCase{"2005-3/21", QDate()}, DateCase{"abc", QDate()},
-                      DateCase{"2005", QDate()}, DateCase{"12", QDate()}, DateCase{"2005-3-21x", QDate()},
-                      DateCase{"2005年3月21", QDate()}));
+    ::testing::Values(
+        DateCase{"2005-3-21", QDate(2005, 3, 21)}, DateCase{"2005-03-21", QDate(2005, 3, 21)},
+        DateCase{"2005/3/21", QDate(2005, 3, 21)}, DateCase{"2005.3.21", QDate(2005, 3, 21)},
+        DateCase{"2005年3月21日", QDate(2005, 3, 21)}, DateCase{"  2005-3-21 ", QDate(2005, 3, 21)},
+        DateCase{"05-3-21", QDate(2005, 3, 21)}, DateCase{"29-12-31", QDate(2029, 12, 31)},
+        DateCase{"30-1-1", QDate(1930, 1, 1)}, DateCase{"99-1-1", QDate(1999, 1, 1)},
+        DateCase{"2004-2-29", QDate(2004, 2, 29)}, DateCase{"2005-2-29", QDate()},
+        DateCase{"2005-2-30", QDate()}, DateCase{"2005-13-1", QDate()}, DateCase{"", QDate()},
+        DateCase{"   ", QDate()}, DateCase{"2005-3/21", QDate()}, DateCase{"abc", QDate()},
+        DateCase{"2005", QDate()}, DateCase{"12", QDate()}, DateCase{"2005-3-21x", QDate()},
+        DateCase{"2005年3月21", QDate()}));
 
 struct NumberCase {
     const char *text;
@@ -44,8 +44,7 @@ struct NumberCase {
 
 class NumberRecognition : public ::testing::TestWithParam<NumberCase> {};
 
-TEST_P(NumberRecognition, ReadsPlainDecimals)
-{
+TEST_P(NumberRecognition, ReadsPlainDecimals) {
     const auto &c = GetParam();
     const auto read = readNumber(QString::fromUtf8(c.text));
     EXPECT_EQ(read.has_value(), c.isNumber) << c.text;
@@ -54,18 +53,18 @@ TEST_P(NumberRecognition, ReadsPlainDecimals)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, NumberRecognition,
-                         ::testing::Values(NumberCase{"12", true, 12}, NumberCase{" 20050001", true, 20050001},
-                                           NumberCase{"-3.5", true, -3.5}, NumberCase{"+7", true, 7},
-                                           NumberCase{"1e3", true, 1000}, NumberCase{".5", true, 0.5},
-                                           NumberCase{"5.", true, 5}, NumberCase{" 1.5E-2 ", true, 0.015},
-                                           NumberCase{"", false, 0}, NumberCase{" ", false, 0},
-                                           NumberCase{"1,000", false, 0}, NumberCase{"12abc", false, 0},
-                                           NumberCase{"2005-3-21", false, 0}, NumberCase{"e5", false, 0},
-                                           NumberCase{"1 2", false, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Forms, NumberRecognition,
+    ::testing::Values(NumberCase{"12", true, 12}, NumberCase{" 20050001", true, 20050001},
+                      NumberCase{"-3.5", true, -3.5}, NumberCase{"+7", true, 7},
+                      NumberCase{"1e3", true, 1000}, NumberCase{".5", true, 0.5},
+                      NumberCase{"5.", true, 5}, NumberCase{" 1.5E-2 ", true, 0.015},
+                      NumberCase{"", false, 0}, NumberCase{" ", false, 0},
+                      NumberCase{"1,000", false, 0}, NumberCase{"12abc", false, 0},
+                      NumberCase{"2005-3-21", false, 0}, NumberCase{"e5", false, 0},
+                      NumberCase{"1 2", false, 0}));
 
-TEST(Forms, WritesShortLongAndTimeForms)
-{
+TEST(Forms, WritesShortLongAndTimeForms) {
     EXPECT_EQ(shortDate(QDate(2005, 3, 1)), QStringLiteral("2005-3-1"));
     EXPECT_EQ(shortDate(QDate(2005, 12, 21)), QStringLiteral("2005-12-21"));
     EXPECT_EQ(longDate(QDate(2005, 3, 21)), QStringLiteral("2005年3月21日"));
@@ -74,8 +73,7 @@ TEST(Forms, WritesShortLongAndTimeForms)
     EXPECT_EQ(shortDate(QDate()), QString());
 }
 
-TEST(Forms, LeadingNumberReadsTheStartOfAText)
-{
+TEST(Forms, LeadingNumberReadsTheStartOfAText) {
     EXPECT_EQ(leadingNumber(QStringLiteral("2005年")), 2005);
     EXPECT_EQ(leadingNumber(QStringLiteral(" 20050001")), 20050001);
     EXPECT_EQ(leadingNumber(QStringLiteral("每年")), 0);

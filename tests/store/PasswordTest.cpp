@@ -1,7 +1,7 @@
+#include "store/Password.h"
 #include "TempFolder.h"
 #include "store/DataFiles.h"
 #include "store/DataFolder.h"
-#include "store/Password.h"
 #include "store/Schema.h"
 
 #include <QFile>
@@ -15,8 +15,7 @@ namespace {
 
 class PasswordTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         QStringList errors;
         ASSERT_TRUE(DataFileSetup::prepare(folder.path(), &files, &errors));
     }
@@ -24,14 +23,12 @@ protected:
     DataFiles files;
 };
 
-TEST_F(PasswordTest, FirstRunPasswordIsEmpty)
-{
+TEST_F(PasswordTest, FirstRunPasswordIsEmpty) {
     EXPECT_TRUE(Password::matches(*files.start, QString()));
     EXPECT_FALSE(Password::matches(*files.start, QStringLiteral(" ")));
 }
 
-TEST_F(PasswordTest, ChangedPasswordMatchesExactlyAndIsNeverStoredInClear)
-{
+TEST_F(PasswordTest, ChangedPasswordMatchesExactlyAndIsNeverStoredInClear) {
     const QString secret = QStringLiteral("Clinic密码42");
     QString error;
     ASSERT_TRUE(Password::change(*files.start, secret, &error)) << error.toStdString();
@@ -50,8 +47,7 @@ TEST_F(PasswordTest, ChangedPasswordMatchesExactlyAndIsNeverStoredInClear)
     EXPECT_TRUE(bytes.contains("$argon2id$"));
 }
 
-TEST_F(PasswordTest, MissingRecordOrEmptyFieldMeansTheEmptyPassword)
-{
+TEST_F(PasswordTest, MissingRecordOrEmptyFieldMeansTheEmptyPassword) {
     ASSERT_TRUE(files.start->exec(QStringLiteral("DELETE FROM \"password\"")));
     EXPECT_TRUE(Password::matches(*files.start, QString()));
     ASSERT_TRUE(files.start->exec(QStringLiteral("INSERT INTO \"password\" VALUES ('')")));
@@ -63,8 +59,7 @@ TEST_F(PasswordTest, MissingRecordOrEmptyFieldMeansTheEmptyPassword)
     EXPECT_FALSE(Password::change(*files.start, QStringLiteral("x"), &error));
 }
 
-TEST_F(PasswordTest, EachHashHasItsOwnSalt)
-{
+TEST_F(PasswordTest, EachHashHasItsOwnSalt) {
     EXPECT_NE(Password::hash(QStringLiteral("same")), Password::hash(QStringLiteral("same")));
     EXPECT_TRUE(Password::verify(Password::hash(QStringLiteral("same")), QStringLiteral("same")));
 }

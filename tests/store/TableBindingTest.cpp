@@ -1,7 +1,7 @@
+#include "store/TableBinding.h"
 #include "TempFolder.h"
 #include "store/Database.h"
 #include "store/Schema.h"
-#include "store/TableBinding.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +11,16 @@ namespace {
 
 class TableBindingTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         QString error;
         db = Database::create(folder.file(QStringLiteral("t.db")), &error);
         ASSERT_TRUE(db) << error.toStdString();
-        ASSERT_TRUE(db->createTable(schema::cardTable({QStringLiteral("乙肝1"), QStringLiteral("卡介苗")})))
+        ASSERT_TRUE(
+            db->createTable(schema::cardTable({QStringLiteral("乙肝1"), QStringLiteral("卡介苗")})))
             << db->errorText().toStdString();
     }
 
-    void addCard(int number, const QString &father)
-    {
+    void addCard(int number, const QString &father) {
         TableBinding binding(*db, schema::CardTable);
         binding.addNew();
         ASSERT_TRUE(binding.setValue(schema::CardNumber, number));
@@ -33,8 +32,7 @@ protected:
     std::unique_ptr<Database> db;
 };
 
-TEST_F(TableBindingTest, EmptyTableIsAtEndAtOnce)
-{
+TEST_F(TableBindingTest, EmptyTableIsAtEndAtOnce) {
     TableBinding binding(*db, schema::CardTable);
     ASSERT_TRUE(binding.isOpen());
     EXPECT_TRUE(binding.eof());
@@ -43,8 +41,7 @@ TEST_F(TableBindingTest, EmptyTableIsAtEndAtOnce)
     EXPECT_EQ(binding.fieldCount(), 10);
 }
 
-TEST_F(TableBindingTest, PositionsFollowTableOrder)
-{
+TEST_F(TableBindingTest, PositionsFollowTableOrder) {
     for (int n : {30, 10, 20})
         addCard(n, QStringLiteral("父%1").arg(n));
     TableBinding binding(*db, schema::CardTable);
@@ -70,8 +67,7 @@ struct FieldCase {
 
 class FieldTypes : public TableBindingTest, public ::testing::WithParamInterface<FieldCase> {};
 
-TEST_P(FieldTypes, EnforcesTypeAndSize)
-{
+TEST_P(FieldTypes, EnforcesTypeAndSize) {
     const FieldCase &c = GetParam();
     TableBinding binding(*db, schema::CardTable);
     binding.addNew();
@@ -84,10 +80,14 @@ TEST_P(FieldTypes, EnforcesTypeAndSize)
 
 INSTANTIATE_TEST_SUITE_P(
     Store, FieldTypes,
-    ::testing::Values(FieldCase{"编号", 2147483647, true}, FieldCase{"编号", qint64(2147483648LL), false},
-                      FieldCase{"编号", qint64(-2147483648LL), true}, FieldCase{"编号", qint64(-2147483649LL), false},
-                      FieldCase{"编号", QStringLiteral(" 20050001"), true}, FieldCase{"编号", QStringLiteral("abc"), false},
-                      FieldCase{"编号", 1.5, false}, FieldCase{"父名", QStringLiteral("一二三四五六七八"), true},
+    ::testing::Values(FieldCase{"编号", 2147483647, true},
+                      FieldCase{"编号", qint64(2147483648LL), false},
+                      FieldCase{"编号", qint64(-2147483648LL), true},
+                      FieldCase{"编号", qint64(-2147483649LL), false},
+                      FieldCase{"编号", QStringLiteral(" 20050001"), true},
+                      FieldCase{"编号", QStringLiteral("abc"), false},
+                      FieldCase{"编号", 1.5, false},
+                      FieldCase{"父名", QStringLiteral("一二三四五六七八"), true},
                       FieldCase{"父名", QStringLiteral("一二三四五六七八九"), false},
                       FieldCase{"住址", QString(20, QLatin1Char('x')), true},
                       FieldCase{"住址", QString(21, QLatin1Char('x')), false},
@@ -96,45 +96,44 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"出生日期", QStringLiteral("2005-2-30"), false},
                       FieldCase{"出生日期", QStringLiteral("明天"), false}));
 
-TEST_F(TableBindingTest, TextTooLongIsNotWrittenByTheFileEither)
-{
+TEST_F(TableBindingTest, TextTooLongIsNotWrittenByTheFileEither) {
     // The file's own checks refuse what a binding would refuse.
     EXPECT_FALSE(db->exec(QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"父名\") VALUES (?)"),
                           {QStringLiteral("一二三四五六七八九")}));
     EXPECT_FALSE(db->exec(QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"编号\") VALUES (?)"),
                           {qint64(3000000000LL)}));
-    EXPECT_FALSE(db->exec(QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"出生日期\") VALUES (?)"),
-                          {QStringLiteral("2005-02-30")}));
+    EXPECT_FALSE(
+        db->exec(QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"出生日期\") VALUES (?)"),
+                 {QStringLiteral("2005-02-30")}));
     EXPECT_EQ(db->count(schema::CardTable).value(), 0);
 }
 
-TEST_F(TableBindingTest, UniqueIndexRefusesARepeatedNumberAndNamesIt)
-{
+TEST_F(TableBindingTest, UniqueIndexRefusesARepeatedNumberAndNamesIt) {
     addCard(20050001, QStringLiteral("张"));
     TableBinding binding(*db, schema::CardTable);
     binding.addNew();
     binding.setValue(schema::CardNumber, 20050001);
     EXPECT_FALSE(binding.update());
-    EXPECT_TRUE(binding.errorText().contains(QStringLiteral("20050001"))) << binding.errorText().toStdString();
+    EXPECT_TRUE(binding.errorText().contains(QStringLiteral("20050001")))
+        << binding.errorText().toStdString();
     EXPECT_TRUE(binding.errorText().contains(QStringLiteral("编号")));
     EXPECT_EQ(db->count(schema::CardTable).value(), 1);
 }
 
-TEST_F(TableBindingTest, PendingChangeIsWrittenWhenTheBindingMoves)
-{
+TEST_F(TableBindingTest, PendingChangeIsWrittenWhenTheBindingMoves) {
     addCard(1, QStringLiteral("甲"));
     addCard(2, QStringLiteral("乙"));
     TableBinding binding(*db, schema::CardTable);
     ASSERT_TRUE(binding.setValue(schema::CardFather, QStringLiteral("丙")));
     EXPECT_TRUE(binding.isEditing());
-    EXPECT_EQ(binding.text(schema::CardFather), QStringLiteral("丙")); // the box shows what was typed
+    EXPECT_EQ(binding.text(schema::CardFather),
+              QStringLiteral("丙")); // the box shows what was typed
     binding.moveNext();
     TableBinding reader(*db, schema::CardTable);
     EXPECT_EQ(reader.text(schema::CardFather), QStringLiteral("丙"));
 }
 
-TEST_F(TableBindingTest, PendingChangeIsWrittenOnRefreshAndWhenClosed)
-{
+TEST_F(TableBindingTest, PendingChangeIsWrittenOnRefreshAndWhenClosed) {
     addCard(1, QStringLiteral("甲"));
     {
         TableBinding binding(*db, schema::CardTable);
@@ -147,8 +146,7 @@ TEST_F(TableBindingTest, PendingChangeIsWrittenOnRefreshAndWhenClosed)
     EXPECT_EQ(reader.text(schema::CardFather), QStringLiteral("戊"));
 }
 
-TEST_F(TableBindingTest, NewRecordGoesToTheEndAndIsCurrent)
-{
+TEST_F(TableBindingTest, NewRecordGoesToTheEndAndIsCurrent) {
     addCard(5, QStringLiteral("甲"));
     TableBinding binding(*db, schema::CardTable);
     binding.addNew();
@@ -161,8 +159,7 @@ TEST_F(TableBindingTest, NewRecordGoesToTheEndAndIsCurrent)
     EXPECT_EQ(binding.text(schema::CardBirth), QStringLiteral("2005-3-21"));
 }
 
-TEST_F(TableBindingTest, DeleteAndSourceReplacement)
-{
+TEST_F(TableBindingTest, DeleteAndSourceReplacement) {
     for (int n : {1, 2, 3, 4})
         addCard(n, QStringLiteral("父"));
     TableBinding binding(*db, schema::CardTable);
@@ -181,8 +178,7 @@ TEST_F(TableBindingTest, DeleteAndSourceReplacement)
     EXPECT_EQ(binding.recordCount(), 2);
 }
 
-TEST_F(TableBindingTest, TwoConnectionsSeeEachOthersWrites)
-{
+TEST_F(TableBindingTest, TwoConnectionsSeeEachOthersWrites) {
     auto second = Database::open(db->path(), nullptr);
     ASSERT_TRUE(second);
     TableBinding a(*db, schema::CardTable);
@@ -197,8 +193,7 @@ TEST_F(TableBindingTest, TwoConnectionsSeeEachOthersWrites)
     EXPECT_EQ(a.recordCount(), 2);
 }
 
-TEST_F(TableBindingTest, TableDefinitionIsReadBackWithTypesAndSizes)
-{
+TEST_F(TableBindingTest, TableDefinitionIsReadBackWithTypesAndSizes) {
     const auto def = db->tableDef(schema::CardTable);
     ASSERT_TRUE(def);
     EXPECT_EQ(*def, schema::cardTable({QStringLiteral("乙肝1"), QStringLiteral("卡介苗")}));

@@ -6,11 +6,11 @@
 
 namespace mirelto::widgets {
 
-void installFontSubstitutes()
-{
-    const QStringList candidates = {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-                                    QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN"),
-                                    QStringLiteral("Droid Sans Fallback")};
+void installFontSubstitutes() {
+    const QStringList candidates = {
+        QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+        QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN"),
+        QStringLiteral("Droid Sans Fallback")};
     QStringList installed;
     const QStringList families = QFontDatabase::families();
     for (const QString &candidate : candidates) {
@@ -19,15 +19,14 @@ void installFontSubstitutes()
     }
     if (installed.isEmpty())
         return;
-    for (const QString &family : {QStringLiteral("宋体"), QStringLiteral("黑体"), QStringLiteral("SimSun"),
-                                  QStringLiteral("SimHei")})
+    for (const QString &family : {QStringLiteral("宋体"), QStringLiteral("黑体"),
+                                  QStringLiteral("SimSun"), QStringLiteral("SimHei")})
         QFont::insertSubstitutions(family, installed);
     QFont base = songti(9);
     QApplication::setFont(base);
 }
 
-QFont font(const QString &family, double points, bool bold)
-{
+QFont font(const QString &family, double points, bool bold) {
     QFont f(family);
     // Windows are laid out in pixels at 96 dpi: keep text the same size on any screen.
     f.setPixelSize(qRound(points * 96.0 / 72.0));

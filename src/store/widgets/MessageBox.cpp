@@ -17,14 +17,12 @@ struct SeamState {
     QList<MessageBox::Shown> shown;
 };
 
-SeamState &state()
-{
+SeamState &state() {
     static SeamState s;
     return s;
 }
 
-QMessageBox::Icon toQt(MessageBox::Icon icon)
-{
+QMessageBox::Icon toQt(MessageBox::Icon icon) {
     switch (icon) {
     case MessageBox::Icon::Information:
         return QMessageBox::Information;
@@ -40,12 +38,13 @@ QMessageBox::Icon toQt(MessageBox::Icon icon)
     return QMessageBox::NoIcon;
 }
 
-QString captionOr(const QString &caption) { return caption.isEmpty() ? state().title : caption; }
+QString captionOr(const QString &caption) {
+    return caption.isEmpty() ? state().title : caption;
+}
 
 } // namespace
 
-void MessageBox::inform(QWidget *parent, const QString &text, Icon icon, const QString &caption)
-{
+void MessageBox::inform(QWidget *parent, const QString &text, Icon icon, const QString &caption) {
     state().shown << Shown{text, captionOr(caption), icon, false};
     if (state().headless)
         return;
@@ -53,18 +52,17 @@ void MessageBox::inform(QWidget *parent, const QString &text, Icon icon, const Q
     box.exec();
 }
 
-bool MessageBox::ask(QWidget *parent, const QString &text, Icon icon, const QString &caption)
-{
+bool MessageBox::ask(QWidget *parent, const QString &text, Icon icon, const QString &caption) {
     state().shown << Shown{text, captionOr(caption), icon, true};
     if (state().headless)
         return state().answers.isEmpty() ? true : state().answers.dequeue();
-    QMessageBox box(toQt(icon), captionOr(caption), text, QMessageBox::Yes | QMessageBox::No, parent);
+    QMessageBox box(toQt(icon), captionOr(caption), text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
 
-QString MessageBox::input(QWidget *parent, const QString &prompt, const QString &caption)
-{
+QString MessageBox::input(QWidget *parent, const QString &prompt, const QString &caption) {
     state().shown << Shown{prompt, captionOr(caption), Icon::None, true};
     if (state().headless)
         return state().inputs.isEmpty() ? QString() : state().inputs.dequeue();
@@ -78,15 +76,26 @@ QString MessageBox::input(QWidget *parent, const QString &prompt, const QString 
     return dialog.textValue();
 }
 
-void MessageBox::setProgramTitle(const QString &title) { state().title = title; }
-QString MessageBox::programTitle() { return state().title; }
-void MessageBox::setHeadless(bool headless) { state().headless = headless; }
-void MessageBox::setNextAnswer(bool yes) { state().answers.enqueue(yes); }
-void MessageBox::setNextInput(const QString &text) { state().inputs.enqueue(text); }
-QList<MessageBox::Shown> &MessageBox::shown() { return state().shown; }
+void MessageBox::setProgramTitle(const QString &title) {
+    state().title = title;
+}
+QString MessageBox::programTitle() {
+    return state().title;
+}
+void MessageBox::setHeadless(bool headless) {
+    state().headless = headless;
+}
+void MessageBox::setNextAnswer(bool yes) {
+    state().answers.enqueue(yes);
+}
+void MessageBox::setNextInput(const QString &text) {
+    state().inputs.enqueue(text);
+}
+QList<MessageBox::Shown> &MessageBox::shown() {
+    return state().shown;
+}
 
-void MessageBox::clear()
-{
+void MessageBox::clear() {
     state().answers.clear();
     state().inputs.clear();
     state().shown.clear();

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+namespace mirelto::store {
+
+// Marks the card file New.mdb as in use. This system lets a file be deleted or
+// replaced while another program has it open, so Mirelto announces its use
+// through an advisory lock on a small file beside the card file; the kernel
+// drops the lock when the holder ends, however it ends.
+//
+// Mirelto holds a shared lock for its lifetime (several copies may run); the
+// setup program holds an exclusive one while it replaces the card file, and
+// cannot get it while any Mirelto runs.
+class CardFileLock {
+public:
+    explicit CardFileLock(const QString &dataFolder);
+    ~CardFileLock();
+    CardFileLock(const CardFileLock &) = delete;
+    CardFileLock &operator=(const CardFileLock &) = delete;
+
+    // For Mirelto: takes the shared lock, waiting up to waitMs while a rebuild
+    // holds the exclusive one. False (with *error) when it could not be had.
+    bool lockShared(int waitMs = 5000, QString *error = nullptr);
+    // For the setup program: takes the exclusive lock at once or not at all.
+    // False when some Mirelto holds the card file or the lock file cannot be
+    // made; *error says which.
+    bool tryLockExclusive(QString *error = nullptr);
+    void unlock();
+    bool isLocked() const { return m_fd >= 0; }
+
+    QString lockFilePath() const { return m_path; }
+    static QString lockFileFor(const QString &dataFolder);
+
+private:
+    bool openFile(QString *error);
+    void closeFile();
+
+    QString m_path;
+    int m_fd = -1;
+};
+
+} // namespace mirelto::store
