@@ -97,8 +97,10 @@ public:
           m_chainPlace(static_cast<size_t>(inputs.rows.size()), -1) {
         // A reference finds the first row of that name in table order.
         m_firstRow.reserve(inputs.rows.size());
-        for (int i = 0; i < inputs.rows.size(); ++i)
-            m_firstRow.insert(inputs.rows.at(i).name, i);
+        for (int i = 0; i < inputs.rows.size(); ++i) {
+            if (!m_firstRow.contains(inputs.rows.at(i).name))
+                m_firstRow.insert(inputs.rows.at(i).name, i);
+        }
         const QString choice = inputs.dayChoice.trimmed();
         m_dayChoice = choice.isEmpty() ? std::optional<QString>() : inputs.dayChoice;
     }
