@@ -30,6 +30,38 @@ TableBinding::~TableBinding() {
         flushPending();
 }
 
+QString TableBinding::writeStatement(bool adding, const QList<int> &indexes) const {
+    if (adding) {
+        QStringList names;
+        QStringList marks;
+        for (int index : indexes) {
+            names << quoted(m_def.fields.at(index).name);
+            marks << QStringLiteral("?");
+        }
+        if (names.isEmpty())
+            return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_source.table));
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(quoted(m_source.table), names.join(QStringLiteral(", ")),
+                 marks.join(QStringLiteral(", ")));
+    }
+    QStringList sets;
+    for (int index : indexes)
+        sets << quoted(m_def.fields.at(index).name) + QStringLiteral(" = ?");
+    return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+        .arg(quoted(m_source.table), sets.join(QStringLiteral(", ")));
+}
+
+QSqlQuery &TableBinding::rowQuery() const {
+    if (!m_rowQueryReady) {
+        m_rowQuery = QSqlQuery(m_db.connection());
+        m_rowQuery.setForwardOnly(true);
+        m_rowQuery.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                               .arg(selectList(), quoted(m_source.table)));
+        m_rowQueryReady = true;
+    }
+    return m_rowQuery;
+}
+
 QString TableBinding::selectList() const {
     QStringList names;
     for (const FieldDef &field : m_def.fields)
@@ -69,30 +101,26 @@ void TableBinding::loadCurrent() const {
     m_currentLoaded = true;
     if (m_position < 0 || m_position >= recordCount())
         return;
-    QSqlQuery query(m_db.connection());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                      .arg(selectList(), quoted(m_source.table)));
+    QSqlQuery &query = rowQuery();
     query.addBindValue(m_rowIds[static_cast<size_t>(m_position)]);
-    if (!query.exec() || !query.next())
-        return;
-    for (int i = 0; i < fieldCount(); ++i)
-        m_current << fromStored(m_def.fields.at(i), query.value(i));
+    if (query.exec() && query.next()) {
+        for (int i = 0; i < fieldCount(); ++i)
+            m_current << fromStored(m_def.fields.at(i), query.value(i));
+    }
+    query.finish();
 }
 
 QVariantList TableBinding::recordAt(int row) const {
     QVariantList record;
     if (row < 0 || row >= recordCount())
         return record;
-    QSqlQuery query(m_db.connection());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                      .arg(selectList(), quoted(m_source.table)));
+    QSqlQuery &query = rowQuery();
     query.addBindValue(m_rowIds[static_cast<size_t>(row)]);
     if (query.exec() && query.next()) {
         for (int i = 0; i < fieldCount(); ++i)
             record << fromStored(m_def.fields.at(i), query.value(i));
     }
+    query.finish();
     return record;
 }
 
@@ -228,37 +256,21 @@ bool TableBinding::flushPending() {
 
     QList<int> indexes = pending.keys();
     std::sort(indexes.begin(), indexes.end());
-    QString sql;
-    if (adding) {
-        QStringList names;
-        QStringList marks;
-        for (int index : indexes) {
-            names << quoted(m_def.fields.at(index).name);
-            marks << QStringLiteral("?");
-        }
-        sql = names.isEmpty()
-                  ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_source.table))
-                  : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                        .arg(quoted(m_source.table), names.join(QStringLiteral(", ")),
-                             marks.join(QStringLiteral(", ")));
-    } else {
-        if (indexes.isEmpty())
-            return true;
-        QStringList sets;
-        for (int index : indexes)
-            sets << quoted(m_def.fields.at(index).name) + QStringLiteral(" = ?");
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                  .arg(quoted(m_source.table), sets.join(QStringLiteral(", ")));
-    }
-    // Statements are prepared once per binding: a desk saves card after card.
-    auto cached = m_statements.find(sql);
+    if (!adding && indexes.isEmpty())
+        return true;
+    // Statements are prepared once per binding and set of fields: a desk
+    // saves card after card.
+    QByteArray key(adding ? "I" : "U");
+    for (int index : indexes)
+        key += QByteArray::number(index) + ',';
+    auto cached = m_statements.find(key);
     if (cached == m_statements.end()) {
         QSqlQuery prepared(m_db.connection());
-        if (!prepared.prepare(sql)) {
+        if (!prepared.prepare(writeStatement(adding, indexes))) {
             m_error = describeSqlError(prepared.lastError().text(), &m_def);
             return false;
         }
-        cached = m_statements.insert(sql, prepared);
+        cached = m_statements.insert(key, prepared);
     }
     QSqlQuery &query = cached.value();
     for (int index : indexes)
@@ -355,14 +367,20 @@ bool TableBinding::setSource(const RecordSource &source) {
             return false;
         }
         m_def = *def;
+        m_statements.clear();
+        m_rowQueryReady = false;
     }
     m_source = source;
     if (!reload()) {
         // Keep the previous result when the new source is refused.
         const QString error = m_error;
         m_source = previous;
-        if (auto def = m_db.tableDef(previous.table))
-            m_def = *def;
+        if (previous.table != source.table) {
+            if (auto def = m_db.tableDef(previous.table))
+                m_def = *def;
+            m_statements.clear();
+            m_rowQueryReady = false;
+        }
         reload();
         m_error = error;
         emit currentChanged();
@@ -384,7 +402,8 @@ bool TableBinding::convertForField(const FieldDef &field, const QVariant &value,
     switch (field.type) {
     case FieldType::Text: {
         const QString text = value.isValid() ? value.toString() : QString();
-        if (text.toUcs4().size() > field.size)
+        // Characters, not UTF-16 units: count surrogate pairs only when it matters.
+        if (text.size() > field.size && text.toUcs4().size() > field.size)
             return refuse();
         *stored = value.isValid() && !value.isNull() ? QVariant(text) : QVariant();
         return true;

@@ -106,6 +106,8 @@ private:
     bool flushPending();
     void goTo(int row);
     QString selectList() const;
+    QString writeStatement(bool adding, const QList<int> &indexes) const;
+    QSqlQuery &rowQuery() const;
 
     Database &m_db;
     TableDef m_def;
@@ -116,7 +118,9 @@ private:
     mutable QVariantList m_current;
     mutable bool m_currentLoaded = false;
     QHash<int, QVariant> m_pending; // field index -> stored form
-    QHash<QString, QSqlQuery> m_statements;
+    QHash<QByteArray, QSqlQuery> m_statements;
+    mutable QSqlQuery m_rowQuery;
+    mutable bool m_rowQueryReady = false;
     bool m_adding = false;
     QString m_error;
 };
