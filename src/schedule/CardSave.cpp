@@ -1,0 +1,141 @@
+#include "CardSave.h"
+
+#include "store/Database.h"
+#include "store/DateForms.h"
+#include "store/FieldDef.h"
+#include "store/Schema.h"
+#include "store/TableBinding.h"
+
+#include <QFileInfo>
+#include <QMap>
+#include <QStringList>
+
+namespace mirelto::schedule {
+
+namespace {
+
+using store::FieldDef;
+using store::FieldType;
+using store::TableDef;
+namespace schema = store::schema;
+
+const QString NotSaved = QStringLiteral("数据没有保存。");
+const QString RebuildHint = QStringLiteral("请先用设置程序重建建卡数据库。");
+
+CardSaveResult refuse(const QString &why) {
+    return {false, why + QLatin1Char('\n') + NotSaved};
+}
+
+// A card text that does not fit its field is refused rather than cut or dropped.
+QString checkLength(const TableDef &def, const QString &fieldName, const QString &text) {
+    const int index = def.indexOf(fieldName);
+    if (index < 0)
+        return {};
+    const FieldDef &field = def.fields.at(index);
+    const auto length = text.toUcs4().size();
+    if (field.type != FieldType::Text || length <= field.size)
+        return {};
+    return QStringLiteral("“%1”最多只能填写 %2 个字，现在填了 %3 个字。")
+        .arg(fieldName)
+        .arg(field.size)
+        .arg(length);
+}
+
+} // namespace
+
+double CardSave::numberFrom(const QString &numberText) {
+    return store::forms::leadingNumber(numberText);
+}
+
+CardSaveResult CardSave::save(const QString &cardFilePath, const CardInput &input) {
+    if (!input.born.isValid())
+        return refuse(QStringLiteral("还没有预览过，没有出生日期和接种日期。"));
+
+    QString error;
+    auto db = store::Database::open(cardFilePath, &error);
+    if (!db)
+        return refuse(QStringLiteral("无法打开建卡数据库。%1").arg(error));
+    const auto found = db->tableDef(schema::CardTable);
+    if (!found)
+        return refuse(QStringLiteral("建卡数据库“%1”中没有数据表“%2”。%3")
+                          .arg(QFileInfo(cardFilePath).fileName(), schema::CardTable, RebuildHint));
+    const TableDef &def = *found;
+    for (const QString &fixed : schema::fixedCardFields()) {
+        if (def.indexOf(fixed) < 0)
+            return refuse(QStringLiteral("建卡数据库中没有字段“%1”。%2").arg(fixed, RebuildHint));
+    }
+
+    const QString child = input.child.isEmpty() ? QStringLiteral("No") : input.child;
+    // Field name -> value, in the order the card table lists its fields.
+    QMap<QString, QVariant> values;
+    values.insert(schema::CardNumber, numberFrom(input.numberText));
+    values.insert(schema::CardFather, input.father);
+    values.insert(schema::CardChild, child);
+    values.insert(schema::CardAddress, input.address);
+    values.insert(schema::CardSex, input.sex);
+    values.insert(schema::CardBirth, input.born);
+
+    for (const QString &name :
+         {schema::CardFather, schema::CardChild, schema::CardAddress, schema::CardSex}) {
+        const QString tooLong = checkLength(def, name, values.value(name).toString());
+        if (!tooLong.isEmpty())
+            return refuse(tooLong);
+    }
+
+    // Every vaccine of the schedule needs its own date column; the fixed
+    // fields and the "接种(i)" columns never take a vaccine date.
+    const QStringList fixed = schema::fixedCardFields();
+    QStringList missing;
+    for (const ScheduleEntry &entry : input.schedule) {
+        const int index = def.indexOf(entry.name);
+        const bool usable = index >= 0 && def.fields.at(index).type == FieldType::Date &&
+                            !fixed.contains(entry.name);
+        if (!usable) {
+            const QString quotedName = QStringLiteral("“%1”").arg(entry.name);
+            if (!missing.contains(quotedName))
+                missing << quotedName;
+            continue;
+        }
+        values.insert(entry.name, entry.date); // a repeated name keeps the last date
+    }
+    if (!missing.isEmpty())
+        return refuse(QStringLiteral("建卡数据库中没有疫苗%1的字段：疫苗名称表改过以后，"
+                                     "建卡数据库还没有重建。%2")
+                          .arg(missing.join(QStringLiteral("、")), RebuildHint));
+
+    QStringList names;
+    QStringList marks;
+    QVariantList stored;
+    for (const FieldDef &field : def.fields) {
+        if (!values.contains(field.name))
+            continue;
+        QVariant value;
+        if (!store::TableBinding::convertForField(field, values.value(field.name), &value, &error))
+            return refuse(error);
+        names << store::quoted(field.name);
+        marks << QStringLiteral("?");
+        stored << value;
+    }
+
+    const QVariant number = stored.at(names.indexOf(store::quoted(schema::CardNumber)));
+    const auto taken =
+        db->count(schema::CardTable,
+                  QStringLiteral("%1 = ?").arg(store::quoted(schema::CardNumber)), {number});
+    const QString takenText =
+        QStringLiteral("编号 %1 已经有了，不能重复。请换一个编号。").arg(number.toLongLong());
+    if (taken && *taken > 0)
+        return refuse(takenText);
+
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(store::quoted(schema::CardTable), names.join(QStringLiteral(", ")),
+                                 marks.join(QStringLiteral(", ")));
+    if (!db->exec(sql, stored)) {
+        if (db->errorText().contains(QLatin1String("UNIQUE")) ||
+            db->errorText().contains(QStringLiteral("重复")))
+            return refuse(takenText);
+        return refuse(QStringLiteral("写入建卡数据库时出错：%1").arg(db->errorText()));
+    }
+    return {true, {}};
+}
+
+} // namespace mirelto::schedule

@@ -1,0 +1,390 @@
+#include "MainPanel.h"
+
+#include "NoticePrinter.h"
+#include "schedule/CardSave.h"
+#include "schedule/Notice.h"
+#include "schedule/VaccineTable.h"
+#include "store/DateForms.h"
+#include "store/Schema.h"
+#include "store/TableBinding.h"
+#include "store/widgets/Fonts.h"
+#include "store/widgets/MessageBox.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+
+namespace mirelto::schedule {
+
+namespace {
+
+using widgets::MessageBox;
+
+const QColor LinkColour(96, 103, 255);
+const QColor LinkHoverColour(0, 0, 255);
+
+// The panel's three columns, in pixels. The middle column from x 216 to 328
+// and y 160 to 368 holds the window's clock, date picker and picture ring.
+constexpr int LeftX = 8;
+constexpr int MiddleX = 232;
+constexpr int RightX = 332;
+constexpr int RightEnd = 505;
+constexpr int BoxHeight = 21;
+
+QLineEdit *makeBox(QWidget *parent, const QString &name, int maxLength) {
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setMaxLength(maxLength);
+    return box;
+}
+
+} // namespace
+
+MainPanel::MainPanel(store::TableBinding &numN, store::TableBinding &headEnd,
+                     store::TableBinding &sjk, const QString &cardFilePath, QWidget *parent)
+    : QWidget(parent), m_numN(numN), m_headEnd(headEnd), m_sjk(sjk), m_cardFilePath(cardFilePath) {
+    setObjectName(QStringLiteral("Picture1(0)"));
+    setFixedSize(521, 489);
+    setMouseTracking(true);
+    buildControls();
+}
+
+QLabel *MainPanel::addLabel(const QString &text, int x, int y, bool heading) {
+    auto *label = new QLabel(text, this);
+    label->setFont(widgets::songti(9, heading));
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+void MainPanel::buildControls() {
+    // Left column: the two dates, the notice below them.
+    addLabel(QStringLiteral("出生日期："), LeftX, 12);
+    m_Txtborn = makeBox(this, QStringLiteral("Txtborn"), 10);
+    m_Txtborn->setGeometry(72, 9, 100, BoxHeight);
+    addLabel(QStringLiteral("建卡日期："), LeftX, 38);
+    m_Txtjk = makeBox(this, QStringLiteral("Txtjk"), 10);
+    m_Txtjk->setGeometry(72, 35, 100, BoxHeight);
+
+    m_TxtPrview = new QPlainTextEdit(this);
+    m_TxtPrview->setObjectName(QStringLiteral("TxtPrview"));
+    m_TxtPrview->setGeometry(LeftX, 64, 200, 387);
+    m_TxtPrview->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_TxtPrview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_TxtPrview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    // Middle column: the two commands, beside the top of the notice.
+    m_CmdPrview = new QPushButton(QStringLiteral("预览"), this);
+    m_CmdPrview->setObjectName(QStringLiteral("CmdPrview"));
+    m_CmdPrview->setGeometry(MiddleX, 64, 81, 28);
+    m_CmdPrint = new QPushButton(QStringLiteral("打印"), this);
+    m_CmdPrint->setObjectName(QStringLiteral("CmdPrint"));
+    m_CmdPrint->setGeometry(MiddleX, 100, 81, 28);
+    m_CmdPrint->setEnabled(false);
+
+    // Right column, top to bottom: the day choice, the given dates, the card.
+    addLabel(QStringLiteral("特定接种日期："), RightX, 12);
+    m_Cobone = new QComboBox(this);
+    m_Cobone->setObjectName(QStringLiteral("Cobone"));
+    m_Cobone->setGeometry(416, 9, RightEnd - 416, BoxHeight);
+    m_Cobone->addItem(QString());
+    for (const QString &word : specificDayWords()) {
+        if (word != QStringLiteral("无"))
+            m_Cobone->addItem(word);
+    }
+    m_Cobone->setMaxVisibleItems(12);
+
+    addLabel(QStringLiteral("填写已接种疫苗的接种日期："), RightX, 44, true);
+    addLabel(QStringLiteral("疫苗名称："), RightX, 64);
+    addLabel(QStringLiteral("接种日期："), 424, 64);
+    m_CmbName = new QComboBox(this);
+    m_CmbName->setObjectName(QStringLiteral("CmbName"));
+    m_CmbName->setGeometry(RightX, 80, 88, BoxHeight);
+    m_TxtDid = makeBox(this, QStringLiteral("TxtDid"), 10);
+    m_TxtDid->setGeometry(424, 80, RightEnd - 424, BoxHeight);
+    m_CmbDate = new QComboBox(this);
+    m_CmbDate->setObjectName(QStringLiteral("CmbDate"));
+    m_CmbDate->hide();
+
+    addLabel(QStringLiteral("已接种疫苗接种日期表："), RightX, 108);
+    m_LstSee = new QListWidget(this);
+    m_LstSee->setObjectName(QStringLiteral("LstSee"));
+    m_LstSee->setGeometry(RightX, 124, RightEnd - RightX, 90);
+    m_LstSee->setMouseTracking(true);
+    m_LstSee->viewport()->setMouseTracking(true);
+    m_LstSee->viewport()->installEventFilter(this);
+
+    // The link sits in a blue outline of its own, which does not follow the
+    // link's hover colour.
+    m_ShapeClear = new QFrame(this);
+    m_ShapeClear->setObjectName(QStringLiteral("ShapeClear"));
+    m_ShapeClear->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_ShapeClear->setLineWidth(1);
+    QPalette outline = m_ShapeClear->palette();
+    outline.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    m_ShapeClear->setPalette(outline);
+    m_ShapeClear->setGeometry(RightEnd - 34, 218, 34, 19);
+    m_labClear = new QLabel(QStringLiteral("清除"), this);
+    m_labClear->setObjectName(QStringLiteral("labClear"));
+    m_labClear->setToolTip(QStringLiteral("清除"));
+    m_labClear->setAlignment(Qt::AlignCenter);
+    m_labClear->setGeometry(m_ShapeClear->geometry());
+    m_labClear->setCursor(Qt::PointingHandCursor);
+    m_labClear->setMouseTracking(true);
+    m_labClear->installEventFilter(this);
+    m_labClear->raise();
+    setClearLook(false);
+
+    addLabel(QStringLiteral("数据库保存填写项目："), RightX, 248, true);
+    const QStringList captions = {QStringLiteral("编号："), QStringLiteral("父名："),
+                                  QStringLiteral("姓名："), QStringLiteral("住址：")};
+    for (int i = 0; i < 4; ++i) {
+        const int y = 268 + 26 * i;
+        addLabel(captions.at(i), RightX, y + 3);
+        auto *box = makeBox(this, QStringLiteral("TxtSR(%1)").arg(i), 10);
+        box->setGeometry(380, y, RightEnd - 380, BoxHeight);
+        m_TxtSR.at(static_cast<size_t>(i)) = box;
+        connect(box, &QLineEdit::textChanged, this, &MainPanel::txtSRChange);
+    }
+    addLabel(QStringLiteral("性别："), RightX, 268 + 26 * 4 + 3);
+    m_CmbSex = new QComboBox(this);
+    m_CmbSex->setObjectName(QStringLiteral("CmbSex"));
+    m_CmbSex->addItems({QStringLiteral("男"), QStringLiteral("女")});
+    m_CmbSex->setCurrentIndex(-1);
+    m_CmbSex->setGeometry(380, 268 + 26 * 4, 60, BoxHeight);
+    m_CmdIn = new QPushButton(QStringLiteral("输入数据库"), this);
+    m_CmdIn->setObjectName(QStringLiteral("CmdIn"));
+    m_CmdIn->setGeometry(380, 406, RightEnd - 380, 30);
+    m_CmdIn->setEnabled(false);
+
+    connect(m_Txtborn, &QLineEdit::textChanged, this, &MainPanel::txtbornChange);
+    connect(m_Txtjk, &QLineEdit::textChanged, this, &MainPanel::txtjkChange);
+    connect(m_TxtPrview, &QPlainTextEdit::textChanged, this, &MainPanel::txtPrviewChange);
+    connect(m_CmbName, &QComboBox::activated, this, &MainPanel::cmbNameClick);
+    connect(m_TxtDid, &QLineEdit::textChanged, this, &MainPanel::txtDidChange);
+    connect(m_CmbSex, &QComboBox::activated, this, &MainPanel::cmbSexClick);
+    connect(m_CmdPrview, &QPushButton::clicked, this, &MainPanel::cmdPrviewClick);
+    connect(m_CmdPrint, &QPushButton::clicked, this, &MainPanel::cmdPrintClick);
+    connect(m_CmdIn, &QPushButton::clicked, this, &MainPanel::cmdInClick);
+    updatePreviewEnabled();
+}
+
+void MainPanel::addVaccine(const QString &name) {
+    m_CmbName->addItem(name);
+    m_CmbName->setCurrentIndex(-1);
+    m_CmbDate->addItem(QString());
+}
+
+void MainPanel::setImage(const QPixmap &image) {
+    m_image = image;
+    update();
+}
+
+void MainPanel::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    if (!m_image.isNull())
+        painter.drawPixmap(0, 0, m_image);
+}
+
+QString MainPanel::noticeText() const {
+    QString text = m_TxtPrview->toPlainText();
+    text.replace(QLatin1Char('\n'), LineBreak);
+    return text;
+}
+
+void MainPanel::setNoticeText(const QString &notice) {
+    QString text = notice;
+    text.replace(LineBreak, QStringLiteral("\n"));
+    m_TxtPrview->setPlainText(text);
+}
+
+QStringList MainPanel::givenDates() const {
+    QStringList dates;
+    for (int i = 0; i < m_CmbDate->count(); ++i)
+        dates << m_CmbDate->itemText(i);
+    return dates;
+}
+
+// --- Dates and notice --------------------------------------------------------
+
+void MainPanel::updatePreviewEnabled() {
+    m_CmdPrview->setEnabled(store::forms::isDate(m_Txtborn->text()) &&
+                            store::forms::isDate(m_Txtjk->text()));
+}
+
+void MainPanel::txtbornChange() {
+    updatePreviewEnabled();
+}
+void MainPanel::txtjkChange() {
+    updatePreviewEnabled();
+}
+
+void MainPanel::txtPrviewChange() {
+    m_CmdPrint->setEnabled(!m_TxtPrview->toPlainText().isEmpty());
+}
+
+void MainPanel::cmdPrviewClick() {
+    m_TxtPrview->clear();
+    const CheckedDates dates = checkDates(m_Txtborn->text(), m_Txtjk->text());
+    if (dates.check == DateCheck::NotDates)
+        return;
+    if (dates.check == DateCheck::OutOfRange) {
+        MessageBox::inform(window(), outOfRangeMessage(), MessageBox::Icon::Warning);
+        m_Txtborn->clear();
+        m_TxtPrview->clear();
+        m_Txtborn->setFocus();
+        return;
+    }
+
+    ScheduleInputs inputs;
+    inputs.rows = readVaccineRows(m_numN);
+    for (const QString &given : givenDates())
+        inputs.given << store::forms::readDate(given);
+    inputs.dayChoice = m_Cobone->currentText();
+    inputs.bornDate = dates.born;
+    inputs.cardDate = dates.card;
+    const ScheduleResult result = DateOut(inputs);
+    if (!result.ok) {
+        // A loop of references: the previous schedule stays as it was.
+        MessageBox::inform(window(), result.error, MessageBox::Icon::Warning);
+        return;
+    }
+    m_bornDate = dates.born;
+    m_jkDate = dates.card;
+    m_schedule = result.entries;
+    m_dateDone = true;
+    setNoticeText(
+        schedule::noticeText(readNoticeTexts(m_headEnd), m_bornDate, m_jkDate, m_schedule));
+}
+
+void MainPanel::cmdPrintClick() {
+    QWidget *frm = window();
+    frm->setEnabled(false);
+    // The window is usable again whatever the printer did.
+    const auto enableAgain = qScopeGuard([frm] { frm->setEnabled(true); });
+    NoticePrinter::printOnDefaultPrinter(noticeText());
+}
+
+// --- Given dates -------------------------------------------------------------
+
+void MainPanel::cmbNameClick() {
+    m_TxtDid->clear();
+}
+
+void MainPanel::txtDidChange() {
+    const int index = m_CmbName->currentIndex();
+    if (index < 0) {
+        m_TxtDid->clear();
+        return;
+    }
+    if (index >= m_CmbDate->count())
+        return;
+    const QString text = m_TxtDid->text();
+    if (const auto date = store::forms::readDate(text)) {
+        m_CmbDate->setItemText(index, store::forms::shortDate(*date));
+        rebuildLstSee();
+    } else if (text == QStringLiteral(" ")) {
+        m_CmbDate->setItemText(index, QString());
+        rebuildLstSee();
+    }
+}
+
+void MainPanel::rebuildLstSee() {
+    m_LstSee->clear();
+    for (int i = 0; i < m_CmbName->count() && i < m_CmbDate->count(); ++i) {
+        if (!m_CmbDate->itemText(i).isEmpty())
+            m_LstSee->addItem(m_CmbName->itemText(i) + QStringLiteral("：") +
+                              m_CmbDate->itemText(i));
+    }
+}
+
+void MainPanel::labClearClick() {
+    for (int i = 0; i < m_CmbDate->count(); ++i)
+        m_CmbDate->setItemText(i, QString());
+    m_LstSee->clear();
+    m_TxtDid->clear();
+}
+
+void MainPanel::setClearLook(bool hovered) {
+    QPalette palette = m_labClear->palette();
+    palette.setColor(QPalette::WindowText, hovered ? LinkHoverColour : LinkColour);
+    m_labClear->setPalette(palette);
+    QFont font = m_labClear->font();
+    font.setUnderline(hovered);
+    m_labClear->setFont(font);
+}
+
+void MainPanel::resetClearLook() {
+    setClearLook(false);
+}
+
+bool MainPanel::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_labClear) {
+        if (event->type() == QEvent::MouseMove) {
+            setClearLook(true);
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton &&
+                m_labClear->rect().contains(mouse->position().toPoint()))
+                labClearClick();
+        }
+    } else if (watched == m_LstSee->viewport() && event->type() == QEvent::MouseMove) {
+        setClearLook(false);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- The card ----------------------------------------------------------------
+
+void MainPanel::updateCmdInEnabled() {
+    m_CmdIn->setEnabled(store::forms::isNumber(m_TxtSR[0]->text()) &&
+                        !m_TxtSR[1]->text().isEmpty() && !m_TxtSR[3]->text().isEmpty() &&
+                        m_CmbSex->currentIndex() >= 0 && m_dateDone);
+}
+
+void MainPanel::txtSRChange() {
+    updateCmdInEnabled();
+}
+
+void MainPanel::cmbSexClick() {
+    updateCmdInEnabled();
+    if (m_CmdIn->isEnabled())
+        m_CmdIn->setFocus();
+}
+
+void MainPanel::cmdInClick() {
+    CardInput input;
+    input.numberText = m_TxtSR[0]->text();
+    input.father = m_TxtSR[1]->text();
+    input.child = m_TxtSR[2]->text();
+    input.address = m_TxtSR[3]->text();
+    input.sex = m_CmbSex->currentText();
+    input.born = m_bornDate;
+    input.schedule = m_schedule;
+    const CardSaveResult result = CardSave::save(m_cardFilePath, input);
+    if (!result.ok) {
+        // Nothing was written: the entries stay as typed for the operator to mend.
+        MessageBox::inform(window(), result.error, MessageBox::Icon::Warning);
+        return;
+    }
+
+    m_sjk.refresh();
+    MessageBox::inform(window(), QStringLiteral("数据输入成功。"));
+    m_sjk.moveLast();
+    const QVariant last = m_sjk.value(store::schema::CardNumber);
+    const qint64 next = last.isValid() && !last.isNull() ? last.toLongLong() + 1 : 1;
+    m_sjk.moveFirst();
+    m_TxtSR[0]->setText(QStringLiteral(" %1").arg(next));
+    for (int i = 1; i < 4; ++i)
+        m_TxtSR.at(static_cast<size_t>(i))->clear();
+}
+
+} // namespace mirelto::schedule

@@ -1,0 +1,495 @@
+#include "FrmGen.h"
+
+#include "FrmGenIcons.h"
+#include "FrmGenPanel.h"
+#include "schedule/ui/MainPanel.h"
+#include "store/DataFiles.h"
+#include "store/DataFolder.h"
+#include "store/DateForms.h"
+#include "store/Schema.h"
+#include "store/TableBinding.h"
+#include "store/widgets/Fonts.h"
+#include "store/widgets/Gradient.h"
+
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTime>
+#include <QTimer>
+
+namespace mirelto::shell {
+
+namespace schema = store::schema;
+
+namespace {
+
+const QColor FrameBlue(96, 103, 255);
+const QColor Blue(0, 0, 255);
+
+struct LookColours {
+    bool background;
+    QColor back;
+    QColor text;
+};
+
+LookColours coloursOf(FrmGen::MenuLook look) {
+    switch (look) {
+    case FrmGen::MenuLook::Selected:
+        return {false, {}, QColor(255, 191, 127)};
+    case FrmGen::MenuLook::Normal:
+        return {true, QColor(191, 191, 255), QColor(127, 127, 255)};
+    case FrmGen::MenuLook::Hover:
+        return {true, QColor(127, 127, 255), QColor(0, 0, 255)};
+    }
+    return {true, {}, {}};
+}
+
+void applyColours(QLabel *label, const LookColours &colours) {
+    QPalette palette = label->palette();
+    if (colours.back.isValid())
+        palette.setColor(QPalette::Window, colours.back);
+    palette.setColor(QPalette::WindowText, colours.text);
+    label->setPalette(palette);
+    label->setAutoFillBackground(colours.background);
+}
+
+QLabel *picture(QWidget *parent, const QString &name, int x, int y) {
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setGeometry(x, y, 32, 32);
+    return label;
+}
+
+} // namespace
+
+const QString FrmGen::Talvendori = QStringLiteral("Talvendori");
+
+QString FrmGen::marqueeCaption(int step) {
+    static const int letters[] = {0, 2, 4, 6, 8, 10, 8, 6, 4, 2};
+    if (step <= 0 || step > 9)
+        return QStringLiteral(" ");
+    return Talvendori.left(letters[step]);
+}
+
+FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      m_files(files) {
+    setObjectName(QStringLiteral("FrmGen"));
+    setWindowTitle(QStringLiteral("Mirelto"));
+    setWindowIcon(FrmGenIcons::heart());
+    setFixedSize(OuterWidth, OuterHeight);
+
+    // The nine bindings live as long as the window.
+    auto bind = [this](store::Database &db, const QString &table) {
+        return std::make_unique<store::TableBinding>(db, table, this);
+    };
+    m_NumN = bind(*files.start, schema::VaccineTable);
+    m_HeadEnd = bind(*files.start, schema::NoticeTable);
+    m_Daweb = bind(*files.start, schema::WebTable);
+    m_DateCtoE = bind(*files.start, schema::LunarTable);
+    m_Datpass = bind(*files.start, schema::PasswordTable);
+    m_Sjk = bind(*files.cards, schema::CardTable);
+    m_DatTell = bind(*files.adjust, schema::ReminderTable);
+    m_DatsjkP = bind(*files.adjust, schema::ColumnViewTable);
+    m_DataPaper = bind(*files.adjust, schema::PageTable);
+
+    m_mainPanel = new schedule::MainPanel(*m_NumN, *m_HeadEnd, *m_Sjk, files.cards->path(), this);
+    m_mainPanel->move(104, 0);
+    m_cardPanel = new FrmGenPanel(FrameBlue, this);
+    m_cardPanel->setObjectName(QStringLiteral("Picture1(1)"));
+    m_settingsPanel = new FrmGenPanel(QColor(), this);
+    m_settingsPanel->setObjectName(QStringLiteral("Picture1(2)"));
+    for (QWidget *panel : {static_cast<QWidget *>(m_mainPanel), static_cast<QWidget *>(m_cardPanel),
+                           static_cast<QWidget *>(m_settingsPanel)}) {
+        panel->setGeometry(104, 0, 521, 489);
+        panel->installEventFilter(this);
+    }
+    m_cardPanel->hide();
+    m_settingsPanel->hide();
+
+    // The card count of the card database panel, filled at start-up.
+    m_LabAll = new QLabel(m_cardPanel);
+    m_LabAll->setObjectName(QStringLiteral("LabAll"));
+    m_LabAll->move(8, 72);
+
+    buildMenu();
+    buildMainPanelPictures();
+
+    m_Timer1 = new QTimer(this);
+    m_Timer1->setObjectName(QStringLiteral("Timer1"));
+    m_Timer1->setInterval(500);
+    connect(m_Timer1, &QTimer::timeout, this, &FrmGen::timer1Timer);
+
+    // Creation: today's date in the card-date box and the picker, then the gradient.
+    m_mainPanel->Txtjk()->setText(store::forms::shortDate(QDate::currentDate()));
+    m_DTPicker1->setDate(QDate::currentDate());
+    FrmColor();
+    m_Timer1->start();
+}
+
+FrmGen::~FrmGen() = default;
+
+void FrmGen::buildMenu() {
+    const QStringList captions = {QStringLiteral("主介面"), QStringLiteral("数据库"),
+                                  QStringLiteral("设置项"), QStringLiteral("说明书"),
+                                  QStringLiteral("退出")};
+    for (int i = 0; i < MenuEntries; ++i) {
+        auto *label = new QLabel(captions.at(i), this);
+        label->setObjectName(QStringLiteral("LabSel(%1)").arg(i));
+        label->setGeometry(0, 40 * i, 105, 41);
+        label->setAlignment(Qt::AlignCenter);
+        label->setFont(widgets::songti(21.75, true));
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setLineWidth(1);
+        label->setMouseTracking(true);
+        label->setCursor(Qt::PointingHandCursor);
+        label->installEventFilter(this);
+        m_LabSel.at(static_cast<size_t>(i)) = label;
+        // Creation colours, one unit off the looks, until a look is given.
+        if (i == 0) {
+            m_looks[0] = MenuLook::Selected;
+            applyColours(label, {false, {}, QColor(255, 192, 128)});
+        } else {
+            m_looks.at(static_cast<size_t>(i)) = MenuLook::Normal;
+            applyColours(label, {true, QColor(192, 192, 255), QColor(128, 128, 255)});
+        }
+        m_creation.at(static_cast<size_t>(i)) = true;
+    }
+    // The frame of the menu, drawn over the entries' own borders.
+    for (int i = 0; i < 7; ++i) {
+        auto *line = new QFrame(this);
+        line->setObjectName(QStringLiteral("Line7(%1)").arg(i));
+        line->setAutoFillBackground(true);
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::Window, FrameBlue);
+        line->setPalette(palette);
+        line->setGeometry(i < 6 ? QRect(0, 40 * i, 105, 1) : QRect(0, 0, 1, 201));
+        line->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->raise();
+        m_Line7.at(static_cast<size_t>(i)) = line;
+    }
+}
+
+void FrmGen::buildMainPanelPictures() {
+    QWidget *panel = m_mainPanel;
+    QPalette blueText = palette();
+    blueText.setColor(QPalette::WindowText, Blue);
+
+    m_LabDTab = new QLabel(QStringLiteral("日期查询表"), panel);
+    m_LabDTab->setObjectName(QStringLiteral("LabDTab"));
+    m_LabDTab->setGeometry(232, 160, 81, 17);
+    m_LabDTab->setAlignment(Qt::AlignCenter);
+    m_LabDTab->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_LabDTab->setLineWidth(1);
+    m_LabDTab->setPalette(blueText);
+
+    m_DTPicker1 = new QDateEdit(panel);
+    m_DTPicker1->setObjectName(QStringLiteral("DTPicker1"));
+    m_DTPicker1->setGeometry(232, 176, 81, 17);
+    m_DTPicker1->setCalendarPopup(true);
+    m_DTPicker1->setDisplayFormat(QStringLiteral("yyyy-M-d"));
+    // 81 pixels hold a ten-character date only without the box frame.
+    m_DTPicker1->setFrame(false);
+
+    m_LabTime = new QLabel(panel);
+    m_LabTime->setObjectName(QStringLiteral("LabTime"));
+    m_LabTime->setGeometry(232, 208, 81, 25);
+    m_LabTime->setAlignment(Qt::AlignCenter);
+    m_LabTime->setFont(widgets::songti(12, true));
+    m_LabTime->setPalette(blueText);
+
+    // The ring, clockwise from the left of the top row.
+    const QPoint ring[8] = {{216, 280}, {240, 256}, {272, 256}, {296, 280},
+                            {296, 312}, {272, 336}, {240, 336}, {216, 312}};
+    const QPixmap syringe = FrmGenIcons::syringe();
+    for (int i = 0; i < 8; ++i) {
+        QLabel *image =
+            picture(panel, QStringLiteral("Image1(%1)").arg(i), ring[i].x(), ring[i].y());
+        image->setPixmap(syringe);
+        image->hide();
+        m_Image1.at(static_cast<size_t>(i)) = image;
+    }
+    m_Image2[0] = picture(panel, QStringLiteral("Image2(0)"), 0, 0);
+    m_Image2[0]->setPixmap(FrmGenIcons::drop());
+    m_Image2[1] = picture(panel, QStringLiteral("Image2(1)"), 0, 0);
+    m_Image2[1]->setPixmap(FrmGenIcons::heart());
+    m_Image2[0]->hide();
+    m_Image2[1]->hide();
+
+    m_Image3 = picture(panel, QStringLiteral("Image3"), 256, 296);
+    m_Image3->setScaledContents(true);
+    m_Image3->setCursor(Qt::WhatsThisCursor);
+    m_Image3->setToolTip(QStringLiteral("点击进入我的主页"));
+    m_Image3->installEventFilter(this);
+}
+
+QWidget *FrmGen::Picture1(int index) const {
+    switch (index) {
+    case 0:
+        return m_mainPanel;
+    case 1:
+        return m_cardPanel;
+    case 2:
+        return m_settingsPanel;
+    default:
+        return nullptr;
+    }
+}
+
+int FrmGen::visiblePanel() const {
+    for (int i = 0; i < Panels; ++i) {
+        if (!Picture1(i)->isHidden())
+            return i;
+    }
+    return -1;
+}
+
+// --- Painting and size ---------------------------------------------------------
+
+void FrmGen::FrmColor() {
+    m_image = widgets::gradientPixmap(size());
+    update();
+    m_mainPanel->setImage(widgets::gradientPixmap(m_mainPanel->size()));
+    m_cardPanel->setImage(widgets::gradientPixmap(m_cardPanel->size()));
+    m_settingsPanel->setImage(widgets::gradientPixmap(m_settingsPanel->size()));
+}
+
+void FrmGen::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_image);
+}
+
+// The window measures 623 x 488 from the outer edge of its frame, so the
+// client area is that less the frame the window manager draws.
+void FrmGen::fitOuterSize() {
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize client(OuterWidth - frame.width(), OuterHeight - frame.height());
+    if (client != size()) {
+        setFixedSize(client);
+        FrmColor();
+        m_centred = false;
+    }
+    if (!m_centred && screen()) {
+        QRect outer = frameGeometry();
+        outer.moveCenter(screen()->availableGeometry().center());
+        move(outer.topLeft());
+        m_centred = true;
+    }
+}
+
+void FrmGen::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    fitOuterSize();
+    startupFill();
+}
+
+bool FrmGen::event(QEvent *event) {
+    if (event->type() == QEvent::WindowActivate) {
+        fitOuterSize();
+        startupFill();
+    }
+    return QWidget::event(event);
+}
+
+// --- Start-up fill ---------------------------------------------------------------
+
+void FrmGen::startupFill() {
+    // The lists are appended to, never emptied first: this must run once only.
+    if (m_filled)
+        return;
+    m_filled = true;
+
+    // 1. The vaccine names and an empty given date for each.
+    m_NumN->moveFirst();
+    while (!m_NumN->eof()) {
+        m_mainPanel->addVaccine(m_NumN->text(0));
+        m_NumN->moveNext();
+    }
+    m_NumN->moveFirst();
+
+    // 2. The next card number and the card count.
+    QLineEdit *number = m_mainPanel->TxtSR(0);
+    if (m_Sjk->recordCount() == 0) {
+        number->setText(QStringLiteral(" %10001").arg(QDate::currentDate().year()));
+    } else {
+        m_Sjk->moveLast();
+        m_LabAll->setText(QStringLiteral("共有 %1个记录。").arg(m_Sjk->recordCount()));
+        m_LabAll->adjustSize();
+        const QVariant last = m_Sjk->value(0);
+        number->setText(QStringLiteral(" %1").arg(last.isNull() ? 1 : last.toLongLong() + 1));
+        m_Sjk->moveFirst();
+    }
+}
+
+// --- Menu --------------------------------------------------------------------------
+
+void FrmGen::setLook(int index, MenuLook look) {
+    m_looks.at(static_cast<size_t>(index)) = look;
+    m_creation.at(static_cast<size_t>(index)) = false;
+    applyColours(LabSel(index), coloursOf(look));
+}
+
+void FrmGen::labSelMouseMove(int index) {
+    for (int i = 0; i < MenuEntries; ++i) {
+        if (menuLook(i) != MenuLook::Selected)
+            setLook(i, i == index ? MenuLook::Hover : MenuLook::Normal);
+    }
+}
+
+void FrmGen::panelMouseMove() {
+    for (int i = 0; i < MenuEntries; ++i) {
+        if (menuLook(i) != MenuLook::Selected)
+            setLook(i, MenuLook::Normal);
+    }
+    m_mainPanel->resetClearLook();
+}
+
+void FrmGen::labSelClick(int index) {
+    if (index == 3) {
+        QDesktopServices::openUrl(helpUrl());
+        return;
+    }
+    if (index == 4) {
+        endProgram();
+        return;
+    }
+    if (index < 0 || index >= Panels || menuLook(index) == MenuLook::Selected)
+        return;
+    setLook(index, MenuLook::Selected);
+    if (index == 1)
+        emit cardPanelOpening();
+    if (index == 2 && !m_settingsOpened) {
+        m_settingsOpened = true;
+        emit settingsPanelFirstOpening();
+    }
+    for (int i = 0; i < Panels; ++i)
+        Picture1(i)->setVisible(i == index);
+    for (int i = 0; i < MenuEntries; ++i) {
+        if (i != index)
+            setLook(i, MenuLook::Normal);
+    }
+}
+
+void FrmGen::endProgram() {
+    QCoreApplication::exit(0);
+}
+
+QString FrmGen::programFolder() {
+    return QCoreApplication::applicationDirPath();
+}
+
+QUrl FrmGen::helpUrl() {
+    const QDir folder(programFolder());
+    // A clinic may put its own compiled help beside the program.
+    const QString chm = store::DataFolder::fileIn(folder.path(), QStringLiteral("help.chm"));
+    if (QFileInfo::exists(chm))
+        return QUrl::fromLocalFile(chm);
+    return QUrl::fromLocalFile(folder.filePath(QStringLiteral("help.html")));
+}
+
+QUrl FrmGen::homePageUrl(const QString &address) {
+    if (address.trimmed().isEmpty())
+        return {};
+    const QUrl url(address);
+    // A scheme of one letter is a drive ("C:\..."), not an address.
+    if (url.isValid() && url.scheme().size() > 1)
+        return url;
+    const QString path = QDir(programFolder()).absoluteFilePath(address);
+    if (QFileInfo::exists(path))
+        return QUrl::fromLocalFile(path);
+    return QUrl::fromUserInput(address, programFolder(), QUrl::AssumeLocalFile);
+}
+
+// --- Timer and home page -------------------------------------------------------
+
+void FrmGen::timer1Timer() {
+    m_LabTime->setText(store::forms::timeText(QTime::currentTime()));
+
+    if (m_captionStep == 9)
+        m_captionStep = -1;
+    ++m_captionStep;
+    setWindowTitle(marqueeCaption(m_captionStep));
+
+    if (m_ringStep == 7)
+        m_ringStep = -1;
+    ++m_ringStep;
+    for (QLabel *image : m_Image1)
+        image->hide();
+    Image1(m_ringStep)->show();
+
+    if (m_pictureToggle == 1)
+        m_pictureToggle = -1;
+    ++m_pictureToggle;
+    m_Image3->setPixmap(Image2(m_pictureToggle)->pixmap());
+}
+
+void FrmGen::image3MouseDown() {
+    m_Image3->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_Image3->setLineWidth(1);
+}
+
+void FrmGen::image3MouseUp() {
+    m_Image3->setFrameStyle(QFrame::NoFrame);
+}
+
+void FrmGen::image3Click() {
+    const QVariantList first = m_Daweb->recordAt(0);
+    const QString address = first.isEmpty() ? QString() : first.at(0).toString();
+    QDesktopServices::openUrl(homePageUrl(address));
+}
+
+// --- Events ----------------------------------------------------------------------
+
+bool FrmGen::eventFilter(QObject *watched, QEvent *event) {
+    const auto type = event->type();
+    for (int i = 0; i < MenuEntries; ++i) {
+        if (watched != LabSel(i))
+            continue;
+        if (type == QEvent::MouseMove) {
+            labSelMouseMove(i);
+        } else if (type == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton &&
+                LabSel(i)->rect().contains(mouse->position().toPoint()))
+                labSelClick(i);
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched == m_Image3) {
+        if (type == QEvent::MouseButtonPress) {
+            image3MouseDown();
+        } else if (type == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            image3MouseUp();
+            if (mouse->button() == Qt::LeftButton &&
+                m_Image3->rect().contains(mouse->position().toPoint()))
+                image3Click();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (type == QEvent::MouseMove) {
+        for (int i = 0; i < Panels; ++i) {
+            QWidget *panel = Picture1(i);
+            if (watched != panel)
+                continue;
+            // Only the panel's free area: a move over one of its controls is that control's.
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (!panel->childAt(mouse->position().toPoint()))
+                panelMouseMove();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace mirelto::shell

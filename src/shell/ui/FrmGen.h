@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QPixmap>
+#include <QUrl>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QTimer;
+
+namespace mirelto::store {
+struct DataFiles;
+class TableBinding;
+} // namespace mirelto::store
+
+namespace mirelto::schedule {
+class MainPanel;
+}
+
+namespace mirelto::shell {
+
+class FrmGenPanel;
+
+// The working window: the menu of five entries down the left, three panels in
+// the same place to the right (the main panel, the card database, the
+// settings), the half-second timer with its clock, caption and pictures, and
+// the window's nine table bindings.
+class FrmGen : public QWidget {
+    Q_OBJECT
+public:
+    enum class MenuLook { Selected, Normal, Hover };
+
+    explicit FrmGen(store::DataFiles &files, QWidget *parent = nullptr);
+    ~FrmGen() override;
+
+    static constexpr int OuterWidth = 623;
+    static constexpr int OuterHeight = 488;
+    static constexpr int MenuEntries = 5;
+    static constexpr int Panels = 3;
+    // The marquee's word and the caption of each of its ten steps.
+    static const QString Talvendori;
+    static QString marqueeCaption(int step);
+
+    schedule::MainPanel *mainPanel() const { return m_mainPanel; }
+    QWidget *Picture1(int index) const;
+    QLabel *LabSel(int index) const { return m_LabSel.at(static_cast<size_t>(index)); }
+    MenuLook menuLook(int index) const { return m_looks.at(static_cast<size_t>(index)); }
+    // Whether the entry still shows its creation colours (no look given yet).
+    bool hasCreationColours(int index) const { return m_creation.at(static_cast<size_t>(index)); }
+    int visiblePanel() const;
+    QLabel *LabAll() const { return m_LabAll; }
+    QLabel *LabTime() const { return m_LabTime; }
+    QLabel *Image1(int index) const { return m_Image1.at(static_cast<size_t>(index)); }
+    QLabel *Image2(int index) const { return m_Image2.at(static_cast<size_t>(index)); }
+    QLabel *Image3() const { return m_Image3; }
+    QDateEdit *DTPicker1() const { return m_DTPicker1; }
+    QTimer *Timer1() const { return m_Timer1; }
+    bool startupFillDone() const { return m_filled; }
+
+    store::TableBinding &NumN() const { return *m_NumN; }
+    store::TableBinding &HeadEnd() const { return *m_HeadEnd; }
+    store::TableBinding &Daweb() const { return *m_Daweb; }
+    store::TableBinding &DateCtoE() const { return *m_DateCtoE; }
+    store::TableBinding &Datpass() const { return *m_Datpass; }
+    store::TableBinding &Sjk() const { return *m_Sjk; }
+    store::TableBinding &DatTell() const { return *m_DatTell; }
+    store::TableBinding &DatsjkP() const { return *m_DatsjkP; }
+    store::TableBinding &DataPaper() const { return *m_DataPaper; }
+
+    // The start-up fill; it runs on the first activation, once per run.
+    void startupFill();
+    // Paints the gradient on the window, then on panels 0, 1 and 2.
+    void FrmColor();
+
+    // Handlers, named after control and event.
+    void labSelMouseMove(int index);
+    void labSelClick(int index);
+    void panelMouseMove();
+    void timer1Timer();
+    void image3MouseDown();
+    void image3MouseUp();
+    void image3Click();
+
+    // The addresses the help entry and the home-page picture open.
+    static QString programFolder();
+    static QUrl helpUrl();
+    static QUrl homePageUrl(const QString &address);
+
+signals:
+    // Hooks for the panels of later parts: the card grid is prepared on every
+    // opening of its panel, the settings panel is filled on its first opening.
+    void cardPanelOpening();
+    void settingsPanelFirstOpening();
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    // "退出": ends the program at once, without the window's closing steps.
+    virtual void endProgram();
+
+private:
+    void buildMenu();
+    void buildMainPanelPictures();
+    void setLook(int index, MenuLook look);
+    void fitOuterSize();
+
+    store::DataFiles &m_files;
+    std::unique_ptr<store::TableBinding> m_NumN;
+    std::unique_ptr<store::TableBinding> m_HeadEnd;
+    std::unique_ptr<store::TableBinding> m_Daweb;
+    std::unique_ptr<store::TableBinding> m_DateCtoE;
+    std::unique_ptr<store::TableBinding> m_Datpass;
+    std::unique_ptr<store::TableBinding> m_Sjk;
+    std::unique_ptr<store::TableBinding> m_DatTell;
+    std::unique_ptr<store::TableBinding> m_DatsjkP;
+    std::unique_ptr<store::TableBinding> m_DataPaper;
+
+    QPixmap m_image;
+    std::array<QLabel *, MenuEntries> m_LabSel{};
+    std::array<MenuLook, MenuEntries> m_looks{};
+    std::array<bool, MenuEntries> m_creation{};
+    std::array<QFrame *, 7> m_Line7{};
+    schedule::MainPanel *m_mainPanel = nullptr;
+    FrmGenPanel *m_cardPanel = nullptr;
+    FrmGenPanel *m_settingsPanel = nullptr;
+    QLabel *m_LabAll = nullptr;
+
+    QLabel *m_LabTime = nullptr;
+    QLabel *m_LabDTab = nullptr;
+    QDateEdit *m_DTPicker1 = nullptr;
+    std::array<QLabel *, 8> m_Image1{};
+    std::array<QLabel *, 2> m_Image2{};
+    QLabel *m_Image3 = nullptr;
+    QTimer *m_Timer1 = nullptr;
+
+    int m_captionStep = 0; // unset counts as 0
+    int m_ringStep = 0;
+    int m_pictureToggle = 0;
+    bool m_filled = false;
+    bool m_settingsOpened = false;
+    bool m_centred = false;
+};
+
+} // namespace mirelto::shell
