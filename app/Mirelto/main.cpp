@@ -1,5 +1,6 @@
 // Mirelto: the vaccination desk's program.
-#include "shell/ui/FrmGen.h"
+#include "shell/ui/FrmLogin.h"
+#include "store/CardFileLock.h"
 #include "store/DataFiles.h"
 #include "store/DataFolder.h"
 #include "store/widgets/Fonts.h"
@@ -22,7 +23,11 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    mirelto::shell::FrmGen frmGen(files);
-    frmGen.show();
+    const auto cardFileLock =
+        mirelto::store::CardFileLock::holdShared(mirelto::store::DataFolder::path());
+    // The program starts at the login window and nothing else; it opens the
+    // main window once the password is right.
+    mirelto::shell::FrmLogin frmLogin(files);
+    frmLogin.show();
     return app.exec();
 }

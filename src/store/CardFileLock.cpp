@@ -14,7 +14,9 @@ namespace mirelto::store {
 
 CardFileLock::CardFileLock(const QString &dataFolder) : m_path(lockFileFor(dataFolder)) {}
 
-CardFileLock::~CardFileLock() { unlock(); }
+CardFileLock::~CardFileLock() {
+    unlock();
+}
 
 QString CardFileLock::lockFileFor(const QString &dataFolder) {
     return QDir(dataFolder).filePath(QStringLiteral("New.mdb.lock"));
@@ -72,8 +74,15 @@ bool CardFileLock::tryLockExclusive(QString *error) {
         return true;
     closeFile();
     if (error)
-        *error = QStringLiteral("Mirelto 正在运行，数据库“New.mdb”正在使用中。请先退出 Mirelto，再重建数据库。");
+        *error = QStringLiteral(
+            "Mirelto 正在运行，数据库“New.mdb”正在使用中。请先退出 Mirelto，再重建数据库。");
     return false;
+}
+
+std::unique_ptr<CardFileLock> CardFileLock::holdShared(const QString &dataFolder) {
+    auto lock = std::make_unique<CardFileLock>(dataFolder);
+    lock->lockShared();
+    return lock;
 }
 
 void CardFileLock::unlock() {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace mirelto::store {
 
 // Marks the card file New.mdb as in use. This system lets a file be deleted or
@@ -28,6 +30,9 @@ public:
     bool tryLockExclusive(QString *error = nullptr);
     void unlock();
     bool isLocked() const { return m_fd >= 0; }
+
+    // Mirelto's lifetime hold: the shared lock, taken if it can be had.
+    static std::unique_ptr<CardFileLock> holdShared(const QString &dataFolder);
 
     QString lockFilePath() const { return m_path; }
     static QString lockFileFor(const QString &dataFolder);

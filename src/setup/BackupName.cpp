@@ -1,0 +1,44 @@
+#include "BackupName.h"
+
+#include "store/DateForms.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace mirelto::setup {
+
+namespace {
+const QString Ending = QStringLiteral(".old");
+}
+
+QString BackupName::safeFileName(const QString &name) {
+    QString safe = name;
+    for (QChar &c : safe) {
+        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = QLatin1Char('-');
+    }
+    return safe;
+}
+
+QString BackupName::forMoment(const QDateTime &moment) {
+    const QString name = QStringLiteral("%1 %2 %3")
+                             .arg(store::forms::shortDate(moment.date()))
+                             .arg(moment.time().hour())
+                             .arg(moment.time().minute());
+    return safeFileName(name) + Ending;
+}
+
+QString BackupName::unusedIn(const QString &folder, const QDateTime &moment) {
+    const QDir dir(folder);
+    const QString plain = forMoment(moment);
+    if (!QFileInfo::exists(dir.filePath(plain)))
+        return plain;
+    const QString stem = plain.chopped(Ending.size());
+    for (int n = 2;; ++n) {
+        const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(Ending);
+        if (!QFileInfo::exists(dir.filePath(candidate)))
+            return candidate;
+    }
+}
+
+} // namespace mirelto::setup

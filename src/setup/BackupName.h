@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace mirelto::setup {
+
+// The name of the card file's backup: the date in the short date form, a
+// blank, the hour, a blank, the minute, ".old" ("2003-9-26 9 5.old").
+class BackupName {
+public:
+    // The name for a moment, with every character that cannot stand in a file
+    // name replaced by "-".
+    static QString forMoment(const QDateTime &moment);
+    // A name in the folder that no file has yet: the plain name, or when that is
+    // taken (two rebuilds in one minute) "… (2).old", "… (3).old" and so on.
+    static QString unusedIn(const QString &folder, const QDateTime &moment);
+    static QString safeFileName(const QString &name);
+};
+
+} // namespace mirelto::setup

@@ -1,0 +1,379 @@
+#include "FrmStart.h"
+
+#include "VaccineTableModel.h"
+#include "setup/NoticeTexts.h"
+#include "store/Schema.h"
+#include "store/widgets/Fonts.h"
+#include "store/widgets/Gradient.h"
+#include "store/widgets/MessageBox.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTableView>
+
+namespace mirelto::setup {
+
+namespace schema = store::schema;
+using widgets::MessageBox;
+
+namespace {
+
+const QColor EntryColour(200, 248, 177);
+const QColor ButtonColour(192, 192, 255);
+
+void colour(QWidget *widget, QPalette::ColorRole role, const QColor &c) {
+    QPalette p = widget->palette();
+    p.setColor(role, c);
+    widget->setPalette(p);
+}
+
+QLabel *label(QWidget *parent, const QString &name, const QString &text, QPoint at) {
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->move(at);
+    l->adjustSize();
+    return l;
+}
+
+QComboBox *list(QWidget *parent, const QString &name, const QRect &at, const QStringList &items) {
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setGeometry(at);
+    c->setEditable(false); // only the entries of the list
+    c->setMaxVisibleItems(12);
+    c->addItems(items);
+    c->setCurrentIndex(-1);
+    colour(c, QPalette::Base, EntryColour);
+    colour(c, QPalette::Button, EntryColour);
+    return c;
+}
+
+QPushButton *button(QWidget *parent, const QString &name, const QString &text, QPoint at) {
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setGeometry(QRect(at, QSize(81, 33)));
+    colour(b, QPalette::Button, ButtonColour);
+    return b;
+}
+
+QPlainTextEdit *noticeBox(QWidget *parent, const QString &name, const QRect &at) {
+    auto *t = new QPlainTextEdit(parent);
+    t->setObjectName(name);
+    t->setGeometry(at);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    t->setTabChangesFocus(true);
+    colour(t, QPalette::Base, EntryColour);
+    return t;
+}
+
+} // namespace
+
+FrmStart::FrmStart(store::Database &startFile, const QString &dataFolder,
+                   const RebuildOptions &rebuildOptions, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      m_startFile(startFile), m_dataFolder(dataFolder), m_rebuildOptions(rebuildOptions),
+      m_editor(startFile), m_headend(startFile, schema::NoticeTable) {
+    setObjectName(QStringLiteral("FrmStart"));
+    setWindowTitle(QStringLiteral("初始设定"));
+    setFixedSize(522, 458);
+    m_background = widgets::gradientPixmap(size());
+    buildControls();
+
+    connect(&m_editor.binding(), &store::TableBinding::currentChanged, this, [this] {
+        if (!m_loading)
+            loadEntries();
+    });
+}
+
+// The header and footer binding writes what is still pending as it closes.
+FrmStart::~FrmStart() = default;
+
+void FrmStart::buildControls() {
+    const QStringList captions = {QStringLiteral("疫苗名称："), QStringLiteral("参照时间："),
+                                  QStringLiteral("间隔时间："), QStringLiteral("特定时间：")};
+    const int xs[] = {8, 112, 216, 320};
+    for (int i = 0; i < 4; ++i)
+        label(this, QStringLiteral("Label1(%1)").arg(i), captions.at(i), QPoint(xs[i], 8));
+
+    TetName = new QLineEdit(this);
+    TetName->setObjectName(QStringLiteral("TetName"));
+    TetName->setGeometry(8, 24, 97, 20);
+    TetName->setMaxLength(15);
+    colour(TetName, QPalette::Base, EntryColour);
+    connect(TetName, &QLineEdit::textChanged, this, &FrmStart::TetName_Change);
+
+    CmbGether =
+        list(this, QStringLiteral("CmbGether"), {112, 24, 97, 20}, {schema::BirthReference});
+    CmbDate = list(this, QStringLiteral("CmbDate"), {216, 24, 97, 20}, schedule::intervalWords());
+    CmbSum = list(this, QStringLiteral("CmbSum"), {320, 24, 100, 20}, schedule::specificDayWords());
+
+    LabName = new QLabel(this);
+    LabName->setObjectName(QStringLiteral("LabName"));
+    LabName->setGeometry(0, 48, 420, 25);
+    LabName->setFrameShape(QFrame::Box);
+    LabName->setAlignment(Qt::AlignCenter);
+    LabName->setFont(widgets::songti(15.75, true));
+    colour(LabName, QPalette::WindowText, QColor(0, 0, 255));
+
+    m_model = new VaccineTableModel(m_editor, this);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setGeometry(0, 71, 420, 286);
+    DBGrid1->setModel(m_model);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(18);
+    DBGrid1->verticalHeader()->setFixedWidth(14);
+    DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    DBGrid1->horizontalHeader()->setHighlightSections(false);
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    DBGrid1->setColumnWidth(0, 112);
+    DBGrid1->setColumnWidth(1, 104);
+    DBGrid1->setColumnWidth(2, 84);
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (!m_loading && current.isValid())
+                    m_editor.binding().setPosition(current.row());
+            });
+
+    label(this, QStringLiteral("Label2"), QStringLiteral("添加在打印文本前："), {10, 359});
+    label(this, QStringLiteral("Label3"), QStringLiteral("添加在打印文本后："), {224, 359});
+    THead = noticeBox(this, QStringLiteral("THead"), {0, 373, 202, 85});
+    TEnd = noticeBox(this, QStringLiteral("TEnd"), {216, 373, 204, 85});
+    {
+        QScopedValueRollback guard(m_loading, true);
+        THead->setPlainText(NoticeTexts::toShown(m_headend.text(schema::NoticeHeader)));
+        TEnd->setPlainText(NoticeTexts::toShown(m_headend.text(schema::NoticeFooter)));
+    }
+    connect(THead, &QPlainTextEdit::textChanged, this,
+            [this] { noticeTextChanged(THead, schema::NoticeHeader); });
+    connect(TEnd, &QPlainTextEdit::textChanged, this,
+            [this] { noticeTextChanged(TEnd, schema::NoticeFooter); });
+
+    CodAdd = button(this, QStringLiteral("CodAdd"), QStringLiteral("添加"), {432, 32});
+    CodAdd->setEnabled(false);
+    CodRen = button(this, QStringLiteral("CodRen"), QStringLiteral("变更"), {432, 88});
+    CodDel = button(this, QStringLiteral("CodDel"), QStringLiteral("删除"), {432, 144});
+    CodExit = button(this, QStringLiteral("CodExit"), QStringLiteral("确定"), {432, 408});
+    connect(CodAdd, &QPushButton::clicked, this, &FrmStart::CodAdd_Click);
+    connect(CodRen, &QPushButton::clicked, this, &FrmStart::CodRen_Click);
+    connect(CodDel, &QPushButton::clicked, this, &FrmStart::CodDel_Click);
+    connect(CodExit, &QPushButton::clicked, this, &FrmStart::CodExit_Click);
+}
+
+void FrmStart::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_background);
+}
+
+void FrmStart::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        firstShown();
+    }
+}
+
+void FrmStart::firstShown() {
+    {
+        QScopedValueRollback guard(m_loading, true);
+        m_editor.fillReferenceList();
+        setReferenceItems(QString());
+        m_model->reload();
+    }
+    setEditButtons();
+    loadEntries();
+}
+
+void FrmStart::setReferenceItems(const QString &selected) {
+    const QSignalBlocker blocker(CmbGether);
+    CmbGether->clear();
+    CmbGether->addItems(m_editor.referenceList());
+    CmbGether->setCurrentIndex(
+        selected.isEmpty()
+            ? -1
+            : CmbGether->findText(selected, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void FrmStart::setEditButtons() {
+    CodRen->setEnabled(m_editor.hasRows());
+    CodDel->setEnabled(m_editor.hasRows());
+}
+
+void FrmStart::loadEntries() {
+    const auto row = m_editor.currentRow();
+    if (!row) {
+        TetName->clear();
+        LabName->clear();
+        return;
+    }
+    TetName->setText(row->name);
+    LabName->setText(row->name);
+    // A stored word that is not an entry leaves its list as it was.
+    const std::pair<QComboBox *, QString> lists[] = {
+        {CmbGether, row->reference}, {CmbDate, row->interval}, {CmbSum, row->day}};
+    for (const auto &[box, value] : lists) {
+        const int index = box->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index >= 0)
+            box->setCurrentIndex(index);
+    }
+    QScopedValueRollback guard(m_loading, true);
+    const int position = m_editor.binding().position();
+    if (position >= 0 && position < m_model->rowCount())
+        DBGrid1->selectRow(position);
+}
+
+schedule::VaccineRow FrmStart::entry() const {
+    return {TetName->text(), CmbGether->currentText(), CmbDate->currentText(),
+            CmbSum->currentText()};
+}
+
+void FrmStart::TetName_Change() {
+    CodAdd->setEnabled(!TetName->text().isEmpty());
+}
+
+void FrmStart::afterOperation(const EditOutcome &outcome, const QString &referenceSelection) {
+    if (outcome.refused) {
+        // Refused before anything was stored: the entries stay for mending.
+        MessageBox::inform(this, outcome.message, MessageBox::Icon::Warning);
+        return;
+    }
+    {
+        QScopedValueRollback guard(m_loading, true);
+        m_model->reload();
+        setReferenceItems(referenceSelection);
+    }
+    setEditButtons();
+    loadEntries();
+    if (!outcome.message.isEmpty())
+        MessageBox::inform(this, outcome.message, MessageBox::Icon::Warning);
+}
+
+void FrmStart::CodAdd_Click() {
+    if (!MessageBox::ask(this, QStringLiteral("确实要添加此项吗？")))
+        return;
+    const QString selection = CmbGether->currentText();
+    EditOutcome outcome;
+    {
+        QScopedValueRollback guard(m_loading, true);
+        outcome = m_editor.add(entry());
+    }
+    afterOperation(outcome, selection);
+}
+
+void FrmStart::CodRen_Click() {
+    if (!MessageBox::ask(this, QStringLiteral("确实要更改此项吗？")))
+        return;
+    EditOutcome outcome;
+    {
+        QScopedValueRollback guard(m_loading, true);
+        outcome = m_editor.change(entry());
+    }
+    afterOperation(outcome, schema::BirthReference);
+}
+
+void FrmStart::CodDel_Click() {
+    if (!MessageBox::ask(this, QStringLiteral("确实要删除此项吗？")))
+        return;
+    EditOutcome outcome;
+    {
+        QScopedValueRollback guard(m_loading, true);
+        outcome = m_editor.remove();
+    }
+    afterOperation(outcome, schema::BirthReference);
+}
+
+void FrmStart::noticeTextChanged(QPlainTextEdit *box, const QString &field) {
+    if (m_loading)
+        return;
+    const QString text = box->toPlainText();
+    const QString fitted = NoticeTexts::fitted(text);
+    if (fitted != text) {
+        // Typing or pasting past the limit: keep what fits, as a box with a
+        // maximum length does.
+        QScopedValueRollback guard(m_loading, true);
+        box->setPlainText(fitted);
+        box->moveCursor(QTextCursor::End);
+    }
+    if (m_headend.recordCount() == 0 && !m_headend.isAdding())
+        m_headend.addNew();
+    m_headend.setValue(field, NoticeTexts::toStored(fitted));
+}
+
+bool FrmStart::storeNoticeTexts() {
+    if (m_headend.update())
+        return true;
+    MessageBox::inform(
+        this, QStringLiteral("无法保存打印文本的前后附加内容：%1").arg(m_headend.errorText()),
+        MessageBox::Icon::Warning);
+    return false;
+}
+
+QString FrmStart::rebuildQuestion() {
+    return QStringList{QStringLiteral("数据库数据已经改变，"),
+                       QStringLiteral("点击“是”将会删除以前的数据库，"),
+                       QStringLiteral("建立最新的空数据库，旧数据将存储为“*.old”文件。"), QString(),
+                       QStringLiteral("点击“否”将返回“初始设定”。")}
+        .join(QStringLiteral("\r\n"));
+}
+
+QString FrmStart::rebuildDoneMessage() {
+    return QStringLiteral("原有数据库已清空，\r\n新数据库已经建立。");
+}
+
+bool FrmStart::leave() {
+    storeNoticeTexts();
+    if (m_editor.editCount() == 0)
+        return true;
+    if (!MessageBox::ask(this, rebuildQuestion(), MessageBox::Icon::Warning))
+        return false;
+    m_editor.binding().update();
+    CardRebuild rebuild(m_dataFolder, m_rebuildOptions);
+    const RebuildResult result = rebuild.run(m_editor.storedNames());
+    if (!result.done()) {
+        MessageBox::inform(this, result.message, MessageBox::Icon::Critical);
+        return false;
+    }
+    MessageBox::inform(this, rebuildDoneMessage());
+    if (!result.note.isEmpty())
+        MessageBox::inform(this, result.note, MessageBox::Icon::Warning);
+    return true;
+}
+
+void FrmStart::CodExit_Click() {
+    if (!leave())
+        return;
+    m_ended = true;
+    emit ended();
+    close();
+}
+
+void FrmStart::closeEvent(QCloseEvent *event) {
+    if (m_ended) {
+        event->accept();
+        return;
+    }
+    if (!leave()) {
+        event->ignore(); // No, or a refused rebuild: the window stays as it was
+        return;
+    }
+    m_ended = true;
+    emit ended();
+    event->accept();
+}
+
+} // namespace mirelto::setup

@@ -1,0 +1,94 @@
+#pragma once
+
+// A data folder for the setup program's tests: the three files made as on a
+// first run, with the vaccine table replaced by the rows a test needs.
+#include "TempFolder.h"
+#include "schedule/DueDates.h"
+#include "store/DataFiles.h"
+#include "store/DataFolder.h"
+#include "store/Database.h"
+#include "store/FieldDef.h"
+#include "store/Schema.h"
+
+#include <QFile>
+#include <QSqlQuery>
+
+#include <memory>
+
+namespace setuptest {
+
+using mirelto::schedule::VaccineRow;
+namespace store = mirelto::store;
+
+inline VaccineRow row(const QString &name, const QString &reference = QStringLiteral("出生时"),
+                      const QString &interval = QStringLiteral("一个月"),
+                      const QString &day = QStringLiteral("无")) {
+    return {name, reference, interval, day};
+}
+
+class SetupData {
+public:
+    SetupData() {
+        QStringList errors;
+        m_ok = store::DataFileSetup::prepare(m_folder.path(), &m_files, &errors);
+        m_errors = errors.join(QLatin1Char('\n'));
+        // As the setup program does: it keeps only Start.sjk open.
+        m_files.cards.reset();
+        m_files.adjust.reset();
+    }
+
+    bool ok() const { return m_ok; }
+    QString errors() const { return m_errors; }
+    QString folder() const { return m_folder.path(); }
+    QString file(const QString &name) const { return m_folder.file(name); }
+    QByteArray read(const QString &name) const { return m_folder.read(name); }
+    store::Database &start() { return *m_files.start; }
+
+    void setVaccines(const QList<VaccineRow> &rows) {
+        const QString table = store::quoted(store::schema::VaccineTable);
+        start().exec(QStringLiteral("DELETE FROM %1").arg(table));
+        for (const VaccineRow &r : rows)
+            start().exec(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?)").arg(table),
+                         {r.name, r.reference, r.interval, r.day});
+    }
+
+    QList<VaccineRow> vaccines() {
+        QList<VaccineRow> rows;
+        QSqlQuery query(start().connection());
+        query.exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid")
+                       .arg(store::quoted(store::schema::VaccineTable)));
+        while (query.next())
+            rows << VaccineRow{query.value(0).toString(), query.value(1).toString(),
+                               query.value(2).toString(), query.value(3).toString()};
+        return rows;
+    }
+
+    // The files of the folder other than the three data files and the lock.
+    QStringList otherFiles() const {
+        QStringList names = QDir(folder()).entryList(QDir::Files | QDir::Hidden);
+        names.removeAll(store::StartFile);
+        names.removeAll(store::AdjustFile);
+        names.removeAll(store::CardFile);
+        names.removeAll(QStringLiteral("New.mdb.lock"));
+        return names;
+    }
+
+private:
+    TempFolder m_folder;
+    store::DataFiles m_files;
+    bool m_ok = false;
+    QString m_errors;
+};
+
+// A row as its four texts, for comparisons.
+inline QStringList cells(const VaccineRow &r) {
+    return {r.name, r.reference, r.interval, r.day};
+}
+inline QList<QStringList> cells(const QList<VaccineRow> &rows) {
+    QList<QStringList> result;
+    for (const VaccineRow &r : rows)
+        result << cells(r);
+    return result;
+}
+
+} // namespace setuptest
