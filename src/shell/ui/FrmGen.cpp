@@ -321,7 +321,8 @@ void FrmGen::startupFill() {
     // 2. The next card number and the card count.
     QLineEdit *number = m_mainPanel->TxtSR(0);
     if (m_Sjk->recordCount() == 0) {
-        number->setText(QStringLiteral(" %10001").arg(QDate::currentDate().year()));
+        number->setText(QStringLiteral(" %1").arg(QDate::currentDate().year()) +
+                        QStringLiteral("0001"));
     } else {
         m_Sjk->moveLast();
         m_LabAll->setText(QStringLiteral("共有 %1个记录。").arg(m_Sjk->recordCount()));
@@ -408,7 +409,8 @@ QUrl FrmGen::homePageUrl(const QString &address) {
     const QString path = QDir(programFolder()).absoluteFilePath(address);
     if (QFileInfo::exists(path))
         return QUrl::fromLocalFile(path);
-    return QUrl::fromUserInput(address, programFolder(), QUrl::AssumeLocalFile);
+    // Not a file beside the program: read it as an address ("www.clinic.example").
+    return QUrl::fromUserInput(address);
 }
 
 // --- Timer and home page -------------------------------------------------------
