@@ -471,6 +471,18 @@ void TstFrmGen::grabs() {
             .save(out + QStringLiteral("/zoom-mid-%1.png").arg(name));
     };
     save(QStringLiteral("main"));
+    // A visit under way: dates, a given date, the notice, the card fields.
+    schedule::MainPanel *panel = frm->mainPanel();
+    QTest::keyClicks(panel->Txtborn(), QStringLiteral("2005-3-1"));
+    panel->Txtjk()->setText(QStringLiteral("2005-3-21"));
+    panel->CmbName()->setCurrentIndex(1);
+    QTest::keyClicks(panel->TxtDid(), QStringLiteral("2005-3-5"));
+    QTest::mouseClick(panel->CmdPrview(), Qt::LeftButton);
+    panel->TxtSR(1)->setText(QStringLiteral("李建国"));
+    panel->TxtSR(3)->setText(QStringLiteral("城关镇东街12号"));
+    panel->CmbSex()->setCurrentIndex(0);
+    frm->timer1Timer();
+    save(QStringLiteral("visit"));
     frm->labSelMouseMove(3);
     save(QStringLiteral("hover3"));
     frm->labSelClick(1);

@@ -199,8 +199,10 @@ void FrmGen::buildMainPanelPictures() {
     m_DTPicker1->setGeometry(232, 176, 81, 17);
     m_DTPicker1->setCalendarPopup(true);
     m_DTPicker1->setDisplayFormat(QStringLiteral("yyyy-M-d"));
-    // 81 pixels hold a ten-character date only without the box frame.
+    // 81 pixels hold a ten-character date beside the drop-down button only
+    // without the box frame and in a slightly smaller type.
     m_DTPicker1->setFrame(false);
+    m_DTPicker1->setFont(widgets::songti(8));
 
     m_LabTime = new QLabel(panel);
     m_LabTime->setObjectName(QStringLiteral("LabTime"));
