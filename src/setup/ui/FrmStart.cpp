@@ -6,6 +6,7 @@
 #include "store/widgets/Fonts.h"
 #include "store/widgets/Gradient.h"
 #include "store/widgets/MessageBox.h"
+#include "store/widgets/Placement.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -184,6 +185,7 @@ void FrmStart::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        widgets::centreOnScreen(this);
         firstShown();
     }
 }

@@ -3,6 +3,7 @@
 #include "FrmStart.h"
 #include "store/widgets/Fonts.h"
 #include "store/widgets/Gradient.h"
+#include "store/widgets/Placement.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -232,6 +233,15 @@ QPixmap frmLogin1::drawImage2(const QSize &size) {
     p.restore();
 
     return pixmap;
+}
+
+void frmLogin1::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // Placed in the middle of the screen when it first appears.
+    if (!m_centred) {
+        m_centred = true;
+        widgets::centreOnScreen(this);
+    }
 }
 
 } // namespace mirelto::setup

@@ -40,6 +40,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void cmdOK_Click();
@@ -50,6 +51,7 @@ private:
     RebuildOptions m_rebuildOptions;
     store::LoginAttempts m_attempts;
     QPixmap m_background;
+    bool m_centred = false;
 
     QLabel *Image2 = nullptr;
     QLabel *Label2 = nullptr;

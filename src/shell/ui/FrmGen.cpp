@@ -10,6 +10,7 @@
 #include "store/TableBinding.h"
 #include "store/widgets/Fonts.h"
 #include "store/widgets/Gradient.h"
+#include "store/widgets/Placement.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -283,9 +284,7 @@ void FrmGen::fitOuterSize() {
         m_centred = false;
     }
     if (!m_centred && screen()) {
-        QRect outer = frameGeometry();
-        outer.moveCenter(screen()->availableGeometry().center());
-        move(outer.topLeft());
+        widgets::centreOnScreen(this);
         m_centred = true;
     }
 }

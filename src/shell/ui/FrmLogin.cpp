@@ -8,6 +8,7 @@
 #include "store/TableBinding.h"
 #include "store/widgets/Fonts.h"
 #include "store/widgets/Gradient.h"
+#include "store/widgets/Placement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -178,9 +179,7 @@ void FrmLogin::resizeEvent(QResizeEvent *event) {
 void FrmLogin::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (!m_centred && screen()) {
-        QRect outer = frameGeometry();
-        outer.moveCenter(screen()->availableGeometry().center());
-        move(outer.topLeft());
+        widgets::centreOnScreen(this);
         m_centred = true;
     }
 }

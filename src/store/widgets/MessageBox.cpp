@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QInputDialog>
 #include <QList>
+#include <QPushButton>
 #include <QQueue>
 
 namespace mirelto::widgets {
@@ -49,6 +50,7 @@ void MessageBox::inform(QWidget *parent, const QString &text, Icon icon, const Q
     if (state().headless)
         return;
     QMessageBox box(toQt(icon), captionOr(caption), text, QMessageBox::Ok, parent);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.exec();
 }
 
@@ -58,6 +60,8 @@ bool MessageBox::ask(QWidget *parent, const QString &text, Icon icon, const QStr
         return state().answers.isEmpty() ? true : state().answers.dequeue();
     QMessageBox box(toQt(icon), captionOr(caption), text, QMessageBox::Yes | QMessageBox::No,
                     parent);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
