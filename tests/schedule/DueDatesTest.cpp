@@ -1,17 +1,11 @@
 #include "schedule/DueDates.h"
+#include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <ostream>
 #include <vector>
-
-void PrintTo(const QDate &date, std::ostream *os) {
-    *os << date.toString(Qt::ISODate).toStdString();
-}
-void PrintTo(const QString &text, std::ostream *os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 using namespace mirelto::schedule;
 

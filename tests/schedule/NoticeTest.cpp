@@ -1,15 +1,9 @@
 #include "schedule/Notice.h"
+#include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-void PrintTo(const QDate &date, std::ostream *os) {
-    *os << date.toString(Qt::ISODate).toStdString();
-}
-void PrintTo(const QString &text, std::ostream *os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 using namespace mirelto::schedule;
 

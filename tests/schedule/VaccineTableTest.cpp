@@ -1,4 +1,5 @@
 #include "schedule/VaccineTable.h"
+#include "QtPrinters.h"
 #include "schedule/Notice.h"
 #include "store/DataFiles.h"
 #include "store/Schema.h"
@@ -9,13 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-void PrintTo(const QDate &date, std::ostream *os) {
-    *os << date.toString(Qt::ISODate).toStdString();
-}
-void PrintTo(const QString &text, std::ostream *os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 using namespace mirelto;
 using namespace mirelto::schedule;
