@@ -12,6 +12,26 @@
 
 namespace mirelto::store {
 
+namespace {
+
+// yyyy-MM-dd, the form dates are kept in; written by hand because a desk
+// writes two dozen of them with every card.
+QString isoDate(QDate date) {
+    const int parts[3] = {date.year(), date.month(), date.day()};
+    QChar text[10];
+    int at = 0;
+    for (int digit = 1000; digit > 0; digit /= 10)
+        text[at++] = QChar(u'0' + (parts[0] / digit) % 10);
+    for (int part = 1; part < 3; ++part) {
+        text[at++] = u'-';
+        text[at++] = QChar(u'0' + parts[part] / 10);
+        text[at++] = QChar(u'0' + parts[part] % 10);
+    }
+    return QString(text, 10);
+}
+
+} // namespace
+
 TableBinding::TableBinding(Database &db, const QString &table, QObject *parent)
     : QObject(parent), m_db(db) {
     m_source.table = table;
@@ -446,7 +466,7 @@ bool TableBinding::convertForField(const FieldDef &field, const QVariant &value,
             date = *read;
         if (!date.isValid() || date.year() < 100 || date.year() > 9999)
             return refuse();
-        *stored = QVariant(date.toString(Qt::ISODate));
+        *stored = QVariant(isoDate(date));
         return true;
     }
     case FieldType::YesNo: {
