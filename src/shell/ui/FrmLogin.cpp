@@ -249,8 +249,12 @@ void FrmLogin::showReminders(const QString &text) {
     // Only ever wider, never narrower; the height stays and the buttons keep
     // their places. The resize repaints the gradient.
     const int needed = m_LabTell->width() + 2;
-    if (needed > width())
+    if (needed > width()) {
         setFixedSize(needed, height());
+        // A long reminder would otherwise run off the right of the screen.
+        if (screen() && !screen()->availableGeometry().contains(frameGeometry()))
+            widgets::centreOnScreen(this);
+    }
 }
 
 void FrmLogin::showMainWindow() {
