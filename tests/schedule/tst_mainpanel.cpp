@@ -109,6 +109,7 @@ private slots:
     void printFollowsTheNoticeBox();
     void saveNeedsCardFieldsAndAPreview_data();
     void saveNeedsCardFieldsAndAPreview();
+    void cardFilledBeforeThePreviewCanBeSavedAfterIt();
     void dateCheck_data();
     void dateCheck();
     void refusedPreviewKeepsTheEarlierSchedule();
@@ -361,6 +362,14 @@ void TstMainPanel::saveNeedsCardFieldsAndAPreview() {
     fillCard(number, father, QString(), address, sex);
     QCOMPARE(m_panel->CmdIn()->isEnabled(), enabled);
     QCOMPARE(QApplication::focusWidget() == m_panel->CmdIn(), enabled);
+}
+
+void TstMainPanel::cardFilledBeforeThePreviewCanBeSavedAfterIt() {
+    fillCard(QStringLiteral("118"), QStringLiteral("王"), QString(), QStringLiteral("东街"),
+             QStringLiteral("男"));
+    QVERIFY(!m_panel->CmdIn()->isEnabled());
+    preview(QStringLiteral("2005-3-1"), QStringLiteral("2005-3-21"));
+    QVERIFY(m_panel->CmdIn()->isEnabled());
 }
 
 void TstMainPanel::dateCheck_data() {

@@ -263,6 +263,8 @@ void MainPanel::cmdPrviewClick() {
     m_dateDone = true;
     setNoticeText(
         schedule::noticeText(readNoticeTexts(m_headEnd), m_bornDate, m_jkDate, m_schedule));
+    // A card filled in before the first preview can be saved now.
+    updateCmdInEnabled();
 }
 
 void MainPanel::cmdPrintClick() {
