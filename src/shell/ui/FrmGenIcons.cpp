@@ -47,10 +47,27 @@ QPixmap FrmGenIcons::syringe() {
     return pixmap;
 }
 
-QPixmap FrmGenIcons::drop() {
+namespace {
+
+// A closed outline filled with a diagonal gradient, framed, with a small
+// highlight: the look shared by the drop and the heart.
+QPixmap glossyIcon(const QPainterPath &outline, const QLinearGradient &fill, const QColor &frame,
+                   const QRectF &highlight, int highlightAlpha) {
     QPixmap pixmap = blank();
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(frame, 1.2));
+    p.setBrush(fill);
+    p.drawPath(outline);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, highlightAlpha));
+    p.drawEllipse(highlight);
+    return pixmap;
+}
+
+} // namespace
+
+QPixmap FrmGenIcons::drop() {
     QPainterPath path;
     path.moveTo(16, 2);
     path.cubicTo(18, 9, 27, 15, 27, 21);
@@ -60,19 +77,10 @@ QPixmap FrmGenIcons::drop() {
     QLinearGradient fill(8, 8, 26, 30);
     fill.setColorAt(0, QColor(150, 215, 255));
     fill.setColorAt(1, QColor(20, 90, 220));
-    p.setPen(QPen(QColor(10, 50, 160), 1.2));
-    p.setBrush(fill);
-    p.drawPath(path);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 190));
-    p.drawEllipse(QRectF(10, 18, 4, 6));
-    return pixmap;
+    return glossyIcon(path, fill, QColor(10, 50, 160), QRectF(10, 18, 4, 6), 190);
 }
 
 QPixmap FrmGenIcons::heart() {
-    QPixmap pixmap = blank();
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.moveTo(16, 29);
     path.cubicTo(9, 23, 2, 18, 2, 11);
@@ -84,13 +92,7 @@ QPixmap FrmGenIcons::heart() {
     QLinearGradient fill(6, 4, 26, 28);
     fill.setColorAt(0, QColor(255, 140, 150));
     fill.setColorAt(1, QColor(210, 20, 40));
-    p.setPen(QPen(QColor(140, 0, 20), 1.2));
-    p.setBrush(fill);
-    p.drawPath(path);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 170));
-    p.drawEllipse(QRectF(7, 7, 5, 4));
-    return pixmap;
+    return glossyIcon(path, fill, QColor(140, 0, 20), QRectF(7, 7, 5, 4), 170);
 }
 
 } // namespace mirelto::shell
