@@ -3,8 +3,8 @@
 #include "setup/ui/frmLogin1.h"
 #include "store/DataFiles.h"
 #include "store/DataFolder.h"
-#include "store/widgets/Fonts.h"
-#include "store/widgets/MessageBox.h"
+#include "widgets/Fonts.h"
+#include "widgets/MessageBox.h"
 
 #include <QApplication>
 

@@ -13,8 +13,8 @@
 #include "store/DateForms.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
-#include "store/widgets/Fonts.h"
-#include "store/widgets/MessageBox.h"
+#include "widgets/Fonts.h"
+#include "widgets/MessageBox.h"
 
 #include <QComboBox>
 #include <QLabel>

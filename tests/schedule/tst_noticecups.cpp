@@ -6,8 +6,8 @@
 #include "schedule/ui/MainPanel.h"
 #include "shell/ui/FrmGen.h"
 #include "store/DataFiles.h"
-#include "store/widgets/Fonts.h"
-#include "store/widgets/MessageBox.h"
+#include "widgets/Fonts.h"
+#include "widgets/MessageBox.h"
 
 #include <QDateTime>
 #include <QDirIterator>

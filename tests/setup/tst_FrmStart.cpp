@@ -3,8 +3,8 @@
 #include "setup/ui/FrmStart.h"
 #include "store/CardFileLock.h"
 #include "store/TableBinding.h"
-#include "store/widgets/Fonts.h"
-#include "store/widgets/MessageBox.h"
+#include "widgets/Fonts.h"
+#include "widgets/MessageBox.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -2,8 +2,8 @@
 #include "setup/ui/FrmStart.h"
 #include "setup/ui/frmLogin1.h"
 #include "store/Password.h"
-#include "store/widgets/Fonts.h"
-#include "store/widgets/MessageBox.h"
+#include "widgets/Fonts.h"
+#include "widgets/MessageBox.h"
 
 #include <QLabel>
 #include <QLineEdit>

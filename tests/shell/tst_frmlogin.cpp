@@ -7,9 +7,9 @@
 #include "store/Password.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
-#include "store/widgets/Fonts.h"
-#include "store/widgets/Gradient.h"
-#include "store/widgets/MessageBox.h"
+#include "widgets/Fonts.h"
+#include "widgets/Gradient.h"
+#include "widgets/MessageBox.h"
 
 #include <QComboBox>
 #include <QLabel>

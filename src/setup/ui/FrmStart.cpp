@@ -3,10 +3,10 @@
 #include "VaccineTableModel.h"
 #include "setup/NoticeTexts.h"
 #include "store/Schema.h"
-#include "store/widgets/Fonts.h"
-#include "store/widgets/Gradient.h"
-#include "store/widgets/MessageBox.h"
-#include "store/widgets/Placement.h"
+#include "widgets/Fonts.h"
+#include "widgets/Gradient.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Placement.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

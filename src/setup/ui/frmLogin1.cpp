@@ -1,9 +1,9 @@
 #include "frmLogin1.h"
 
 #include "FrmStart.h"
-#include "store/widgets/Fonts.h"
-#include "store/widgets/Gradient.h"
-#include "store/widgets/Placement.h"
+#include "widgets/Fonts.h"
+#include "widgets/Gradient.h"
+#include "widgets/Placement.h"
 
 #include <QKeyEvent>
 #include <QLabel>

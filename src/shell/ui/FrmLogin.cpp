@@ -6,9 +6,9 @@
 #include "store/DataFiles.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
-#include "store/widgets/Fonts.h"
-#include "store/widgets/Gradient.h"
-#include "store/widgets/Placement.h"
+#include "widgets/Fonts.h"
+#include "widgets/Gradient.h"
+#include "widgets/Placement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
