@@ -2,6 +2,7 @@
 
 #include "FrmGenIcons.h"
 #include "FrmGenPanel.h"
+#include "LunarConverter.h"
 #include "schedule/ui/MainPanel.h"
 #include "store/DataFiles.h"
 #include "store/DataFolder.h"
@@ -126,6 +127,8 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
 
     buildMenu();
     buildMainPanelPictures();
+    // The converter beside the date picker, on the date table of Start.sjk.
+    m_PicCtoE = new LunarConverter(*files.start, m_mainPanel);
 
     m_Timer1 = new QTimer(this);
     m_Timer1->setObjectName(QStringLiteral("Timer1"));

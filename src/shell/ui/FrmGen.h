@@ -24,6 +24,7 @@ class MainPanel;
 namespace mirelto::shell {
 
 class FrmGenPanel;
+class LunarConverter;
 
 // The working window: the menu of five entries down the left, three panels in
 // the same place to the right (the main panel, the card database, the
@@ -59,6 +60,7 @@ public:
     QLabel *Image3() const { return m_Image3; }
     QDateEdit *DTPicker1() const { return m_DTPicker1; }
     QTimer *Timer1() const { return m_Timer1; }
+    LunarConverter *PicCtoE() const { return m_PicCtoE; }
     bool startupFillDone() const { return m_filled; }
 
     store::TableBinding &NumN() const { return *m_NumN; }
@@ -138,6 +140,7 @@ private:
     std::array<QLabel *, 2> m_Image2{};
     QLabel *m_Image3 = nullptr;
     QTimer *m_Timer1 = nullptr;
+    LunarConverter *m_PicCtoE = nullptr;
 
     int m_captionStep = 0; // unset counts as 0
     int m_ringStep = 0;

@@ -1,0 +1,216 @@
+#include "LunarConverter.h"
+
+#include "shell/LunarLookup.h"
+#include "store/DateForms.h"
+#include "widgets/Fonts.h"
+#include "widgets/MessageBox.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace mirelto::shell {
+
+namespace {
+
+const QColor Blue(0, 0, 255);
+const QColor LinkBlue(96, 103, 255);
+const QColor PopupGreen(192, 247, 175);
+const QColor ButtonViolet(192, 192, 255);
+
+void setColours(QWidget *widget, const QColor &text, const QColor &back = {}) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, text);
+    if (back.isValid()) {
+        palette.setColor(QPalette::Window, back);
+        widget->setAutoFillBackground(true);
+    }
+    widget->setPalette(palette);
+}
+
+// The printed text: 宋体 9 pt, one line every 12 pixels, so the hints and the
+// range fit between the links and today's line.
+constexpr int LineStep = 12;
+
+} // namespace
+
+LunarConverter::LunarConverter(store::Database &start, QWidget *panel)
+    : QFrame(panel), m_lookup(std::make_unique<LunarLookup>(start)) {
+    setObjectName(QStringLiteral("PicCtoE"));
+    setGeometry(68, 160, 227, 135);
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    setColours(this, Blue, PopupGreen);
+    setFont(widgets::songti(9));
+    setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(true);
+    hide();
+
+    m_Labhead = new QLabel(QStringLiteral("阴历阳历互换表"), this);
+    m_Labhead->setObjectName(QStringLiteral("Labhead"));
+    m_Labhead->setGeometry(-1, 0, 232, 18);
+    m_Labhead->setAlignment(Qt::AlignCenter);
+    m_Labhead->setFont(widgets::songti(12));
+    setColours(m_Labhead, Blue, LinkBlue);
+
+    m_LabCtoE = makeLink(QStringLiteral("阴历换阳历"), 16);
+    m_LabCtoE->setObjectName(QStringLiteral("LabCtoE"));
+    m_LabEtoC = makeLink(QStringLiteral("阳历换阴历"), 128);
+    m_LabEtoC->setObjectName(QStringLiteral("LabEtoC"));
+    for (int i = 0; i < 2; ++i) {
+        QLabel *link = i == 0 ? m_LabCtoE : m_LabEtoC;
+        auto *outline = new QFrame(this);
+        outline->setObjectName(QStringLiteral("Shar(%1)").arg(i + 1));
+        outline->setGeometry(link->geometry());
+        outline->setFrameStyle(QFrame::Box | QFrame::Plain);
+        outline->setLineWidth(1);
+        setColours(outline, Blue);
+        outline->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_Shar.at(static_cast<size_t>(i)) = outline;
+    }
+
+    m_LabCh = new QLabel(this);
+    m_LabCh->setObjectName(QStringLiteral("LabCh"));
+    m_LabCh->setGeometry(0, 116, 223, 17);
+    m_LabCh->setAlignment(Qt::AlignCenter);
+    m_LabCh->setFont(widgets::songti(9, true));
+    setColours(m_LabCh, Blue);
+    m_LabCh->hide();
+
+    m_VScroll1 = new QScrollBar(Qt::Vertical, panel);
+    m_VScroll1->setObjectName(QStringLiteral("VScroll1"));
+    m_VScroll1->setGeometry(294, 162, 17, 29);
+    // Its value means nothing; a click or Tab that gives it the focus opens the pop-up.
+    m_VScroll1->setFocusPolicy(Qt::StrongFocus);
+    m_VScroll1->installEventFilter(this);
+}
+
+LunarConverter::~LunarConverter() = default;
+
+QLabel *LunarConverter::makeLink(const QString &caption, int x) {
+    auto *link = new QLabel(caption, this);
+    link->setGeometry(x, 24, 81, 17);
+    link->setAlignment(Qt::AlignCenter);
+    link->setToolTip(caption);
+    link->setFrameStyle(QFrame::Box | QFrame::Plain);
+    link->setCursor(Qt::PointingHandCursor);
+    link->setMouseTracking(true);
+    link->installEventFilter(this);
+    setColours(link, LinkBlue, ButtonViolet);
+    return link;
+}
+
+void LunarConverter::setLinkLook(QLabel *link, bool hover) {
+    QPalette palette = link->palette();
+    palette.setColor(QPalette::WindowText, hover ? Blue : LinkBlue);
+    link->setPalette(palette);
+    QFont font = link->font();
+    font.setUnderline(hover);
+    link->setFont(font);
+}
+
+bool LunarConverter::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_VScroll1 && event->type() == QEvent::FocusIn) {
+        vScroll1GotFocus();
+    } else if (watched == m_LabCtoE || watched == m_LabEtoC) {
+        auto *link = static_cast<QLabel *>(watched);
+        if (event->type() == QEvent::MouseMove) {
+            // Handled here: passed on, it would reach the pop-up's free area.
+            setLinkLook(link, true);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
+            link->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
+            if (link == m_LabCtoE)
+                labCtoEClick();
+            else
+                labEtoCClick();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void LunarConverter::mouseMoveEvent(QMouseEvent *event) {
+    setLinkLook(m_LabCtoE, false);
+    setLinkLook(m_LabEtoC, false);
+    QFrame::mouseMoveEvent(event);
+}
+
+void LunarConverter::focusOutEvent(QFocusEvent *event) {
+    QFrame::focusOutEvent(event);
+    // Only the focus moving to another control of this window hides the
+    // pop-up; an input box or another program taking the focus does not.
+    QWidget *now = QApplication::focusWidget();
+    if (now && now != this && now->window() == window() && !isAncestorOf(now))
+        hide();
+}
+
+void LunarConverter::vScroll1GotFocus() {
+    const auto first = m_lookup->first();
+    const auto last = m_lookup->last();
+    const QString today = m_lookup->lunarOf(QDate::currentDate());
+    raise();
+    show();
+    setFocus(Qt::OtherFocusReason);
+    m_LabCh->setText(lunartext::today(today));
+    m_LabCh->setVisible(!today.isEmpty());
+    print(first && last ? lunartext::hints(*first, *last) : lunartext::noDays());
+}
+
+void LunarConverter::labEtoCClick() {
+    const QString typed =
+        widgets::MessageBox::input(this, QStringLiteral("请输入阳历："), QStringLiteral("Mirelto"));
+    if (!m_lookup->hasDays()) {
+        print(lunartext::noDays());
+        return;
+    }
+    // The typed date is read in every form the program reads dates in, so
+    // "02-4-3" and "2002-4-3" find the same day.
+    const auto solar = store::forms::readDate(typed);
+    const QString lunar = solar ? m_lookup->lunarOf(*solar) : QString();
+    if (lunar.isEmpty())
+        print(lunartext::notFound());
+    else
+        OutDate(*solar, lunar);
+}
+
+void LunarConverter::labCtoEClick() {
+    const QString typed =
+        widgets::MessageBox::input(this, QStringLiteral("请输入农历："), QStringLiteral("Mirelto"));
+    if (!m_lookup->hasDays()) {
+        print(lunartext::noDays());
+        return;
+    }
+    const auto solar = m_lookup->solarOf(typed);
+    if (!solar)
+        print(lunartext::notFound());
+    else
+        OutDate(*solar, typed.trimmed());
+}
+
+void LunarConverter::OutDate(QDate solar, const QString &lunar) {
+    print(lunartext::outDate(solar, lunar));
+}
+
+void LunarConverter::print(const QString &text) {
+    m_printed = text;
+    update();
+}
+
+void LunarConverter::paintEvent(QPaintEvent *event) {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setFont(font());
+    const QStringList lines = m_printed.split(QStringLiteral("\r\n"));
+    const int ascent = painter.fontMetrics().ascent();
+    for (int i = 0; i < lines.size(); ++i)
+        painter.drawText(1, 1 + i * LineStep + ascent, lines.at(i));
+}
+
+} // namespace mirelto::shell
