@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-wqy-microhei fontconfig
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
+  dpkg-dev desktop-file-utils
   xvfb xauth
 )
 

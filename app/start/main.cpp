@@ -5,6 +5,7 @@
 #include "store/DataFolder.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
+#include "widgets/TerminationSignals.h"
 
 #include <QApplication>
 
@@ -15,7 +16,17 @@ int main(int argc, char **argv) {
     widgets::installFontSubstitutes();
     widgets::MessageBox::setProgramTitle(QStringLiteral("Start"));
 
-    const QString folder = store::DataFolder::path();
+    widgets::quitOnTerminationSignals();
+
+    QString folderError;
+    QString folderNotice;
+    const QString folder = store::DataFolder::prepared(&folderError, &folderNotice);
+    if (folder.isEmpty()) {
+        widgets::MessageBox::inform(nullptr, folderError, widgets::MessageBox::Icon::Critical);
+        return 1;
+    }
+    if (!folderNotice.isEmpty())
+        widgets::MessageBox::inform(nullptr, folderNotice, widgets::MessageBox::Icon::Information);
     store::DataFiles files;
     QStringList errors;
     store::DataFileSetup::prepare(folder, &files, &errors);

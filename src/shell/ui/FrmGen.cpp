@@ -4,6 +4,7 @@
 #include "FrmGenPanel.h"
 #include "LunarConverter.h"
 #include "schedule/ui/MainPanel.h"
+#include "shell/ManualLocation.h"
 #include "store/DataFiles.h"
 #include "store/DataFolder.h"
 #include "store/DateForms.h"
@@ -395,12 +396,10 @@ QString FrmGen::programFolder() {
 }
 
 QUrl FrmGen::helpUrl() {
-    const QDir folder(programFolder());
-    // A clinic may put its own compiled help beside the program.
-    const QString chm = store::DataFolder::fileIn(folder.path(), QStringLiteral("help.chm"));
-    if (QFileInfo::exists(chm))
-        return QUrl::fromLocalFile(chm);
-    return QUrl::fromLocalFile(folder.filePath(QStringLiteral("help.html")));
+    const QString manual = ManualLocation::manual(programFolder());
+    if (!manual.isEmpty())
+        return QUrl::fromLocalFile(manual);
+    return QUrl::fromLocalFile(QDir(programFolder()).filePath(QStringLiteral("help.html")));
 }
 
 QUrl FrmGen::homePageUrl(const QString &address) {
@@ -410,8 +409,8 @@ QUrl FrmGen::homePageUrl(const QString &address) {
     // A scheme of one letter is a drive ("C:\..."), not an address.
     if (url.isValid() && url.scheme().size() > 1)
         return url;
-    const QString path = QDir(programFolder()).absoluteFilePath(address);
-    if (QFileInfo::exists(path))
+    const QString path = ManualLocation::find(programFolder(), address);
+    if (!path.isEmpty())
         return QUrl::fromLocalFile(path);
     // Not a file beside the program: read it as an address ("www.clinic.example").
     return QUrl::fromUserInput(address);

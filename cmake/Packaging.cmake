@@ -1,0 +1,22 @@
+# The Debian package: cpack -G DEB in the build folder. Its library
+# dependencies are read from the built programs (dpkg-shlibdeps); the SQLite
+# driver, the Chinese font and the desktop's opener are loaded at run time and
+# are named here.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME mirelto)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Mirelto")
+set(CPACK_PACKAGE_CONTACT "Mirelto <mirelto@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "vaccination desk program for small clinics")
+# The first line of the package's description is the summary above; these
+# lines follow it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "From a child's birth date, the card date and the clinic's vaccine table,\nMirelto works out the day each vaccine falls due, prints the notice for the\nparents and keeps the child's card. The setup program keeps the vaccine\ntable and the notice texts. All texts are in Simplified Chinese.")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, fonts-wqy-microhei, xdg-utils")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
