@@ -306,7 +306,8 @@ void MainPanel::followVaccineTable(const QList<VaccineRow> &rows) {
     m_CmbDate->clear();
     m_CmbName->addItems(names);
     m_CmbDate->addItems(refitted.dates);
-    m_CmbName->setCurrentIndex(chosenName.isEmpty() ? -1 : static_cast<int>(names.indexOf(chosenName)));
+    m_CmbName->setCurrentIndex(chosenName.isEmpty() ? -1
+                                                    : static_cast<int>(names.indexOf(chosenName)));
     if (m_CmbName->currentIndex() < 0)
         m_TxtDid->clear();
     rebuildLstSee();
