@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the programs and the tests need.
-# Only what is missing is installed; as root, or through sudo.
+# Only what is missing is installed; as root, or through sudo. Without
+# either it says how to install them and stops.
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,7 @@ packages=(
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
   dpkg-dev desktop-file-utils
   xvfb xauth
+  xdg-utils
 )
 
 missing=()
@@ -27,6 +29,15 @@ fi
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    {
+      echo "These packages are missing: ${missing[*]}"
+      echo "Installing them needs root, and sudo is not available. Install them as root with:"
+      echo "  su -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'"
+      echo "then run this command again."
+    } >&2
+    exit 1
+  fi
   as_root=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Mirelto. Its data files live
-# beside the program (build/bin) and are made with their default contents on
-# the first start.
+# Installs what is missing, builds the two programs (Mirelto and its setup
+# program start; not the tests), and starts Mirelto. Its data files live in
+# ~/.local/share/Mirelto (or MIRELTO_DATA_DIR), outside the build folder, and
+# are made with their default contents on the first start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+bash scripts/build.sh Mirelto start
 exec ./build/bin/Mirelto "$@"

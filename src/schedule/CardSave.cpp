@@ -23,7 +23,7 @@ const QString NotSaved = QStringLiteral("数据没有保存。");
 const QString RebuildHint = QStringLiteral("请先用设置程序重建建卡数据库。");
 
 CardSaveResult refuse(const QString &why) {
-    return {false, why + QLatin1Char('\n') + NotSaved};
+    return {false, why + QLatin1Char('\n') + NotSaved, {}};
 }
 
 // A card text that does not fit its field is refused rather than cut or dropped.
@@ -47,7 +47,23 @@ double CardSave::numberFrom(const QString &numberText) {
     return store::forms::leadingNumber(numberText);
 }
 
-CardSaveResult CardSave::save(const QString &cardFilePath, const CardInput &input) {
+QString CardSave::missingColumnsText(const QStringList &vaccines) {
+    QStringList quoted;
+    for (const QString &name : vaccines)
+        quoted << QStringLiteral("“%1”").arg(name);
+    return QStringLiteral("建卡数据库中没有疫苗%1的字段：疫苗名称表改过以后，建卡数据库还没有重建。"
+                          "用设置程序重建建卡数据库，就会添加这些字段。")
+        .arg(quoted.join(QStringLiteral("、")));
+}
+
+QString CardSave::missingColumnsQuestion(const QStringList &vaccines) {
+    return missingColumnsText(vaccines) +
+           QStringLiteral("\r\n\r\n按“是”保存这张卡片，但不保存这些疫苗的日期；\r\n"
+                          "按“否”返回，不保存。");
+}
+
+CardSaveResult CardSave::save(const QString &cardFilePath, const CardInput &input,
+                              MissingColumns missing) {
     if (!input.born.isValid())
         return refuse(QStringLiteral("还没有预览过，没有出生日期和接种日期。"));
 
@@ -85,23 +101,23 @@ CardSaveResult CardSave::save(const QString &cardFilePath, const CardInput &inpu
     // Every vaccine of the schedule needs its own date column; the fixed
     // fields and the "接种(i)" columns never take a vaccine date.
     const QStringList fixed = schema::fixedCardFields();
-    QStringList missing;
+    QStringList withoutColumn;
     for (const ScheduleEntry &entry : input.schedule) {
         const int index = def.indexOf(entry.name);
         const bool usable = index >= 0 && def.fields.at(index).type == FieldType::Date &&
                             !fixed.contains(entry.name);
         if (!usable) {
-            const QString quotedName = QStringLiteral("“%1”").arg(entry.name);
-            if (!missing.contains(quotedName))
-                missing << quotedName;
+            if (!withoutColumn.contains(entry.name))
+                withoutColumn << entry.name;
             continue;
         }
         values.insert(entry.name, entry.date); // a repeated name keeps the last date
     }
-    if (!missing.isEmpty())
-        return refuse(QStringLiteral("建卡数据库中没有疫苗%1的字段：疫苗名称表改过以后，"
-                                     "建卡数据库还没有重建。%2")
-                          .arg(missing.join(QStringLiteral("、")), RebuildHint));
+    if (!withoutColumn.isEmpty() && missing == MissingColumns::Refuse) {
+        CardSaveResult result = refuse(missingColumnsText(withoutColumn));
+        result.missingColumns = withoutColumn;
+        return result;
+    }
 
     QStringList names;
     QStringList marks;
@@ -135,7 +151,7 @@ CardSaveResult CardSave::save(const QString &cardFilePath, const CardInput &inpu
             return refuse(takenText);
         return refuse(QStringLiteral("写入建卡数据库时出错：%1").arg(db->errorText()));
     }
-    return {true, {}};
+    return {true, {}, {}};
 }
 
 } // namespace mirelto::schedule

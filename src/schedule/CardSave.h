@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Storing one child's card in the card table of New.mdb. The card file is
 // opened for this one save and closed again; a card that cannot be stored as a
@@ -21,18 +22,38 @@ struct CardInput {
     QList<ScheduleEntry> schedule; // VacName/VacDate of the last preview
 };
 
+// The widest text of a number the 编号 field (32-bit) can hold, with the
+// blank that stands before a proposed number: " 2147483647", "-2147483648".
+constexpr int CardNumberLength = 11;
+
+// What to do with a vaccine of the schedule that has no date column in the
+// card file (the vaccine table changed after the card file was built).
+enum class MissingColumns {
+    Refuse, // store nothing and name the vaccines
+    Skip,   // store the card without their dates
+};
+
 struct CardSaveResult {
     bool ok = false;
     QString error; // when !ok: why nothing was written, in the operator's words
+    // When refused for MissingColumns::Refuse: the vaccines without a date
+    // column, in schedule order, each once.
+    QStringList missingColumns;
 };
 
 class CardSave {
 public:
     // Checks the card against the card table of the file at cardFilePath and
     // appends it. Refused (and nothing written) when the file or its table
-    // cannot be read, a text is longer than its field, a vaccine of the
-    // schedule has no date column, or the number is already taken.
-    static CardSaveResult save(const QString &cardFilePath, const CardInput &input);
+    // cannot be read, a text is longer than its field or the number is already
+    // taken; a vaccine of the schedule without a date column refuses the card
+    // or loses its date, as `missing` says.
+    static CardSaveResult save(const QString &cardFilePath, const CardInput &input,
+                               MissingColumns missing = MissingColumns::Refuse);
+
+    // What the operator is told, and asked, when vaccines have no date column.
+    static QString missingColumnsText(const QStringList &vaccines);
+    static QString missingColumnsQuestion(const QStringList &vaccines);
 
     // The card number the text stands for, read as the save reads it.
     static double numberFrom(const QString &numberText);

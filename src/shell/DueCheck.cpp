@@ -23,10 +23,11 @@ std::optional<qint64> datePart(const QString &field, const QString &wildcard, in
     return static_cast<qint64>(value);
 }
 
-// 几天前 as a number; anything that is not a whole number counts as 0.
+// 几天前 as a number, fractions included (2.5 lets a reminder two days
+// ahead through, not three); a text that is no number counts as 0.
 double daysAhead(const QString &field) {
     const std::optional<double> value = store::forms::readNumber(field);
-    if (!value || !std::isfinite(*value) || *value != std::trunc(*value))
+    if (!value || std::isnan(*value))
         return 0;
     return *value;
 }

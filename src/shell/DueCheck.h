@@ -22,7 +22,7 @@ public:
         QString year;      // 年: "每年" or "2005年"
         QString month;     // 月: "每月" or "3月"
         QString day;       // 日: "每日" or "21日"
-        QString daysAhead; // 几天前: a whole number
+        QString daysAhead; // 几天前: a number, read as a number
     };
 
     // What the check made of one record.

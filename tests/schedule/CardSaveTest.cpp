@@ -100,6 +100,39 @@ TEST_F(CardSaveFile, TwoCardsFromOneScheduleGetTheSameDates) {
     EXPECT_EQ(rows.at(0).mid(field(schema::CardBirth)), rows.at(1).mid(field(schema::CardBirth)));
 }
 
+TEST_F(CardSaveFile, VaccinesWithoutColumnAreNamedAndSkippedWhenAsked) {
+    CardInput card = goodCard();
+    card.schedule << ScheduleEntry{QStringLiteral("麻疹"), QDate(2006, 1, 1)}
+                  << ScheduleEntry{QStringLiteral("姓名"), QDate(2006, 2, 1)}
+                  << ScheduleEntry{QStringLiteral("麻疹"), QDate(2006, 3, 1)};
+    const CardSaveResult refused = CardSave::save(path(), card);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.missingColumns,
+              (QStringList{QStringLiteral("麻疹"), QStringLiteral("姓名")}));
+    EXPECT_TRUE(records().isEmpty());
+
+    const CardSaveResult skipped = CardSave::save(path(), card, MissingColumns::Skip);
+    ASSERT_TRUE(skipped.ok) << skipped.error.toStdString();
+    EXPECT_TRUE(skipped.missingColumns.isEmpty());
+    const QList<QVariantList> rows = records();
+    ASSERT_EQ(rows.size(), 1);
+    // The vaccines that have columns keep their dates; a vaccine named like a
+    // fixed field never overwrites it.
+    EXPECT_EQ(rows.first().at(field(QStringLiteral("脊灰1"))).toDate(), QDate(2005, 5, 1));
+    EXPECT_EQ(rows.first().at(field(schema::CardChild)).toString(), QStringLiteral("王小明"));
+}
+
+TEST_F(CardSaveFile, TheWidestNumbersFitTheNumberBoxAndAreStoredWhole) {
+    for (const QString &text : {QStringLiteral(" 2147483647"), QStringLiteral("-2147483648")}) {
+        EXPECT_LE(text.size(), CardNumberLength);
+        CardInput card = goodCard();
+        card.numberText = text;
+        ASSERT_TRUE(CardSave::save(path(), card).ok) << text.toStdString();
+        EXPECT_EQ(records().last().at(field(schema::CardNumber)).toLongLong(),
+                  text.trimmed().toLongLong());
+    }
+}
+
 // One refusal: how to spoil the card or the file, and what the message must name.
 struct Refusal {
     const char *name;

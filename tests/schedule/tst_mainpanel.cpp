@@ -90,6 +90,21 @@ private:
     QWidget *m_watched;
 };
 
+QDate dateOf(const QList<schedule::ScheduleEntry> &schedule, const QString &name) {
+    for (const schedule::ScheduleEntry &entry : schedule) {
+        if (entry.name == name)
+            return entry.date;
+    }
+    return {};
+}
+
+QStringList itemsOf(const QComboBox *list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->itemText(i);
+    return items;
+}
+
 QStringList linesOf(const QString &notice) {
     return notice.split(schedule::LineBreak);
 }
@@ -113,13 +128,25 @@ private slots:
     void dateCheck_data();
     void dateCheck();
     void refusedPreviewKeepsTheEarlierSchedule();
+    void changedDatesNeedANewPreview_data();
+    void changedDatesNeedANewPreview();
     void givenDates();
+    void givenDatesFollowTheirVaccineWhenTheTableChanged();
+    void vaccineWithoutColumn_data();
+    void vaccineWithoutColumn();
+    void cardNumberKeepsEveryDigit_data();
+    void cardNumberKeepsEveryDigit();
+    void nextNumberFollowsTheCardPanelsRecords_data();
+    void nextNumberFollowsTheCardPanelsRecords();
+    void twoSavesInARowStoreTheSameSchedule();
+    void tabLeavesTheNoticeBox();
     void clearLinkLooks();
     void takenNumberIsRefusedWithNothingChanged();
     void overLongNameIsRefusedWithNothingWritten();
     void printingWithoutPrinter();
 
 private:
+    void openWindow();
     void preview(const QString &born, const QString &card);
     void fillCard(const QString &number, const QString &father, const QString &child,
                   const QString &address, const QString &sex);
@@ -144,6 +171,12 @@ void TstMainPanel::init() {
     QVERIFY2(store::DataFileSetup::prepare(m_folder->path(), &m_files, &errors),
              qPrintable(errors.join(QLatin1Char('\n'))));
     MessageBox::clear();
+    openWindow();
+}
+
+// A fresh main window over the data files as they stand.
+void TstMainPanel::openWindow() {
+    m_frm.reset();
     m_frm = std::make_unique<shell::FrmGen>(m_files);
     m_frm->Timer1()->stop();
     m_frm->show();
@@ -269,6 +302,7 @@ void TstMainPanel::wholeVisit() {
     for (int i = 1; i < 4; ++i)
         QVERIFY(m_panel->TxtSR(i)->text().isEmpty());
     QVERIFY(!m_panel->CmdIn()->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), m_panel->TxtSR(1)); // the next child's father
     QCOMPARE(m_panel->CmbSex()->currentText(), QStringLiteral("女"));
     QCOMPARE(m_panel->noticeText(), notice);
     QCOMPARE(m_panel->LstSee()->count(), 2);
@@ -410,22 +444,82 @@ void TstMainPanel::dateCheck() {
 }
 
 void TstMainPanel::refusedPreviewKeepsTheEarlierSchedule() {
+    // Two previews whose schedules differ in every date: a child born a
+    // month later is due a month later.
+    preview(QStringLiteral("2005-4-1"), QStringLiteral("2005-4-21"));
     preview(QStringLiteral("2005-3-1"), QStringLiteral("2005-3-21"));
-    const QList<schedule::ScheduleEntry> first = m_panel->schedule();
+    QVERIFY(MessageBox::shown().isEmpty());
+    const QList<schedule::ScheduleEntry> earlier = m_panel->schedule();
+    QCOMPARE(dateOf(earlier, QStringLiteral("脊灰1")), QDate(2005, 5, 1));
+    QCOMPARE(dateOf(earlier, QStringLiteral("乙肝2")), QDate(2005, 4, 21));
+
+    // Refused by the date check: the schedule of 2005-3-1 stays whole.
     preview(QStringLiteral("2003-3-1"), QStringLiteral("2005-3-21"));
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(m_panel->bornDate(), QDate(2005, 3, 1));
-    QCOMPARE(m_panel->schedule().size(), first.size());
-    QCOMPARE(m_panel->schedule().first().date, first.first().date);
-    // The save still works, with the earlier preview's birth date.
+    QCOMPARE(m_panel->jkDate(), QDate(2005, 3, 21));
+    QCOMPARE(m_panel->schedule().size(), earlier.size());
+    for (int i = 0; i < earlier.size(); ++i) {
+        QCOMPARE(m_panel->schedule().at(i).name, earlier.at(i).name);
+        QCOMPARE(m_panel->schedule().at(i).date, earlier.at(i).date);
+    }
+
+    // The emptied birth box no longer shows the previewed date: no save.
     fillCard(QStringLiteral("7"), QStringLiteral("王"), QString(), QStringLiteral("东街"),
              QStringLiteral("男"));
     QVERIFY(m_panel->CmdIn()->isEnabled());
     QTest::mouseClick(m_panel->CmdIn(), Qt::LeftButton);
+    QVERIFY(MessageBox::shown().last().text.contains(QStringLiteral("预览")));
+    QCOMPARE(cardCount(), 0);
+
+    // The previewed birth date typed back: the card takes the earlier schedule.
+    QTest::keyClicks(m_panel->Txtborn(), QStringLiteral("2005-3-1"));
+    QTest::mouseClick(m_panel->CmdIn(), Qt::LeftButton);
     QCOMPARE(MessageBox::shown().last().text, QStringLiteral("数据输入成功。"));
     QCOMPARE(m_frm->Sjk().value(schema::CardBirth).toDate(), QDate(2005, 3, 1));
+    QCOMPARE(m_frm->Sjk().value(QStringLiteral("脊灰1")).toDate(), QDate(2005, 5, 1));
+    QCOMPARE(m_frm->Sjk().value(QStringLiteral("乙肝2")).toDate(), QDate(2005, 4, 21));
     QCOMPARE(m_frm->Sjk().text(schema::CardChild), QStringLiteral("No"));
     QCOMPARE(m_panel->TxtSR(0)->text(), QStringLiteral(" 8"));
+}
+
+void TstMainPanel::changedDatesNeedANewPreview_data() {
+    QTest::addColumn<QString>("born");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("birth date changed") << "2005-3-2"
+                                        << "2005-3-21" << false;
+    QTest::newRow("card date changed") << "2005-3-1"
+                                       << "2005-3-22" << false;
+    QTest::newRow("the same dates written otherwise") << "2005/03/01"
+                                                      << "05.3.21" << true;
+}
+
+void TstMainPanel::changedDatesNeedANewPreview() {
+    QFETCH(QString, born);
+    QFETCH(QString, card);
+    QFETCH(bool, saved);
+    preview(QStringLiteral("2005-3-1"), QStringLiteral("2005-3-21"));
+    retype(m_panel->Txtborn(), born);
+    retype(m_panel->Txtjk(), card);
+    fillCard(QStringLiteral("7"), QStringLiteral("王"), QStringLiteral("王小"),
+             QStringLiteral("东街"), QStringLiteral("男"));
+    QTest::mouseClick(m_panel->CmdIn(), Qt::LeftButton);
+
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(cardCount(), saved ? 1 : 0);
+    if (saved)
+        return;
+    const MessageBox::Shown box = MessageBox::shown().first();
+    QVERIFY2(box.text.contains(QStringLiteral("预览")), qPrintable(box.text));
+    QCOMPARE(box.icon, MessageBox::Icon::Warning);
+    // Everything stays as typed; a new preview lets the card through.
+    QCOMPARE(m_panel->TxtSR(1)->text(), QStringLiteral("王"));
+    QCOMPARE(m_panel->Txtborn()->text(), born);
+    QTest::mouseClick(m_panel->CmdPrview(), Qt::LeftButton);
+    QTest::mouseClick(m_panel->CmdIn(), Qt::LeftButton);
+    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("数据输入成功。"));
+    QCOMPARE(m_frm->Sjk().value(schema::CardBirth).toDate(), *store::forms::readDate(born));
 }
 
 void TstMainPanel::givenDates() {
@@ -456,14 +550,198 @@ void TstMainPanel::givenDates() {
     QTest::keyClicks(did, QStringLiteral("2005-4-7"));
     QCOMPARE(m_panel->LstSee()->count(), 2);
 
-    // "清除" removes every given date; the next preview uses computed dates only.
+    // 乙肝3 counts six months from the day 乙肝1 was given.
+    QVERIFY(choose(m_panel->CmbName(), QStringLiteral("乙肝1")));
+    QTest::keyClicks(did, QStringLiteral("2005-6-1"));
+    preview(QStringLiteral("2005-3-1"), QStringLiteral("2005-3-21"));
+    QCOMPARE(dateOf(m_panel->schedule(), QStringLiteral("乙肝3")), QDate(2005, 12, 1));
+
+    // "清除" removes every given date; the next preview uses computed dates
+    // only, and 乙肝3 counts from 乙肝1's due date (the card date) again.
     QTest::mouseClick(m_panel->labClear(), Qt::LeftButton);
     QCOMPARE(m_panel->givenDates(), QStringList(names.size(), QString()));
     QCOMPARE(m_panel->LstSee()->count(), 0);
     QVERIFY(did->text().isEmpty());
+    QTest::mouseClick(m_panel->CmdPrview(), Qt::LeftButton);
+    QCOMPARE(dateOf(m_panel->schedule(), QStringLiteral("乙肝1")), QDate(2005, 3, 21));
+    QCOMPARE(dateOf(m_panel->schedule(), QStringLiteral("乙肝3")), QDate(2005, 9, 21));
+    QCOMPARE(dateOf(m_panel->schedule(), QStringLiteral("乙肝2")), QDate(2005, 4, 21));
+}
+
+void TstMainPanel::givenDatesFollowTheirVaccineWhenTheTableChanged() {
+    QLineEdit *did = m_panel->TxtDid();
+    QVERIFY(choose(m_panel->CmbName(), QStringLiteral("卡介苗")));
+    QTest::keyClicks(did, QStringLiteral("2005-3-2"));
+    QVERIFY(choose(m_panel->CmbName(), QStringLiteral("乙肝2")));
+    QTest::keyClicks(did, QStringLiteral("2005-3-5"));
+
+    // The setup program deletes 卡介苗 while this window is open.
+    QVERIFY(m_files.start->exec(QStringLiteral("DELETE FROM [疫苗名称表] WHERE [疫苗名称] = ?"),
+                                {QStringLiteral("卡介苗")}));
     preview(QStringLiteral("2005-3-1"), QStringLiteral("2005-3-21"));
-    for (const schedule::ScheduleEntry &entry : m_panel->schedule())
-        QVERIFY(entry.date >= QDate(2005, 3, 21));
+
+    // The operator is told which given date went with the vaccine.
+    QCOMPARE(MessageBox::shown().size(), 1);
+    const QString told = MessageBox::shown().first().text;
+    QVERIFY2(told.contains(QStringLiteral("卡介苗：2005-3-2")), qPrintable(told));
+    // The lists follow the table; 乙肝2 keeps its date, 脊灰1 gets none.
+    QVERIFY(!itemsOf(m_panel->CmbName()).contains(QStringLiteral("卡介苗")));
+    QCOMPARE(m_panel->CmbName()->count(), m_panel->CmbDate()->count());
+    QCOMPARE(m_panel->CmbName()->currentText(), QStringLiteral("乙肝2"));
+    QCOMPARE(m_panel->LstSee()->count(), 1);
+    QCOMPARE(m_panel->LstSee()->item(0)->text(), QStringLiteral("乙肝2：2005-3-5"));
+    QCOMPARE(dateOf(m_panel->schedule(), QStringLiteral("乙肝2")), QDate(2005, 3, 5));
+    QCOMPARE(dateOf(m_panel->schedule(), QStringLiteral("脊灰1")), QDate(2005, 5, 1));
+    QVERIFY(!m_panel->noticeText().contains(QStringLiteral("卡介苗")));
+    QVERIFY(m_panel->noticeText().contains(QStringLiteral("2005年3月5日：乙肝2")));
+
+    // A second preview over the same table says nothing more.
+    QTest::mouseClick(m_panel->CmdPrview(), Qt::LeftButton);
+    QCOMPARE(MessageBox::shown().size(), 1);
+}
+
+void TstMainPanel::vaccineWithoutColumn_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("save without its date") << true;
+    QTest::newRow("go back") << false;
+}
+
+void TstMainPanel::vaccineWithoutColumn() {
+    QFETCH(bool, yes);
+    // The setup program adds a vaccine; the card file has no column for it yet.
+    QVERIFY(m_files.start->exec(QStringLiteral("INSERT INTO [疫苗名称表] VALUES (?, ?, ?, ?)"),
+                                {QStringLiteral("新冠"), QStringLiteral("出生时"),
+                                 QStringLiteral("三个月"), QStringLiteral("无")}));
+    preview(QStringLiteral("2005-3-1"), QStringLiteral("2005-3-21"));
+    QVERIFY(MessageBox::shown().isEmpty()); // no given date was lost
+    QVERIFY(itemsOf(m_panel->CmbName()).contains(QStringLiteral("新冠")));
+    fillCard(QStringLiteral("7"), QStringLiteral("王"), QString(), QStringLiteral("东街"),
+             QStringLiteral("男"));
+    MessageBox::setNextAnswer(yes);
+    QTest::mouseClick(m_panel->CmdIn(), Qt::LeftButton);
+
+    const MessageBox::Shown question = MessageBox::shown().first();
+    QVERIFY(question.question);
+    QVERIFY2(question.text.contains(QStringLiteral("“新冠”")) &&
+                 question.text.contains(QStringLiteral("设置程序")) &&
+                 question.text.contains(QStringLiteral("重建")),
+             qPrintable(question.text));
+    if (!yes) {
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(cardCount(), 0);
+        QCOMPARE(m_panel->TxtSR(1)->text(), QStringLiteral("王"));
+        return;
+    }
+    QCOMPARE(MessageBox::shown().size(), 2);
+    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("数据输入成功。"));
+    QCOMPARE(cardCount(), 1);
+    QCOMPARE(m_frm->Sjk().value(QStringLiteral("脊灰1")).toDate(), QDate(2005, 5, 1));
+}
+
+void TstMainPanel::cardNumberKeepsEveryDigit_data() {
+    QTest::addColumn<qint64>("lastCard");
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("ten digits") << qint64(2005030001) << " 2005030002"
+                                << " 2005030003";
+    QTest::newRow("the largest number") << qint64(2147483646) << " 2147483647"
+                                        << " 2147483648";
+}
+
+void TstMainPanel::cardNumberKeepsEveryDigit() {
+    QFETCH(qint64, lastCard);
+    QFETCH(QString, proposed);
+    QFETCH(QString, next);
+    QVERIFY(m_files.cards->exec(QStringLiteral("INSERT INTO [儿童建卡数据库] ([编号]) VALUES (?)"),
+                                {lastCard}));
+    openWindow();
+    QCOMPARE(m_panel->TxtSR(0)->text(), proposed);
+    preview(QStringLiteral("2005-3-1"), QStringLiteral("2005-3-21"));
+    typeChinese(m_panel->TxtSR(1), QStringLiteral("王"));
+    typeChinese(m_panel->TxtSR(3), QStringLiteral("东街"));
+    QVERIFY(choose(m_panel->CmbSex(), QStringLiteral("男")));
+    QTest::mouseClick(m_panel->CmdIn(), Qt::LeftButton);
+    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("数据输入成功。"));
+    m_frm->Sjk().moveLast();
+    QCOMPARE(m_frm->Sjk().value(schema::CardNumber).toLongLong(), proposed.trimmed().toLongLong());
+    QCOMPARE(m_panel->TxtSR(0)->text(), next);
+    // Typed by hand, the smallest number fits as well.
+    retype(m_panel->TxtSR(0), QStringLiteral("-2147483648"));
+    QCOMPARE(m_panel->TxtSR(0)->text(), QStringLiteral("-2147483648"));
+}
+
+void TstMainPanel::nextNumberFollowsTheCardPanelsRecords_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("next");
+    // The panel shows a query result whose last card is 100; the new card is not in it.
+    QTest::newRow("query result") << "[编号] <= 100"
+                                  << " 101";
+    QTest::newRow("empty result") << "[编号] < 0"
+                                  << " 1";
+}
+
+void TstMainPanel::nextNumberFollowsTheCardPanelsRecords() {
+    QFETCH(QString, where);
+    QFETCH(QString, next);
+    for (qint64 number : {50, 100, 200}) {
+        QVERIFY(m_files.cards->exec(
+            QStringLiteral("INSERT INTO [儿童建卡数据库] ([编号]) VALUES (?)"), {number}));
+    }
+    QVERIFY(m_frm->Sjk().setSource({schema::CardTable, where, {}}));
+    preview(QStringLiteral("2005-3-1"), QStringLiteral("2005-3-21"));
+    fillCard(QStringLiteral("300"), QStringLiteral("王"), QString(), QStringLiteral("东街"),
+             QStringLiteral("男"));
+    QTest::mouseClick(m_panel->CmdIn(), Qt::LeftButton);
+    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("数据输入成功。"));
+    QCOMPARE(cardCount(), 4);
+    QCOMPARE(m_panel->TxtSR(0)->text(), next);
+    QVERIFY(store::forms::isNumber(m_panel->TxtSR(0)->text()));
+}
+
+void TstMainPanel::twoSavesInARowStoreTheSameSchedule() {
+    preview(QStringLiteral("2005-3-1"), QStringLiteral("2005-3-21"));
+    fillCard(QStringLiteral("1"), QStringLiteral("王"), QStringLiteral("王大"),
+             QStringLiteral("东街"), QStringLiteral("男"));
+    QTest::mouseClick(m_panel->CmdIn(), Qt::LeftButton);
+    // The second child: the proposed number, new names, no new preview.
+    QCOMPARE(m_panel->TxtSR(0)->text(), QStringLiteral(" 2"));
+    typeChinese(m_panel->TxtSR(1), QStringLiteral("李"));
+    typeChinese(m_panel->TxtSR(3), QStringLiteral("西街"));
+    QVERIFY(m_panel->CmdIn()->isEnabled());
+    QTest::mouseClick(m_panel->CmdIn(), Qt::LeftButton);
+    QCOMPARE(MessageBox::shown().size(), 2);
+    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("数据输入成功。"));
+
+    QString error;
+    auto cards = store::Database::open(m_files.cards->path(), &error);
+    QVERIFY2(cards, qPrintable(error));
+    store::TableBinding stored(*cards, schema::CardTable);
+    QCOMPARE(stored.recordCount(), 2);
+    const QVariantList first = stored.recordAt(0);
+    const QVariantList second = stored.recordAt(1);
+    QCOMPARE(first.at(0).toLongLong(), 1);
+    QCOMPARE(second.at(0).toLongLong(), 2);
+    QCOMPARE(second.at(stored.fieldIndex(schema::CardFather)).toString(), QStringLiteral("李"));
+    QCOMPARE(second.at(stored.fieldIndex(schema::CardChild)).toString(), QStringLiteral("No"));
+    const int birth = stored.fieldIndex(schema::CardBirth);
+    QCOMPARE(second.at(birth).toDate(), QDate(2005, 3, 1));
+    QCOMPARE(second.mid(birth), first.mid(birth));
+    QCOMPARE(second.at(stored.fieldIndex(QStringLiteral("脊灰1"))).toDate(), QDate(2005, 5, 1));
+    QCOMPARE(m_panel->TxtSR(0)->text(), QStringLiteral(" 3"));
+}
+
+void TstMainPanel::tabLeavesTheNoticeBox() {
+    preview(QStringLiteral("2005-3-1"), QStringLiteral("2005-3-21"));
+    const QString notice = m_panel->noticeText();
+    m_panel->TxtPrview()->setFocus();
+    QTest::keyClick(m_panel->TxtPrview(), Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != m_panel->TxtPrview());
+    QCOMPARE(m_panel->noticeText(), notice); // no tab typed into the notice
+    clearBox(m_panel->TxtPrview());
+    m_panel->TxtPrview()->setFocus();
+    QTest::keyClick(m_panel->TxtPrview(), Qt::Key_Tab);
+    QVERIFY(m_panel->noticeText().isEmpty());
+    QVERIFY(!m_panel->CmdPrint()->isEnabled());
 }
 
 void TstMainPanel::clearLinkLooks() {

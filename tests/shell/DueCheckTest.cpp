@@ -93,8 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
                 false, 1, QString()},
         DueCase{"DaysAheadNotANumberStillDueOnTheDay", rec("x", "每年", "3月", "18日", "abc"),
                 mar18, true, 0, q("距2005年3月18日x还剩0天。\r\n")},
-        DueCase{"DaysAheadFractionCountsAsZero", rec("x", "每年", "3月", "19日", "2.5"), mar18,
-                false, 1, QString()},
+        // 几天前 is a number: 2.5 days ahead takes in two days left, not three.
+        DueCase{"DaysAheadFractionTakesTheDaysBelowIt", rec("x", "每年", "3月", "20日", "2.5"),
+                mar18, true, 2, q("距2005年3月20日x还剩2天。\r\n")},
+        DueCase{"DaysAheadFractionStopsBelowTheNextDay", rec("x", "每年", "3月", "21日", "2.5"),
+                mar18, false, 3, QString()},
         DueCase{"DaysAheadWithBlanks", rec("x", "每年", "3月", "25日", " 7 "), mar18, true, 7,
                 q("距2005年3月25日x还剩7天。\r\n")},
         DueCase{"NegativeDaysAheadNeverDue", rec("x", "每年", "3月", "18日", "-1"), mar18, false, 0,

@@ -5,6 +5,7 @@
 
 #include "schedule/ui/MainPanel.h"
 #include "shell/ui/FrmGen.h"
+#include "shell/ui/HelpWindow.h"
 #include "store/DataFiles.h"
 #include "store/Database.h"
 #include "store/DateForms.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QtTest>
 
@@ -83,6 +85,9 @@ private slots:
     void menuHoverAndReset();
     void menuSwitchesPanels();
     void helpEntryOpensManualAndChangesNothing();
+    void helpShowsInTheOwnReaderWhenTheDesktopCannot();
+    void homePageTheDesktopCannotOpen();
+    void buttonsAreFlatBlue();
     void exitEntryEndsTheProgram();
     void timerDrivesCaptionRingAndPicture();
     void homePagePicture();
@@ -146,8 +151,10 @@ void TstFrmGen::addCards(const QList<qint64> &numbers) {
 
 void TstFrmGen::windowAtCreation() {
     auto frm = makeWindow();
-    // Offscreen windows have no frame: the outer size is the window's own.
-    QCOMPARE(frm->frameGeometry().size(), QSize(623, 488));
+    // 623 x 488 is the inside of the window, like every other window's size;
+    // the frame comes on top of it.
+    QCOMPARE(frm->size(), QSize(623, 488));
+    QVERIFY(frm->frameGeometry().width() >= 623 && frm->frameGeometry().height() >= 488);
     QCOMPARE(frm->minimumSize(), frm->maximumSize());
     QVERIFY(frm->windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(!(frm->windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -361,6 +368,68 @@ void TstFrmGen::helpEntryOpensManualAndChangesNothing() {
     const auto removeChm = qScopeGuard([&] { QFile::remove(chm); });
     QTest::mouseClick(frm->LabSel(3), Qt::LeftButton);
     QCOMPARE(m_opened.urls.last(), QUrl::fromLocalFile(chm));
+}
+
+void TstFrmGen::helpShowsInTheOwnReaderWhenTheDesktopCannot() {
+    auto frm = makeWindow();
+    QList<QUrl> asked;
+    frm->setDesktopOpener([&asked](const QUrl &url) {
+        asked << url;
+        return false; // no program on this desktop opens it
+    });
+    QTest::mouseClick(frm->LabSel(3), Qt::LeftButton);
+    QCOMPARE(asked.size(), 1);
+    shell::HelpWindow *help = frm->helpWindow();
+    QVERIFY(help);
+    QVERIFY(help->isVisible());
+    QVERIFY(!help->isModal());
+    QCOMPARE(help->windowTitle(), QStringLiteral("Mirelto 说明书"));
+    const QDir program(QCoreApplication::applicationDirPath());
+    QCOMPARE(help->browser()->source(),
+             QUrl::fromLocalFile(program.filePath(QStringLiteral("help.html"))));
+    QVERIFY(help->browser()->toPlainText().contains(QStringLiteral("出生日期")));
+    QCOMPARE(frm->visiblePanel(), 0);
+    QVERIFY(widgets::MessageBox::shown().isEmpty());
+
+    // A second click brings the same reader forward.
+    QTest::mouseClick(frm->LabSel(3), Qt::LeftButton);
+    QCOMPARE(frm->helpWindow(), help);
+    QCOMPARE(frm->findChildren<shell::HelpWindow *>().size(), 1);
+}
+
+void TstFrmGen::homePageTheDesktopCannotOpen() {
+    auto frm = makeWindow();
+    frm->setDesktopOpener([](const QUrl &) { return false; });
+    // The default home page is the manual: our own reader shows it.
+    QTest::mouseClick(frm->Image3(), Qt::LeftButton);
+    QVERIFY(frm->helpWindow() && frm->helpWindow()->isVisible());
+    QVERIFY(widgets::MessageBox::shown().isEmpty());
+    frm->helpWindow()->close();
+
+    // A web address it cannot show: the operator is told.
+    QVERIFY(m_files.start->exec(QStringLiteral("UPDATE [web] SET [web] = ?"),
+                                {QStringLiteral("http://clinic.example/")}));
+    QTest::mouseClick(frm->Image3(), Qt::LeftButton);
+    QCOMPARE(widgets::MessageBox::shown().size(), 1);
+    const widgets::MessageBox::Shown box = widgets::MessageBox::shown().first();
+    QVERIFY2(box.text.contains(QStringLiteral("http://clinic.example/")), qPrintable(box.text));
+    QCOMPARE(box.icon, widgets::MessageBox::Icon::Warning);
+}
+
+void TstFrmGen::buttonsAreFlatBlue() {
+    auto frm = makeWindow();
+    int checked = 0;
+    for (QPushButton *button : frm->findChildren<QPushButton *>()) {
+        if (!button->isVisible())
+            continue;
+        ++checked;
+        const QImage face = button->grab().toImage();
+        // The same colour near the top and near the bottom: flat, not a gradient.
+        const int x = 4;
+        QCOMPARE(face.pixelColor(x, 3), QColor(192, 192, 255));
+        QCOMPARE(face.pixelColor(x, face.height() - 4), QColor(192, 192, 255));
+    }
+    QVERIFY(checked >= 3); // 预览, 打印, 输入数据库
 }
 
 void TstFrmGen::exitEntryEndsTheProgram() {

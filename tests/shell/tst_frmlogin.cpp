@@ -169,6 +169,12 @@ private slots:
         QVERIFY(w.cmdOK()->isDefault());
         for (QPushButton *b : {w.cmdOK(), w.cmdCancel(), w.CmdInGen()})
             QCOMPARE(b->palette().color(QPalette::Button), QColor(192, 192, 255));
+        // A flat face of that colour, top to bottom, not the style's gradient.
+        for (QPushButton *b : {w.cmdOK(), w.cmdCancel()}) {
+            const QImage face = b->grab().toImage();
+            QCOMPARE(face.pixelColor(4, 3), QColor(192, 192, 255));
+            QCOMPARE(face.pixelColor(4, face.height() - 4), QColor(192, 192, 255));
+        }
         QCOMPARE(w.LabTell()->text(), QString());
         QCOMPARE(w.LabTell()->palette().color(QPalette::WindowText), QColor(0, 0, 255));
         QVERIFY(w.LabTell()->font().bold());

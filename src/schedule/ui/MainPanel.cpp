@@ -2,6 +2,7 @@
 
 #include "NoticePrinter.h"
 #include "schedule/CardSave.h"
+#include "schedule/GivenDates.h"
 #include "schedule/Notice.h"
 #include "schedule/VaccineTable.h"
 #include "store/DateForms.h"
@@ -80,6 +81,8 @@ void MainPanel::buildControls() {
     m_TxtPrview->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_TxtPrview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_TxtPrview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The notice is edited as lines: Tab goes on to the next control.
+    m_TxtPrview->setTabChangesFocus(true);
 
     // Middle column: the two commands, beside the top of the notice.
     m_CmdPrview = new QPushButton(QStringLiteral("预览"), this);
@@ -149,7 +152,9 @@ void MainPanel::buildControls() {
     for (int i = 0; i < 4; ++i) {
         const int y = 268 + 26 * i;
         addLabel(captions.at(i), RightX, y + 3);
-        auto *box = makeBox(this, QStringLiteral("TxtSR(%1)").arg(i), 10);
+        // 编号 holds any number of its field with the proposal's blank.
+        const int length = i == 0 ? CardNumberLength : 10;
+        auto *box = makeBox(this, QStringLiteral("TxtSR(%1)").arg(i), length);
         box->setGeometry(380, y, RightEnd - 380, BoxHeight);
         m_TxtSR.at(static_cast<size_t>(i)) = box;
         connect(box, &QLineEdit::textChanged, this, &MainPanel::txtSRChange);
@@ -246,6 +251,7 @@ void MainPanel::cmdPrviewClick() {
 
     ScheduleInputs inputs;
     inputs.rows = readVaccineRows(m_numN);
+    followVaccineTable(inputs.rows);
     for (const QString &given : givenDates())
         inputs.given << store::forms::readDate(given);
     inputs.dayChoice = m_Cobone->currentText();
@@ -276,6 +282,39 @@ void MainPanel::cmdPrintClick() {
 }
 
 // --- Given dates -------------------------------------------------------------
+
+QStringList MainPanel::vaccineNames() const {
+    QStringList names;
+    for (int i = 0; i < m_CmbName->count(); ++i)
+        names << m_CmbName->itemText(i);
+    return names;
+}
+
+void MainPanel::followVaccineTable(const QList<VaccineRow> &rows) {
+    QStringList names;
+    for (const VaccineRow &row : rows)
+        names << row.name;
+    const QStringList oldNames = vaccineNames();
+    if (names == oldNames)
+        return;
+    // The setup program changed the table since the lists were filled: each
+    // given date follows its vaccine, so none lands on another one.
+    const RefittedGivenDates refitted = refitGivenDates(oldNames, givenDates(), names);
+    const int chosen = m_CmbName->currentIndex();
+    const QString chosenName = chosen >= 0 ? m_CmbName->itemText(chosen) : QString();
+    m_CmbName->clear();
+    m_CmbDate->clear();
+    m_CmbName->addItems(names);
+    m_CmbDate->addItems(refitted.dates);
+    m_CmbName->setCurrentIndex(chosenName.isEmpty() ? -1
+                                                    : static_cast<int>(names.indexOf(chosenName)));
+    if (m_CmbName->currentIndex() < 0)
+        m_TxtDid->clear();
+    rebuildLstSee();
+    if (!refitted.dropped.isEmpty())
+        MessageBox::inform(window(), droppedGivenDatesMessage(refitted.dropped),
+                           MessageBox::Icon::Information);
+}
 
 void MainPanel::cmbNameClick() {
     m_TxtDid->clear();
@@ -362,7 +401,22 @@ void MainPanel::cmbSexClick() {
         m_CmdIn->setFocus();
 }
 
+bool MainPanel::dateBoxesShowThePreview() const {
+    return store::forms::readDate(m_Txtborn->text()) == std::optional<QDate>(m_bornDate) &&
+           store::forms::readDate(m_Txtjk->text()) == std::optional<QDate>(m_jkDate);
+}
+
 void MainPanel::cmdInClick() {
+    // The card takes the schedule of the last preview; dates typed since then
+    // would not be on it.
+    if (!dateBoxesShowThePreview()) {
+        MessageBox::inform(window(),
+                           QStringLiteral("出生日期或建卡日期和上次预览的不一样了。\r\n"
+                                          "请先按“预览”，看过新的接种日程后再输入数据库。\r\n"
+                                          "数据没有保存。"),
+                           MessageBox::Icon::Warning);
+        return;
+    }
     CardInput input;
     input.numberText = m_TxtSR[0]->text();
     input.father = m_TxtSR[1]->text();
@@ -371,7 +425,12 @@ void MainPanel::cmdInClick() {
     input.sex = m_CmbSex->currentText();
     input.born = m_bornDate;
     input.schedule = m_schedule;
-    const CardSaveResult result = CardSave::save(m_cardFilePath, input);
+    CardSaveResult result = CardSave::save(m_cardFilePath, input);
+    if (!result.missingColumns.isEmpty()) {
+        if (!MessageBox::ask(window(), CardSave::missingColumnsQuestion(result.missingColumns)))
+            return;
+        result = CardSave::save(m_cardFilePath, input, MissingColumns::Skip);
+    }
     if (!result.ok) {
         // Nothing was written: the entries stay as typed for the operator to mend.
         MessageBox::inform(window(), result.error, MessageBox::Icon::Warning);
@@ -387,6 +446,8 @@ void MainPanel::cmdInClick() {
     m_TxtSR[0]->setText(QStringLiteral(" %1").arg(next));
     for (int i = 1; i < 4; ++i)
         m_TxtSR.at(static_cast<size_t>(i))->clear();
+    // The next child's card starts with the father's name.
+    m_TxtSR[1]->setFocus();
 }
 
 } // namespace mirelto::schedule

@@ -92,6 +92,10 @@ private:
     void updatePreviewEnabled();
     void updateCmdInEnabled();
     void rebuildLstSee();
+    QStringList vaccineNames() const;
+    // Refills the vaccine lists when the table no longer matches them.
+    void followVaccineTable(const QList<VaccineRow> &rows);
+    bool dateBoxesShowThePreview() const;
     void setClearLook(bool hovered);
 
     store::TableBinding &m_numN;

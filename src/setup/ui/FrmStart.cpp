@@ -3,6 +3,7 @@
 #include "VaccineTableModel.h"
 #include "setup/NoticeTexts.h"
 #include "store/Schema.h"
+#include "widgets/ButtonLook.h"
 #include "widgets/Fonts.h"
 #include "widgets/Gradient.h"
 #include "widgets/MessageBox.h"
@@ -87,6 +88,7 @@ FrmStart::FrmStart(store::Database &startFile, const QString &dataFolder,
       m_startFile(startFile), m_dataFolder(dataFolder), m_rebuildOptions(rebuildOptions),
       m_editor(startFile), m_headend(startFile, schema::NoticeTable) {
     setObjectName(QStringLiteral("FrmStart"));
+    widgets::applyButtonLook(this);
     setWindowTitle(QStringLiteral("初始设定"));
     setFixedSize(522, 458);
     m_background = widgets::gradientPixmap(size());

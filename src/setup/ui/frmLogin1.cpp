@@ -1,6 +1,7 @@
 #include "frmLogin1.h"
 
 #include "FrmStart.h"
+#include "widgets/ButtonLook.h"
 #include "widgets/Fonts.h"
 #include "widgets/Gradient.h"
 #include "widgets/Placement.h"
@@ -98,6 +99,9 @@ frmLogin1::frmLogin1(store::Database &startFile, const QString &dataFolder, QWid
     for (QLabel *l : {shadow, front}) {
         l->setFont(widgets::songti(15.75, true));
         l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        // The 21 rows were measured for the original face; the substitute face
+        // is taller, and its last rows must not be cut off.
+        l->resize(l->width(), std::max(l->height(), l->sizeHint().height()));
     }
 
     Label2 = new LinesLabel(this);
@@ -127,6 +131,7 @@ frmLogin1::frmLogin1(store::Database &startFile, const QString &dataFolder, QWid
         button(this, QStringLiteral("cmdCancel"), QStringLiteral("取消"), {248, 168, 76, 26});
     connect(cmdOK, &QPushButton::clicked, this, &frmLogin1::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmLogin1::cmdCancel_Click);
+    widgets::applyButtonLook(this);
 
     txtPassword->setFocus();
 }

@@ -2,6 +2,7 @@
 
 #include "FrmGenIcons.h"
 #include "FrmGenPanel.h"
+#include "HelpWindow.h"
 #include "LunarConverter.h"
 #include "schedule/ui/MainPanel.h"
 #include "shell/ManualLocation.h"
@@ -10,8 +11,10 @@
 #include "store/DateForms.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
+#include "widgets/ButtonLook.h"
 #include "widgets/Fonts.h"
 #include "widgets/Gradient.h"
+#include "widgets/MessageBox.h"
 #include "widgets/Placement.h"
 
 #include <QCoreApplication>
@@ -26,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTextBrowser>
 #include <QTime>
 #include <QTimer>
 
@@ -87,11 +91,12 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_files(files) {
+      m_files(files),
+      m_openOnDesktop([](const QUrl &url) { return QDesktopServices::openUrl(url); }) {
     setObjectName(QStringLiteral("FrmGen"));
     setWindowTitle(QStringLiteral("Mirelto"));
     setWindowIcon(FrmGenIcons::heart());
-    setFixedSize(OuterWidth, OuterHeight);
+    setFixedSize(Width, Height);
 
     // The nine bindings live as long as the window.
     auto bind = [this](store::Database &db, const QString &table) {
@@ -139,6 +144,7 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
     // Creation: today's date in the card-date box and the picker, then the gradient.
     m_mainPanel->Txtjk()->setText(store::forms::shortDate(QDate::currentDate()));
     m_DTPicker1->setDate(QDate::currentDate());
+    widgets::applyButtonLook(this);
     FrmColor();
     m_Timer1->start();
 }
@@ -277,31 +283,25 @@ void FrmGen::paintEvent(QPaintEvent *) {
     painter.drawPixmap(0, 0, m_image);
 }
 
-// The window measures 623 x 488 from the outer edge of its frame, so the
-// client area is that less the frame the window manager draws.
-void FrmGen::fitOuterSize() {
+// Centred once its frame is known: the window manager adds the frame only
+// after the first show, so the first activation may move it once more.
+void FrmGen::centreOnScreen() {
     const QSize frame = frameGeometry().size() - geometry().size();
-    const QSize client(OuterWidth - frame.width(), OuterHeight - frame.height());
-    if (client != size()) {
-        setFixedSize(client);
-        FrmColor();
-        m_centred = false;
-    }
-    if (!m_centred && screen()) {
-        widgets::centreOnScreen(this);
-        m_centred = true;
-    }
+    if (!screen() || m_centredWithFrame == frame)
+        return;
+    widgets::centreOnScreen(this);
+    m_centredWithFrame = frame;
 }
 
 void FrmGen::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    fitOuterSize();
+    centreOnScreen();
     startupFill();
 }
 
 bool FrmGen::event(QEvent *event) {
     if (event->type() == QEvent::WindowActivate) {
-        fitOuterSize();
+        centreOnScreen();
         startupFill();
     }
     return QWidget::event(event);
@@ -363,7 +363,9 @@ void FrmGen::panelMouseMove() {
 
 void FrmGen::labSelClick(int index) {
     if (index == 3) {
-        QDesktopServices::openUrl(helpUrl());
+        // A desktop that cannot open the manual gets it in our own reader.
+        if (!m_openOnDesktop(helpUrl()))
+            showHelpWindow(manualUrl());
         return;
     }
     if (index == 4) {
@@ -400,6 +402,39 @@ QUrl FrmGen::helpUrl() {
     if (!manual.isEmpty())
         return QUrl::fromLocalFile(manual);
     return QUrl::fromLocalFile(QDir(programFolder()).filePath(QStringLiteral("help.html")));
+}
+
+QUrl FrmGen::manualUrl() {
+    const QString manual = ManualLocation::find(programFolder(), QStringLiteral("help.html"));
+    if (!manual.isEmpty())
+        return QUrl::fromLocalFile(manual);
+    return QUrl::fromLocalFile(QDir(programFolder()).filePath(QStringLiteral("help.html")));
+}
+
+void FrmGen::setDesktopOpener(DesktopOpener opener) {
+    m_openOnDesktop = std::move(opener);
+}
+
+HelpWindow *FrmGen::helpWindow() const {
+    return m_helpWindow.data();
+}
+
+void FrmGen::showHelpWindow(const QUrl &page) {
+    if (!QFileInfo::exists(page.toLocalFile())) {
+        widgets::MessageBox::inform(this,
+                                    QStringLiteral("找不到说明书文件：\r\n%1")
+                                        .arg(QDir::toNativeSeparators(page.toLocalFile())),
+                                    widgets::MessageBox::Icon::Warning);
+        return;
+    }
+    // One reader at a time; a second request brings it forward on the new page.
+    if (!m_helpWindow)
+        m_helpWindow = new HelpWindow(page, this);
+    else
+        m_helpWindow->browser()->setSource(page);
+    m_helpWindow->show();
+    m_helpWindow->raise();
+    m_helpWindow->activateWindow();
 }
 
 QUrl FrmGen::homePageUrl(const QString &address) {
@@ -451,7 +486,19 @@ void FrmGen::image3MouseUp() {
 void FrmGen::image3Click() {
     const QVariantList first = m_Daweb->recordAt(0);
     const QString address = first.isEmpty() ? QString() : first.at(0).toString();
-    QDesktopServices::openUrl(homePageUrl(address));
+    const QUrl url = homePageUrl(address);
+    if (url.isEmpty() || m_openOnDesktop(url))
+        return;
+    // The default home page is the manual, which our own reader can show; a
+    // web address it cannot, so the operator is told.
+    const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
+    if (url.isLocalFile() && (suffix == QLatin1String("html") || suffix == QLatin1String("htm")))
+        showHelpWindow(url);
+    else
+        widgets::MessageBox::inform(this,
+                                    QStringLiteral("无法打开主页“%1”：这台电脑没有能打开它的程序。")
+                                        .arg(url.toDisplayString()),
+                                    widgets::MessageBox::Icon::Warning);
 }
 
 // --- Events ----------------------------------------------------------------------

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QPixmap>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QDateEdit;
 class QFrame;
@@ -24,6 +27,7 @@ class MainPanel;
 namespace mirelto::shell {
 
 class FrmGenPanel;
+class HelpWindow;
 class LunarConverter;
 
 // The working window: the menu of five entries down the left, three panels in
@@ -38,8 +42,9 @@ public:
     explicit FrmGen(store::DataFiles &files, QWidget *parent = nullptr);
     ~FrmGen() override;
 
-    static constexpr int OuterWidth = 623;
-    static constexpr int OuterHeight = 488;
+    // The inside of the window, frame not counted, like every other window.
+    static constexpr int Width = 623;
+    static constexpr int Height = 488;
     static constexpr int MenuEntries = 5;
     static constexpr int Panels = 3;
     // The marquee's word and the caption of each of its ten steps.
@@ -90,6 +95,13 @@ public:
     // The addresses the help entry and the home-page picture open.
     static QString programFolder();
     static QUrl helpUrl();
+    // The HTML manual beside the program, which the own help window shows.
+    static QUrl manualUrl();
+    // How a document or address is handed to the desktop; true when it was.
+    using DesktopOpener = std::function<bool(const QUrl &)>;
+    void setDesktopOpener(DesktopOpener opener);
+    // The program's own manual reader, while it is open.
+    HelpWindow *helpWindow() const;
     static QUrl homePageUrl(const QString &address);
 
 signals:
@@ -110,9 +122,12 @@ private:
     void buildMenu();
     void buildMainPanelPictures();
     void setLook(int index, MenuLook look);
-    void fitOuterSize();
+    void centreOnScreen();
+    void showHelpWindow(const QUrl &page);
 
     store::DataFiles &m_files;
+    DesktopOpener m_openOnDesktop;
+    QPointer<HelpWindow> m_helpWindow;
     std::unique_ptr<store::TableBinding> m_NumN;
     std::unique_ptr<store::TableBinding> m_HeadEnd;
     std::unique_ptr<store::TableBinding> m_Daweb;
@@ -147,7 +162,7 @@ private:
     int m_pictureToggle = 0;
     bool m_filled = false;
     bool m_settingsOpened = false;
-    bool m_centred = false;
+    std::optional<QSize> m_centredWithFrame;
 };
 
 } // namespace mirelto::shell

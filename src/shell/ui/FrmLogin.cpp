@@ -6,6 +6,7 @@
 #include "store/DataFiles.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
+#include "widgets/ButtonLook.h"
 #include "widgets/Fonts.h"
 #include "widgets/Gradient.h"
 #include "widgets/Placement.h"
@@ -56,6 +57,7 @@ FrmLogin::FrmLogin(store::DataFiles &files, QWidget *parent)
             std::make_unique<store::TableBinding>(*m_files.adjust, store::schema::ReminderTable);
 
     buildControls();
+    widgets::applyButtonLook(this);
     paintBackground();
 }
 
@@ -130,7 +132,8 @@ void FrmLogin::buildControls() {
     m_txtPassword->setGeometry(168, 136, 155, 23);
     m_txtPassword->setFont(widgets::songti(12));
     m_txtPassword->setEchoMode(QLineEdit::Password);
-    m_txtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
+    m_txtPassword->setStyleSheet(
+        QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // "*"
     QPalette palette = m_txtPassword->palette();
     palette.setColor(QPalette::Base, PasswordGreen);
     m_txtPassword->setPalette(palette);
