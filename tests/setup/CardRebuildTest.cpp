@@ -36,7 +36,8 @@ protected:
     }
 
     RebuildResult rebuild(const QStringList &names, std::shared_ptr<FileOperations> files = {}) {
-        CardRebuild rebuild(data.folder(), RebuildOptions{std::move(files), [] { return Moment; }});
+        CardRebuild rebuild(data.folder(),
+                            RebuildOptions{std::move(files), [] { return Moment; }, {}});
         return rebuild.run(names);
     }
 
@@ -193,6 +194,7 @@ TEST_P(InjectedFailure, LeavesTheCardFileAsItWasAndNoTemporaryFile) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, InjectedFailure,
                          ::testing::Values(FailingFiles::Create, FailingFiles::Copy,
-                                           FailingFiles::Compare, FailingFiles::Replace));
+                                           FailingFiles::Compare, FailingFiles::NameBackup,
+                                           FailingFiles::Replace));
 
 } // namespace
