@@ -1,5 +1,6 @@
 #include "CardSave.h"
 
+#include "store/CardFileAccess.h"
 #include "store/Database.h"
 #include "store/DateForms.h"
 #include "store/FieldDef.h"
@@ -48,6 +49,8 @@ double CardSave::numberFrom(const QString &numberText) {
 }
 
 CardSaveResult CardSave::save(const QString &cardFilePath, const CardInput &input) {
+    if (!store::CardFileAccess::allowed())
+        return refuse(store::CardFileAccess::refusal());
     if (!input.born.isValid())
         return refuse(QStringLiteral("还没有预览过，没有出生日期和接种日期。"));
 

@@ -3,6 +3,7 @@
 #include "FrmGenIcons.h"
 #include "FrmGenPanel.h"
 #include "schedule/ui/MainPanel.h"
+#include "store/CardFileAccess.h"
 #include "store/DataFiles.h"
 #include "store/DataFolder.h"
 #include "store/DateForms.h"
@@ -10,6 +11,7 @@
 #include "store/TableBinding.h"
 #include "widgets/Fonts.h"
 #include "widgets/Gradient.h"
+#include "widgets/MessageBox.h"
 #include "widgets/Placement.h"
 
 #include <QCoreApplication>
@@ -368,6 +370,12 @@ void FrmGen::labSelClick(int index) {
     }
     if (index < 0 || index >= Panels || menuLook(index) == MenuLook::Selected)
         return;
+    if (index == 1 && !store::CardFileAccess::allowed()) {
+        // Mirelto runs without the card file (its lock could not be had).
+        widgets::MessageBox::inform(this, store::CardFileAccess::refusal(),
+                                    widgets::MessageBox::Icon::Warning);
+        return;
+    }
     setLook(index, MenuLook::Selected);
     if (index == 1)
         emit cardPanelOpening();
