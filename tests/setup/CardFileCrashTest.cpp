@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <csignal>
+#include <iostream>
 
 using namespace setuptest;
 using mirelto::setup::CardRebuild;
@@ -242,6 +245,86 @@ TEST_F(CardFileCrash, ASaverDuringRebuildsLosesNoCardReportedSaved) {
     }
     const QSet<qint64> lost = reported - kept;
     EXPECT_TRUE(lost.isEmpty()) << lost.size() << " of " << reported.size() << " cards lost";
+}
+
+// The kill campaign: savers killed at random moments (leaving hot journals),
+// rebuilds killed at random moments and at each step, over and over. Rounds
+// come from MIRELTO_KILL_ROUNDS (a few by default, hundreds for a campaign).
+TEST_F(CardFileCrash, KillCampaignLosesNothingAndDamagesNothing) {
+    const int rounds = qEnvironmentVariableIsSet("MIRELTO_KILL_ROUNDS")
+                           ? qEnvironmentVariableIntValue("MIRELTO_KILL_ROUNDS")
+                           : 6;
+    QRandomGenerator random(20050321);
+    QSet<qint64> reported;
+    int damagedCardFiles = 0;
+    int killedSaves = 0;
+    int killedRebuilds = 0;
+    int rebuildsDone = 0;
+    qint64 next = 1;
+    for (int round = 0; round < rounds; ++round) {
+        QProcess saver;
+        const bool withLock = random.bounded(2) == 0;
+        QStringList args = {QStringLiteral("save"), data.folder(), QString::number(next),
+                            QStringLiteral("60")};
+        if (withLock)
+            args << QStringLiteral("lock");
+        next += 60;
+        saver.start(worker(), args);
+        saver.waitForStarted();
+        QThread::msleep(random.bounded(150));
+        if (saver.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(saver.processId()), SIGKILL);
+            ++killedSaves;
+        }
+        saver.waitForFinished();
+        for (const QByteArray &line : saver.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("saved "))
+                reported.insert(line.mid(6).toLongLong());
+        }
+
+        // A rebuild, killed at one of its steps or at a random moment, or let
+        // finish; it may meet the hot journal the saver left.
+        const int choice = random.bounded(9);
+        QProcess rebuild;
+        const int dieAt = choice < 7 ? choice : -1;
+        rebuild.start(worker(), {QStringLiteral("rebuild"), data.folder(),
+                                 random.bounded(2) ? QStringLiteral("1") : QStringLiteral("0"),
+                                 QString::number(dieAt)});
+        rebuild.waitForStarted();
+        if (choice == 8) {
+            QThread::msleep(random.bounded(400));
+            if (rebuild.state() != QProcess::NotRunning)
+                ::kill(static_cast<pid_t>(rebuild.processId()), SIGKILL);
+        }
+        rebuild.waitForFinished(60000);
+        if (rebuild.exitStatus() == QProcess::CrashExit || rebuild.exitCode() == 9)
+            ++killedRebuilds;
+        else if (rebuild.exitCode() == 0)
+            ++rebuildsDone;
+
+        if (!wholeFile(cardFile()))
+            ++damagedCardFiles;
+    }
+
+    const RebuildResult last =
+        CardRebuild(data.folder()).run(store::DataFileSetup::defaultVaccineNames(), KeepCards::Yes);
+    EXPECT_TRUE(last.done()) << last.message.toStdString();
+    QSet<qint64> kept = cardsIn(cardFile());
+    int damagedBackups = 0;
+    for (const QString &backup : backups()) {
+        if (!wholeFile(backup))
+            ++damagedBackups;
+        kept.unite(cardsIn(backup));
+    }
+    const qsizetype lost = (reported - kept).size();
+    std::cout << "kill campaign: " << rounds << " rounds, " << killedSaves << " saves killed, "
+              << killedRebuilds << " rebuilds killed, " << rebuildsDone << " rebuilds done, "
+              << reported.size() << " cards reported saved, " << lost << " lost, "
+              << damagedCardFiles << " damaged card files, " << damagedBackups
+              << " damaged or truncated backups of " << backups().size() << std::endl;
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(damagedCardFiles, 0);
+    EXPECT_EQ(damagedBackups, 0);
 }
 
 } // namespace
