@@ -261,29 +261,23 @@ TEST_F(CardFileCrash, KillCampaignLosesNothingAndDamagesNothing) {
     int killedRebuilds = 0;
     int rebuildsDone = 0;
     qint64 next = 1;
+    int hotJournals = 0;
     for (int round = 0; round < rounds; ++round) {
+        if (QFileInfo(journal()).size() > 0)
+            ++hotJournals; // left by the last round's killed saver
+        // A saver (as Mirelto, with its lock, or as any other writer) and a
+        // rebuild side by side; the saver is killed at a random moment, the
+        // rebuild at one of its steps, at a random moment, or not at all.
         QProcess saver;
-        const bool withLock = random.bounded(2) == 0;
         QStringList args = {QStringLiteral("save"), data.folder(), QString::number(next),
                             QStringLiteral("60")};
-        if (withLock)
+        if (random.bounded(2) == 0)
             args << QStringLiteral("lock");
         next += 60;
         saver.start(worker(), args);
         saver.waitForStarted();
-        QThread::msleep(random.bounded(150));
-        if (saver.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(saver.processId()), SIGKILL);
-            ++killedSaves;
-        }
-        saver.waitForFinished();
-        for (const QByteArray &line : saver.readAllStandardOutput().split('\n')) {
-            if (line.startsWith("saved "))
-                reported.insert(line.mid(6).toLongLong());
-        }
+        QThread::msleep(random.bounded(200));
 
-        // A rebuild, killed at one of its steps or at a random moment, or let
-        // finish; it may meet the hot journal the saver left.
         const int choice = random.bounded(9);
         QProcess rebuild;
         const int dieAt = choice < 7 ? choice : -1;
@@ -291,18 +285,27 @@ TEST_F(CardFileCrash, KillCampaignLosesNothingAndDamagesNothing) {
                                  random.bounded(2) ? QStringLiteral("1") : QStringLiteral("0"),
                                  QString::number(dieAt)});
         rebuild.waitForStarted();
-        if (choice == 8) {
-            QThread::msleep(random.bounded(400));
-            if (rebuild.state() != QProcess::NotRunning)
-                ::kill(static_cast<pid_t>(rebuild.processId()), SIGKILL);
+        QThread::msleep(random.bounded(300));
+        if (saver.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(saver.processId()), SIGKILL);
+            ++killedSaves;
         }
+        if (choice == 8 && rebuild.state() != QProcess::NotRunning)
+            ::kill(static_cast<pid_t>(rebuild.processId()), SIGKILL);
+        saver.waitForFinished();
         rebuild.waitForFinished(60000);
+        for (const QByteArray &line : saver.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("saved "))
+                reported.insert(line.mid(6).toLongLong());
+        }
         if (rebuild.exitStatus() == QProcess::CrashExit || rebuild.exitCode() == 9)
             ++killedRebuilds;
         else if (rebuild.exitCode() == 0)
             ++rebuildsDone;
 
-        if (!wholeFile(cardFile()))
+        // Checked every few rounds only: opening the file rolls a hot journal
+        // back, and the next rebuild should meet some.
+        if (round % 5 == 4 && !wholeFile(cardFile()))
             ++damagedCardFiles;
     }
 
@@ -318,9 +321,9 @@ TEST_F(CardFileCrash, KillCampaignLosesNothingAndDamagesNothing) {
     }
     const qsizetype lost = (reported - kept).size();
     std::cout << "kill campaign: " << rounds << " rounds, " << killedSaves << " saves killed, "
-              << killedRebuilds << " rebuilds killed, " << rebuildsDone << " rebuilds done, "
-              << reported.size() << " cards reported saved, " << lost << " lost, "
-              << damagedCardFiles << " damaged card files, " << damagedBackups
+              << hotJournals << " hot journals met, " << killedRebuilds << " rebuilds killed, "
+              << rebuildsDone << " rebuilds done, " << reported.size() << " cards reported saved, "
+              << lost << " lost, " << damagedCardFiles << " damaged card files, " << damagedBackups
               << " damaged or truncated backups of " << backups().size() << std::endl;
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(damagedCardFiles, 0);
