@@ -62,18 +62,17 @@ struct HeldCardFile {
         QSqlQuery query(connection);
         if (!query.exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
             *error = store::describeSqlError(query.lastError().text(), nullptr, name);
-            db.reset();
             return false;
         }
-        if (!query.exec(QStringLiteral("PRAGMA integrity_check")) || !query.next() ||
-            query.value(0).toString() != QLatin1String("ok")) {
-            const QString detail =
-                query.lastError().isValid() ? query.lastError().text() : query.value(0).toString();
-            *error = store::describeSqlError(
-                detail.isEmpty() ? QStringLiteral("database disk image is malformed") : detail,
-                nullptr, name);
-            if (!error->contains(QStringLiteral("已损坏")))
-                *error = QStringLiteral("数据文件“%1”已损坏：%2").arg(name, *error);
+        if (!query.exec(QStringLiteral("PRAGMA integrity_check"))) {
+            *error = store::describeSqlError(query.lastError().text(), nullptr, name);
+            return false;
+        }
+        if (!query.next() || query.value(0).toString() != QLatin1String("ok")) {
+            // What the check found is for whoever reads the log.
+            qWarning("store: %s: %s", qUtf8Printable(name),
+                     qUtf8Printable(query.value(0).toString()));
+            *error = QStringLiteral("数据文件“%1”已损坏，没有通过完整性检查。").arg(name);
             return false;
         }
         query.finish();

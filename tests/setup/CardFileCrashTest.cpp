@@ -156,7 +156,9 @@ TEST_F(CardFileCrash, ADamagedCardFileIsRefusedAndLeftAsItWas) {
     const RebuildResult result =
         CardRebuild(data.folder()).run(store::DataFileSetup::defaultVaccineNames());
     EXPECT_EQ(result.status, RebuildResult::Status::Refused);
-    EXPECT_TRUE(result.message.contains(QStringLiteral("已损坏"))) << result.message.toStdString();
+    EXPECT_TRUE(
+        result.message.contains(QStringLiteral("数据文件“New.mdb”已损坏，没有通过完整性检查")))
+        << result.message.toStdString();
     EXPECT_EQ(data.read(store::CardFile), damaged);
     EXPECT_TRUE(data.otherFiles().isEmpty()) << data.otherFiles().join(' ').toStdString();
 }
