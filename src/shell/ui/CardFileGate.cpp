@@ -20,7 +20,7 @@ class WaitBox : public QWidget {
 public:
     explicit WaitBox(QEventLoop &loop)
         : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                               Qt::WindowCloseButtonHint),
+                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
           m_loop(loop) {
         setObjectName(QStringLiteral("CardFileWait"));
         setWindowTitle(QStringLiteral("Mirelto"));
