@@ -1,6 +1,7 @@
 // Mirelto: the vaccination desk's program.
+#include "shell/ui/CardFileGate.h"
 #include "shell/ui/FrmLogin.h"
-#include "store/CardFileLock.h"
+#include "store/CardFileAccess.h"
 #include "store/DataFiles.h"
 #include "store/DataFolder.h"
 #include "widgets/Fonts.h"
@@ -9,38 +10,47 @@
 
 #include <QApplication>
 
+using namespace mirelto;
+
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    mirelto::widgets::installFontSubstitutes();
-    mirelto::widgets::MessageBox::setProgramTitle(QStringLiteral("Mirelto"));
-
-    mirelto::widgets::quitOnTerminationSignals();
+    widgets::installFontSubstitutes();
+    widgets::MessageBox::setProgramTitle(QStringLiteral("Mirelto"));
+    widgets::quitOnTerminationSignals();
 
     QString folderError;
     QString folderNotice;
-    const QString folder = mirelto::store::DataFolder::prepared(&folderError, &folderNotice);
+    const QString folder = store::DataFolder::prepared(&folderError, &folderNotice);
     if (folder.isEmpty()) {
-        mirelto::widgets::MessageBox::inform(nullptr, folderError,
-                                             mirelto::widgets::MessageBox::Icon::Critical);
+        widgets::MessageBox::inform(nullptr, folderError, widgets::MessageBox::Icon::Critical);
         return 1;
     }
     if (!folderNotice.isEmpty())
-        mirelto::widgets::MessageBox::inform(nullptr, folderNotice,
-                                             mirelto::widgets::MessageBox::Icon::Information);
+        widgets::MessageBox::inform(nullptr, folderNotice, widgets::MessageBox::Icon::Information);
+
+    // The card-file lock comes first: the card file is opened only under it,
+    // so a rebuild never replaces the file under a running Mirelto.
+    const shell::CardFileGate::Result gate = shell::CardFileGate::take(folder);
+    if (!gate.held()) {
+        store::CardFileAccess::refuse(shell::CardFileGate::withoutCardsText(gate.problem));
+        widgets::MessageBox::inform(nullptr, store::CardFileAccess::refusal(),
+                                    widgets::MessageBox::Icon::Warning);
+    }
 
     // The data files must be readable before any window opens.
-    mirelto::store::DataFiles files;
+    store::DataFiles files;
     QStringList errors;
-    if (!mirelto::store::DataFileSetup::prepare(folder, &files, &errors)) {
-        mirelto::widgets::MessageBox::inform(nullptr, errors.join(QLatin1Char('\n')),
-                                             mirelto::widgets::MessageBox::Icon::Critical);
+    const auto cards = gate.held() ? store::DataFileSetup::CardFileUse::Open
+                                   : store::DataFileSetup::CardFileUse::StandIn;
+    if (!store::DataFileSetup::prepare(folder, &files, &errors, cards)) {
+        widgets::MessageBox::inform(nullptr, errors.join(QLatin1Char('\n')),
+                                    widgets::MessageBox::Icon::Critical);
         return 1;
     }
 
-    const auto cardFileLock = mirelto::store::CardFileLock::holdShared(folder);
     // The program starts at the login window and nothing else; it opens the
     // main window once the password is right.
-    mirelto::shell::FrmLogin frmLogin(files);
+    shell::FrmLogin frmLogin(files);
     frmLogin.show();
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "CardSave.h"
 
+#include "store/CardFileAccess.h"
 #include "store/Database.h"
 #include "store/DateForms.h"
 #include "store/FieldDef.h"
@@ -64,6 +65,8 @@ QString CardSave::missingColumnsQuestion(const QStringList &vaccines) {
 
 CardSaveResult CardSave::save(const QString &cardFilePath, const CardInput &input,
                               MissingColumns missing) {
+    if (!store::CardFileAccess::allowed())
+        return refuse(store::CardFileAccess::refusal());
     if (!input.born.isValid())
         return refuse(QStringLiteral("还没有预览过，没有出生日期和接种日期。"));
 

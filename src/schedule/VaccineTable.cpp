@@ -34,15 +34,41 @@ bool usable(const store::TableBinding &binding, QString *error) {
 
 } // namespace
 
+QString damagedTable(const QString &why) {
+    return QStringLiteral("数据文件“Start.sjk”中的数据表“%1”已损坏：%2。\r\n"
+                          "请用初始设置程序检查疫苗名称表，或从备份中恢复“Start.sjk”。")
+        .arg(schema::VaccineTable, why);
+}
+
 QList<VaccineRow> readVaccineRows(const store::TableBinding &binding, QString *error) {
     QList<VaccineRow> rows;
     if (!usable(binding, error))
         return rows;
-    // The names decide how many rows there are; the other columns follow them.
+    // A table that lost a field or a name would give a schedule with every
+    // vaccine on the card date or without its name: none is given instead.
+    QStringList missing;
+    for (const QString &field : {schema::VaccineName, schema::VaccineReference,
+                                 schema::VaccineInterval, schema::VaccineDay}) {
+        if (binding.fieldIndex(field) < 0)
+            missing << QStringLiteral("“%1”").arg(field);
+    }
+    if (!missing.isEmpty()) {
+        if (error)
+            *error =
+                damagedTable(QStringLiteral("缺少字段%1").arg(missing.join(QStringLiteral("、"))));
+        return rows;
+    }
     const QStringList names = columnText(binding, schema::VaccineName, 0);
     const QStringList references = columnText(binding, schema::VaccineReference, names.size());
     const QStringList intervals = columnText(binding, schema::VaccineInterval, names.size());
     const QStringList days = columnText(binding, schema::VaccineDay, names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        if (names.at(i).trimmed().isEmpty()) {
+            if (error)
+                *error = damagedTable(QStringLiteral("第%1行没有疫苗名称").arg(i + 1));
+            return {};
+        }
+    }
     rows.reserve(names.size());
     for (int i = 0; i < names.size(); ++i)
         rows.append({names.at(i), references.at(i), intervals.at(i), days.at(i)});

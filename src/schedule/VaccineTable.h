@@ -16,7 +16,9 @@ class TableBinding;
 namespace mirelto::schedule {
 
 // The rows of 疫苗名称表 in table order, read through a binding on that table
-// without moving it. A binding that is not open gives no rows and its error in *error.
+// without moving it. A binding that is not open gives no rows and its error in
+// *error; so does a damaged table (a field missing, a row without a name),
+// whose message names Start.sjk and the table.
 QList<VaccineRow> readVaccineRows(const store::TableBinding &binding, QString *error = nullptr);
 QList<VaccineRow> readVaccineRows(store::Database &start, QString *error = nullptr);
 

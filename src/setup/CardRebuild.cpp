@@ -1,13 +1,17 @@
 #include "CardRebuild.h"
 
 #include "BackupName.h"
+#include "CardCarryOver.h"
 #include "store/CardFile.h"
 #include "store/CardFileLock.h"
 #include "store/DataFolder.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace mirelto::setup {
 
@@ -16,11 +20,11 @@ namespace schema = store::schema;
 namespace {
 
 RebuildResult refused(const QString &message) {
-    return {RebuildResult::Status::Refused, message, {}, {}};
+    return {RebuildResult::Status::Refused, message, {}, {}, false, 0, {}};
 }
 
 RebuildResult failed(const QString &message) {
-    return {RebuildResult::Status::Failed, message, {}, {}};
+    return {RebuildResult::Status::Failed, message, {}, {}, false, 0, {}};
 }
 
 QString unchanged(const QString &cardName) {
@@ -30,6 +34,55 @@ QString unchanged(const QString &cardName) {
 QString withReason(const QString &reason) {
     return reason.isEmpty() ? QStringLiteral("。") : QStringLiteral("：%1").arg(reason);
 }
+
+// The old card file, held for the length of the rebuild: the store's exclusive
+// lock keeps every writer out, and the one handle the copy reads through.
+// The handle is closed only after the store's connection, as closing a
+// handle of a locked file would drop the lock.
+struct HeldCardFile {
+    QFile bytes;
+    std::unique_ptr<store::Database> db;
+
+    explicit HeldCardFile(const QString &path) : bytes(path) {}
+    ~HeldCardFile() {
+        if (db)
+            db->rollback();
+        db.reset();
+        bytes.close();
+    }
+
+    // Opens the file under the exclusive lock, which also rolls back what a
+    // save cut off by a crash left half written, and checks it whole.
+    bool take(QString *error) {
+        const QString name = QFileInfo(bytes.fileName()).fileName();
+        db = store::Database::open(bytes.fileName(), error);
+        if (!db)
+            return false;
+        QSqlDatabase connection = db->connection();
+        QSqlQuery query(connection);
+        if (!query.exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
+            *error = store::describeSqlError(query.lastError().text(), nullptr, name);
+            return false;
+        }
+        if (!query.exec(QStringLiteral("PRAGMA integrity_check"))) {
+            *error = store::describeSqlError(query.lastError().text(), nullptr, name);
+            return false;
+        }
+        if (!query.next() || query.value(0).toString() != QLatin1String("ok")) {
+            // What the check found is for whoever reads the log.
+            qWarning("store: %s: %s", qUtf8Printable(name),
+                     qUtf8Printable(query.value(0).toString()));
+            *error = QStringLiteral("数据文件“%1”已损坏，没有通过完整性检查。").arg(name);
+            return false;
+        }
+        query.finish();
+        if (!bytes.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("无法读取“%1”").arg(name);
+            return false;
+        }
+        return true;
+    }
+};
 
 } // namespace
 
@@ -45,12 +98,34 @@ QString CardRebuild::temporaryPath() const {
     return store::DataFolder::fileIn(m_folder, store::CardFile + QStringLiteral(".rebuilding"));
 }
 
-RebuildResult CardRebuild::run(const QStringList &vaccineNames) {
+QString CardRebuild::temporaryBackupPath() const {
+    return store::DataFolder::fileIn(m_folder, store::CardFile + QStringLiteral(".backing-up"));
+}
+
+void CardRebuild::reached(RebuildStep step) const {
+    if (m_options.reached)
+        m_options.reached(step);
+}
+
+void CardRebuild::removeLeftovers() const {
+    // What a rebuild cut off by a crash left: never a card file or a backup.
+    FileOperations &files = *m_options.files;
+    for (const QString &path : {temporaryPath(), temporaryBackupPath()}) {
+        files.remove(path);
+        files.remove(path + QStringLiteral("-journal"));
+    }
+}
+
+RebuildResult CardRebuild::run(const QStringList &vaccineNames, KeepCards keep) {
     FileOperations &files = *m_options.files;
 
-    if (const auto problems = store::checkVaccineNames(vaccineNames); !problems.isEmpty())
-        return refused(QStringLiteral("疫苗名称表不能用来建立新数据库，请先修改下列各项：\r\n") +
-                       store::describeProblems(problems) + unchanged(store::CardFile));
+    if (const auto problems = store::checkVaccineNames(vaccineNames); !problems.isEmpty()) {
+        RebuildResult result =
+            refused(QStringLiteral("疫苗名称表不能用来建立新数据库，请先修改下列各项：\r\n") +
+                    store::describeProblems(problems) + unchanged(store::CardFile));
+        result.namesRefused = true;
+        return result;
+    }
 
     // Held until the new file is in place, so Mirelto cannot open the card file
     // half way through.
@@ -61,44 +136,94 @@ RebuildResult CardRebuild::run(const QStringList &vaccineNames) {
 
     const QString cardPath = store::DataFolder::fileIn(m_folder, store::CardFile);
     const QString cardName = QFileInfo(cardPath).fileName();
+    if (QFileInfo(cardPath).isDir())
+        return refused(QStringLiteral("“%1”是一个文件夹，不是数据库文件，数据库没有重建。\r\n"
+                                      "请把这个文件夹改名或移走，再重建数据库。")
+                           .arg(cardName));
     if (!QFileInfo(cardPath).isFile())
         return refused(QStringLiteral("找不到原有的数据库“%1”，数据库没有重建。").arg(cardName));
 
-    const QString temporary = temporaryPath();
-    files.remove(temporary); // left over from a rebuild that was cut off
+    removeLeftovers();
+
+    HeldCardFile old(cardPath);
     QString error;
+    if (!old.take(&error))
+        return refused(
+            QStringLiteral("无法重建数据库。%1").arg(error) + unchanged(cardName) +
+            QStringLiteral("\r\n请把“%1”复制到安全的地方保存，再请技术人员检查。").arg(cardName));
+    reached(RebuildStep::Locked);
+
+    const QString temporary = temporaryPath();
+    error.clear();
     if (!files.createCardFile(temporary, vaccineNames, &error)) {
-        files.remove(temporary);
+        removeLeftovers();
         return failed(QStringLiteral("无法建立新数据库") + withReason(error) + unchanged(cardName));
     }
+    reached(RebuildStep::NewFileMade);
 
     const QString backupName = BackupName::unusedIn(m_folder, m_options.now());
     const QString backupPath = store::DataFolder::fileIn(m_folder, backupName);
+    const QString backupTemporary = temporaryBackupPath();
     error.clear();
-    if (!files.copyToNew(cardPath, backupPath, &error)) {
-        files.remove(temporary);
+    if (!files.copyToNew(old.bytes, backupTemporary, &error)) {
+        removeLeftovers();
         return failed(QStringLiteral("无法把原有数据库复制为备份文件“%1”").arg(backupName) +
                       withReason(error) + unchanged(cardName));
     }
-    if (!files.sameContent(cardPath, backupPath)) {
+    reached(RebuildStep::BackupWritten);
+    if (!files.sameContent(old.bytes, backupTemporary)) {
         // Not a true copy, so no backup: it goes, the card file stays.
-        files.remove(backupPath);
-        files.remove(temporary);
+        removeLeftovers();
         return failed(
             QStringLiteral("备份文件“%1”与原有数据库不一致，数据库没有重建。").arg(backupName) +
             unchanged(cardName));
     }
+    reached(RebuildStep::BackupCompared);
+    error.clear();
+    if (!files.renameToNew(backupTemporary, backupPath, &error)) {
+        removeLeftovers();
+        return failed(QStringLiteral("无法把备份文件命名为“%1”").arg(backupName) +
+                      withReason(error) + unchanged(cardName));
+    }
+    reached(RebuildStep::BackupNamed);
 
+    RebuildResult result{RebuildResult::Status::Done, {}, backupPath, {}, false, 0, {}};
+    const QString keptBackup = QStringLiteral("\r\n备份文件“%1”已经保留。").arg(backupName);
+    if (keep == KeepCards::Yes) {
+        const auto oldTable = old.db->tableDef(schema::CardTable);
+        CarryPlan plan;
+        if (oldTable)
+            plan = planCarryOver(*oldTable, vaccineNames);
+        result.droppedVaccines = plan.dropped;
+        bool carried = false;
+        {
+            auto fresh = store::Database::open(temporary, &error);
+            carried = fresh && carryCards(*old.db, *fresh, plan, &result.cardsCarried, &error);
+        }
+        if (!carried) {
+            removeLeftovers();
+            return failed(QStringLiteral("无法把原有的卡片转入新数据库") + withReason(error) +
+                          unchanged(cardName) + keptBackup);
+        }
+        reached(RebuildStep::CardsCarried);
+    }
+
+    // The old file's journal, should the store have left one after rolling it
+    // back, must not meet the new file under the same name.
+    const QString oldJournal = cardPath + QStringLiteral("-journal");
+    if (QFileInfo::exists(oldJournal))
+        files.remove(oldJournal);
     error.clear();
     if (!files.replace(temporary, cardPath, &error)) {
-        files.remove(temporary);
+        removeLeftovers();
         return failed(QStringLiteral("无法用新数据库替换“%1”").arg(cardName) + withReason(error) +
-                      unchanged(cardName) +
-                      QStringLiteral("\r\n备份文件“%1”已经保留。").arg(backupName));
+                      unchanged(cardName) + keptBackup);
     }
+    reached(RebuildStep::Replaced);
+    old.db.reset();
+    old.bytes.close();
     lock.unlock();
 
-    RebuildResult result{RebuildResult::Status::Done, {}, backupPath, {}};
     const QString adjustPath = store::DataFolder::fileIn(m_folder, store::AdjustFile);
     if (QFileInfo::exists(adjustPath)) {
         QStringList fields;

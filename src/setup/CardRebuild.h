@@ -13,7 +13,7 @@ namespace mirelto::setup {
 
 struct RebuildResult {
     enum class Status {
-        Done,    // New.mdb is the new, empty card file; the old one is the backup
+        Done,    // New.mdb is the new card file; the old one is the backup
         Refused, // nothing was touched (names unusable, Mirelto running, no card file)
         Failed,  // a step failed; New.mdb is as it was
     };
@@ -21,31 +21,58 @@ struct RebuildResult {
     QString message;    // for the operator, when not Done
     QString backupPath; // when Done
     QString note;       // when Done: a later, minor step that did not work
+    // When not Done: whether only mending the vaccine table can help (trying
+    // again as it stands cannot).
+    bool namesRefused = false;
+    qint64 cardsCarried = 0;     // when the cards were kept
+    QStringList droppedVaccines; // vaccine columns of the old file the new one lacks
 
     bool done() const { return status == Status::Done; }
 };
 
-// What the rebuild works with besides the folder; tests replace both.
-struct RebuildOptions {
-    std::shared_ptr<FileOperations> files; // null: the real file operations
-    std::function<QDateTime()> now;        // null: the current date and time
+// The points a rebuild passes, in order; a test can stop the rebuild at each.
+enum class RebuildStep {
+    Locked,         // both locks are held and the old file is checked
+    NewFileMade,    // the new card file is complete under its temporary name
+    BackupWritten,  // the copy of the old file is on the disk, temporary name
+    BackupCompared, // and is the same as the old file
+    BackupNamed,    // and has its ".old" name
+    CardsCarried,   // the kept cards are in the new file (when asked)
+    Replaced,       // the new file is New.mdb
 };
 
-// Replaces the card file New.mdb by a new, empty one whose vaccine columns
-// follow the vaccine table, keeping the old file as a dated backup beside it.
+// What the rebuild works with besides the folder; tests replace them.
+struct RebuildOptions {
+    std::shared_ptr<FileOperations> files;    // null: the real file operations
+    std::function<QDateTime()> now;           // null: the current date and time
+    std::function<void(RebuildStep)> reached; // null: nothing
+};
+
+// Replaces the card file New.mdb by a new one whose vaccine columns follow the
+// vaccine table, keeping the old file as a dated backup beside it; the new
+// file is empty, or holds the old cards when they are to be kept.
 //
-// The clinic never loses its cards on the way: the names are checked first,
-// the new file is built under a temporary name, the old file is copied to the
-// backup and the copy compared with it, and only then does the new file take
-// the old one's place, in one rename. Any failure leaves New.mdb as it was and
-// removes the temporary file.
+// The clinic never loses its cards on the way. The names are checked first.
+// Mirelto is kept out by the card-file lock, and any other writer by the
+// store's own exclusive lock on the old file, held from before the copy until
+// the new file has taken its place; taking that lock also rolls back what a
+// save cut off by a crash left half written, and the old file must then pass
+// the store's integrity check. The backup is written under a temporary name,
+// flushed to the disk and compared with the old file before it gets its
+// ".old" name. The new file is built, and the kept cards copied into it in one
+// transaction, under a temporary name, and takes the old one's place in one
+// rename. Any failure leaves New.mdb as it was; whatever a rebuild cut off by
+// a crash left behind is removed by the next one.
 class CardRebuild {
 public:
+    enum class KeepCards { No, Yes };
+
     explicit CardRebuild(const QString &dataFolder, RebuildOptions options = {});
 
-    RebuildResult run(const QStringList &vaccineNames);
+    RebuildResult run(const QStringList &vaccineNames, KeepCards keep = KeepCards::No);
 
     QString temporaryPath() const;
+    QString temporaryBackupPath() const;
 
     // Gives the column choice (DBview of Adjust.mdb) at least one record per
     // field of the card table; the new records are shown (field 1 true).
@@ -53,6 +80,9 @@ public:
                                  QString *error);
 
 private:
+    void reached(RebuildStep step) const;
+    void removeLeftovers() const;
+
     QString m_folder;
     RebuildOptions m_options;
 };

@@ -28,8 +28,18 @@ bool CardFileLock::openFile(QString *error) {
     const QByteArray path = QFile::encodeName(m_path);
     m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (m_fd < 0) {
-        if (error)
-            *error = QStringLiteral("无法建立锁定文件“%1”。").arg(QDir::toNativeSeparators(m_path));
+        const int code = errno;
+        if (error) {
+            QString why = QStringLiteral("无法打开");
+            if (code == EACCES || code == EPERM || code == EROFS)
+                why = QStringLiteral("没有权限写入数据文件夹或锁定文件");
+            else if (code == EISDIR)
+                why = QStringLiteral("同名的是一个文件夹");
+            else if (code == ENOSPC)
+                why = QStringLiteral("磁盘空间不足");
+            *error = QStringLiteral("无法使用锁定文件“%1”（%2）。")
+                         .arg(QDir::toNativeSeparators(m_path), why);
+        }
         return false;
     }
     return true;
@@ -41,25 +51,38 @@ void CardFileLock::closeFile() {
     m_fd = -1;
 }
 
-bool CardFileLock::lockShared(int waitMs, QString *error) {
+QString CardFileLock::busyText() {
+    return QStringLiteral("初始设置程序正在重建数据库“New.mdb”，请稍后再试。");
+}
+
+CardFileLock::Outcome CardFileLock::tryLockShared(QString *error) {
     unlock();
     if (!openFile(error))
-        return false;
+        return Outcome::Unavailable;
+    int result = 0;
+    do {
+        result = ::flock(m_fd, LOCK_SH | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return Outcome::Locked;
+    const bool busy = errno == EWOULDBLOCK;
+    closeFile();
+    if (error)
+        *error = busy ? busyText() : QStringLiteral("无法锁定数据库“New.mdb”。");
+    return busy ? Outcome::Busy : Outcome::Unavailable;
+}
+
+bool CardFileLock::lockShared(int waitMs, QString *error) {
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        if (::flock(m_fd, LOCK_SH | LOCK_NB) == 0)
-            return true;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            break;
+        const Outcome outcome = tryLockShared(error);
+        if (outcome != Outcome::Busy)
+            return outcome == Outcome::Locked;
         if (waited.elapsed() >= waitMs)
-            break;
+            return false;
         QThread::msleep(50);
     }
-    closeFile();
-    if (error)
-        *error = QStringLiteral("初始设置程序正在重建数据库“New.mdb”，请稍后再试。");
-    return false;
 }
 
 bool CardFileLock::tryLockExclusive(QString *error) {
@@ -77,12 +100,6 @@ bool CardFileLock::tryLockExclusive(QString *error) {
         *error = QStringLiteral(
             "Mirelto 正在运行，数据库“New.mdb”正在使用中。请先退出 Mirelto，再重建数据库。");
     return false;
-}
-
-std::unique_ptr<CardFileLock> CardFileLock::holdShared(const QString &dataFolder) {
-    auto lock = std::make_unique<CardFileLock>(dataFolder);
-    lock->lockShared();
-    return lock;
 }
 
 void CardFileLock::unlock() {

@@ -21,6 +21,13 @@ public:
     CardFileLock(const CardFileLock &) = delete;
     CardFileLock &operator=(const CardFileLock &) = delete;
 
+    enum class Outcome {
+        Locked,
+        Busy,        // a rebuild holds the exclusive lock just now
+        Unavailable, // the lock file cannot be opened or made at all
+    };
+    // For Mirelto: one try at the shared lock, without waiting.
+    Outcome tryLockShared(QString *error = nullptr);
     // For Mirelto: takes the shared lock, waiting up to waitMs while a rebuild
     // holds the exclusive one. False (with *error) when it could not be had.
     bool lockShared(int waitMs = 5000, QString *error = nullptr);
@@ -31,14 +38,12 @@ public:
     void unlock();
     bool isLocked() const { return m_fd >= 0; }
 
-    // Mirelto's lifetime hold: the shared lock, taken if it can be had.
-    static std::unique_ptr<CardFileLock> holdShared(const QString &dataFolder);
-
     QString lockFilePath() const { return m_path; }
     static QString lockFileFor(const QString &dataFolder);
 
 private:
     bool openFile(QString *error);
+    static QString busyText();
     void closeFile();
 
     QString m_path;

@@ -179,7 +179,7 @@ bool DataFileSetup::createAdjustFile(const QString &path, const QStringList &car
     });
 }
 
-bool DataFileSetup::createMissing(const QString &folder, QStringList *errors) {
+bool DataFileSetup::createMissing(const QString &folder, QStringList *errors, CardFileUse cardUse) {
     QDir().mkpath(folder);
     bool ok = true;
     auto note = [&](const QString &error) {
@@ -209,7 +209,7 @@ bool DataFileSetup::createMissing(const QString &folder, QStringList *errors) {
         haveNames = true;
     }
 
-    if (!QFileInfo::exists(cardPath) && haveNames) {
+    if (!QFileInfo::exists(cardPath) && haveNames && cardUse == CardFileUse::Open) {
         const QString temporary = temporaryPathFor(cardPath);
         QFile::remove(temporary);
         QString error;
@@ -222,7 +222,8 @@ bool DataFileSetup::createMissing(const QString &folder, QStringList *errors) {
 
     if (!QFileInfo::exists(adjustPath)) {
         QStringList cardFields;
-        if (auto cards = Database::open(cardPath, nullptr)) {
+        auto cards = cardUse == CardFileUse::Open ? Database::open(cardPath, nullptr) : nullptr;
+        if (cards) {
             if (auto def = cards->tableDef(schema::CardTable)) {
                 for (const FieldDef &field : def->fields)
                     cardFields << field.name;
@@ -239,7 +240,8 @@ bool DataFileSetup::createMissing(const QString &folder, QStringList *errors) {
     return ok;
 }
 
-bool DataFileSetup::openAll(const QString &folder, DataFiles *files, QStringList *errors) {
+bool DataFileSetup::openAll(const QString &folder, DataFiles *files, QStringList *errors,
+                            CardFileUse cardUse) {
     bool ok = true;
     auto openOne = [&](const QString &bareName) -> std::unique_ptr<Database> {
         QString error;
@@ -263,13 +265,35 @@ bool DataFileSetup::openAll(const QString &folder, DataFiles *files, QStringList
     };
     files->start = openOne(StartFile);
     files->adjust = openOne(AdjustFile);
-    files->cards = openOne(CardFile);
+    if (cardUse == CardFileUse::Open) {
+        files->cards = openOne(CardFile);
+        return ok;
+    }
+    // The windows still get a card table to bind to: empty, in memory, with
+    // the columns of the vaccine table; New.mdb itself is never opened.
+    QString error;
+    files->cards = Database::create(QStringLiteral(":memory:"), &error);
+    const QStringList names = files->start && files->start->hasTable(schema::VaccineTable)
+                                  ? readVaccineNames(*files->start)
+                                  : QStringList();
+    // Names that cannot be columns give a stand-in without vaccine columns.
+    if (files->cards && !files->cards->createTable(schema::cardTable(names)) &&
+        !files->cards->createTable(schema::cardTable({}))) {
+        error = files->cards->errorText();
+        files->cards.reset();
+    }
+    if (!files->cards) {
+        ok = false;
+        if (errors)
+            errors->append(error);
+    }
     return ok;
 }
 
-bool DataFileSetup::prepare(const QString &folder, DataFiles *files, QStringList *errors) {
-    const bool created = createMissing(folder, errors);
-    return openAll(folder, files, errors) && created;
+bool DataFileSetup::prepare(const QString &folder, DataFiles *files, QStringList *errors,
+                            CardFileUse cardUse) {
+    const bool created = createMissing(folder, errors, cardUse);
+    return openAll(folder, files, errors, cardUse) && created;
 }
 
 } // namespace mirelto::store

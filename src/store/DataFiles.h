@@ -19,15 +19,22 @@ struct DataFiles {
 // First run and opening of the data folder.
 class DataFileSetup {
 public:
+    // Whether the card file is opened, or (when Mirelto could not take its
+    // lock on it) left alone and stood in for by an empty card table in memory.
+    enum class CardFileUse { Open, StandIn };
+
     // Creates every one of the three files that does not exist, with its tables
     // and first rows. An existing file is never touched. Returns false with
     // Chinese texts in *errors when a file could not be made.
-    static bool createMissing(const QString &folder, QStringList *errors);
+    static bool createMissing(const QString &folder, QStringList *errors,
+                              CardFileUse cards = CardFileUse::Open);
     // Opens the three files; each must be one of ours with the tables it must
     // hold. A file that cannot be read is named in *errors with the reason.
-    static bool openAll(const QString &folder, DataFiles *files, QStringList *errors);
+    static bool openAll(const QString &folder, DataFiles *files, QStringList *errors,
+                        CardFileUse cards = CardFileUse::Open);
     // Both steps, as the programs start.
-    static bool prepare(const QString &folder, DataFiles *files, QStringList *errors);
+    static bool prepare(const QString &folder, DataFiles *files, QStringList *errors,
+                        CardFileUse cards = CardFileUse::Open);
 
     // Pieces of the first run, also used by the setup program.
     static bool createStartFile(const QString &path, QString *error);

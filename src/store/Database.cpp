@@ -66,8 +66,7 @@ bool Database::openConnection(QString *error) {
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     if (!db.open()) {
         if (error)
-            *error = QStringLiteral("无法打开数据文件“%1”：%2")
-                         .arg(QFileInfo(m_path).fileName(), db.lastError().text());
+            *error = describeSqlError(db.lastError().text(), nullptr, QFileInfo(m_path).fileName());
         return false;
     }
     QSqlQuery pragma(db);
@@ -82,6 +81,12 @@ std::unique_ptr<Database> Database::open(const QString &path, QString *error) {
             *error = QStringLiteral("找不到数据文件“%1”。").arg(name);
         return nullptr;
     }
+    if (QFileInfo(path).isDir()) {
+        if (error)
+            *error = QStringLiteral("“%1”是一个文件夹，不是数据文件。请把这个文件夹改名或移走。")
+                         .arg(name);
+        return nullptr;
+    }
     if (!QFileInfo(path).isReadable()) {
         if (error)
             *error = QStringLiteral("数据文件“%1”无法读取：没有读取权限。").arg(name);
@@ -89,8 +94,8 @@ std::unique_ptr<Database> Database::open(const QString &path, QString *error) {
     }
     if (!looksLikeDatabase(path)) {
         if (error)
-            *error = QStringLiteral("数据文件“%1”无法读取：它不是本程序的数据库文件"
-                                    "（可能是旧版本的文件、空文件或已损坏）。")
+            *error = QStringLiteral("数据文件“%1”已损坏或不是本程序的数据库文件"
+                                    "（可能是旧版本的文件或空文件），无法读取。")
                          .arg(name);
         return nullptr;
     }
@@ -100,7 +105,7 @@ std::unique_ptr<Database> Database::open(const QString &path, QString *error) {
     QSqlQuery probe(db->connection());
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
         if (error)
-            *error = QStringLiteral("数据文件“%1”无法读取：%2").arg(name, probe.lastError().text());
+            *error = describeSqlError(probe.lastError().text(), nullptr, name);
         return nullptr;
     }
     return db;
@@ -220,13 +225,13 @@ bool Database::createUniqueIndex(const QString &indexName, const QString &table,
 bool Database::exec(const QString &sql, const QVariantList &values) {
     QSqlQuery query(connection());
     if (!query.prepare(sql)) {
-        m_error = describeSqlError(query.lastError().text());
+        m_error = describeSqlError(query.lastError().text(), nullptr, QFileInfo(m_path).fileName());
         return false;
     }
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec()) {
-        m_error = describeSqlError(query.lastError().text());
+        m_error = describeSqlError(query.lastError().text(), nullptr, QFileInfo(m_path).fileName());
         return false;
     }
     m_error.clear();
@@ -241,13 +246,13 @@ std::optional<qint64> Database::count(const QString &table, const QString &where
     QSqlQuery query(connection());
     query.setForwardOnly(true);
     if (!query.prepare(sql)) {
-        m_error = describeSqlError(query.lastError().text());
+        m_error = describeSqlError(query.lastError().text(), nullptr, QFileInfo(m_path).fileName());
         return std::nullopt;
     }
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec() || !query.next()) {
-        m_error = describeSqlError(query.lastError().text());
+        m_error = describeSqlError(query.lastError().text(), nullptr, QFileInfo(m_path).fileName());
         return std::nullopt;
     }
     return query.value(0).toLongLong();
@@ -263,7 +268,8 @@ void Database::rollback() {
     connection().rollback();
 }
 
-QString describeSqlError(const QString &driverText, const TableDef *table) {
+QString describeSqlError(const QString &driverText, const TableDef *table,
+                         const QString &fileName) {
     if (driverText.contains(QLatin1String("UNIQUE constraint failed"))) {
         const qsizetype dot = driverText.lastIndexOf(QLatin1Char('.'));
         QString field =
@@ -279,14 +285,33 @@ QString describeSqlError(const QString &driverText, const TableDef *table) {
                 return QStringLiteral("“%1”只能保存%2。").arg(field.name, describe(field));
         }
     }
-    if (driverText.contains(QLatin1String("database is locked")))
-        return QStringLiteral("数据文件正被另一个程序使用，请稍后再试。");
-    if (driverText.contains(QLatin1String("readonly")) ||
-        driverText.contains(QLatin1String("read-only")))
-        return QStringLiteral("数据文件是只读的，无法写入。");
-    if (driverText.contains(QLatin1String("no such table")))
-        return QStringLiteral("数据文件中缺少数据表：%1").arg(driverText);
-    return QStringLiteral("数据库操作失败：%1").arg(driverText);
+    // The rest are troubles of the file or the disk: said in the operator's
+    // words, with the engine's own text kept for whoever reads the log.
+    qWarning("store: %s%s%s", qUtf8Printable(fileName), fileName.isEmpty() ? "" : ": ",
+             qUtf8Printable(driverText));
+    const QString file = fileName.isEmpty() ? QStringLiteral("数据文件")
+                                            : QStringLiteral("数据文件“%1”").arg(fileName);
+    const auto says = [&driverText](const char *text) {
+        return driverText.contains(QLatin1String(text), Qt::CaseInsensitive);
+    };
+    if (says("malformed") || says("not a database") || says("file is encrypted") ||
+        says("database corrupt"))
+        return QStringLiteral("%1已损坏，无法读取。请从备份中恢复它，或请技术人员检查。").arg(file);
+    if (says("disk is full") || says("database or disk is full"))
+        return QStringLiteral("磁盘空间不足，%1无法写入。请腾出磁盘空间后再试。").arg(file);
+    if (says("database is locked") || says("database table is locked"))
+        return QStringLiteral("%1正被另一个程序使用，请稍后再试。").arg(file);
+    if (says("readonly") || says("read-only"))
+        return QStringLiteral("%1或它所在的文件夹是只读的，无法写入。").arg(file);
+    if (says("unable to open"))
+        return QStringLiteral("%1无法打开：文件夹可能是只读的，或者没有权限。").arg(file);
+    if (says("disk I/O error"))
+        return QStringLiteral("读写%1时磁盘出错。").arg(file);
+    if (says("no such table"))
+        return QStringLiteral("%1中缺少数据表。").arg(file);
+    if (says("no such column") || says("has no column"))
+        return QStringLiteral("%1中缺少字段。").arg(file);
+    return QStringLiteral("%1操作失败。").arg(file);
 }
 
 } // namespace mirelto::store

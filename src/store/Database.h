@@ -66,7 +66,9 @@ private:
     QString m_error;
 };
 
-// The store's Chinese wording of an SQLite failure, naming the field where it can.
-QString describeSqlError(const QString &driverText, const TableDef *table = nullptr);
+// The store's Chinese wording of an SQLite failure, naming the field where it
+// can and the file when given; the engine's own text goes to the log.
+QString describeSqlError(const QString &driverText, const TableDef *table = nullptr,
+                         const QString &fileName = {});
 
 } // namespace mirelto::store

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace mirelto::store::forms {
 
 QString shortDate(QDate date) {
@@ -80,30 +82,87 @@ std::optional<QDate> readDate(const QString &text) {
     return date;
 }
 
-std::optional<double> readNumber(const QString &text) {
-    static const QRegularExpression number(
-        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    const QString trimmed = trimBlanks(text);
-    if (!number.match(trimmed).hasMatch())
+namespace {
+
+// Longer than any number a person types or a field holds; a longer run is not
+// read at all, so a damaged field costs no time.
+constexpr qsizetype NumberLimit = 1000;
+
+// The length of the number at text[from..]: optional sign, digits with at most
+// one decimal point (at least one digit), then an optional exponent. One pass
+// from left to right; 0 when no number starts there.
+qsizetype numberLength(const QString &text, qsizetype from) {
+    qsizetype i = from;
+    const qsizetype end = text.size();
+    auto isDigit = [&](qsizetype at) {
+        return at < end && text.at(at) >= QLatin1Char('0') && text.at(at) <= QLatin1Char('9');
+    };
+    if (i < end && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        ++i;
+    qsizetype digits = 0;
+    while (isDigit(i)) {
+        ++i;
+        ++digits;
+    }
+    if (i < end && text.at(i) == QLatin1Char('.')) {
+        ++i;
+        while (isDigit(i)) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return 0;
+    if (i < end && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        if (j < end && (text.at(j) == QLatin1Char('+') || text.at(j) == QLatin1Char('-')))
+            ++j;
+        if (isDigit(j)) {
+            while (isDigit(j))
+                ++j;
+            i = j;
+        }
+    }
+    return i - from;
+}
+
+std::optional<double> toNumber(const QString &digits) {
+    if (digits.size() > NumberLimit)
         return std::nullopt;
     bool ok = false;
-    const double value = trimmed.toDouble(&ok);
+    const double value = digits.toDouble(&ok);
     if (!ok)
         return std::nullopt;
     return value;
 }
 
+} // namespace
+
+std::optional<double> readNumber(const QString &text) {
+    const QString trimmed = trimBlanks(text);
+    if (trimmed.isEmpty() || trimmed.size() > NumberLimit)
+        return std::nullopt;
+    if (numberLength(trimmed, 0) != trimmed.size())
+        return std::nullopt;
+    return toNumber(trimmed);
+}
+
 double leadingNumber(const QString &text) {
-    static const QRegularExpression prefix(
-        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
-    QString compact = text;
-    compact.remove(QRegularExpression(QStringLiteral("[ \\t\\x{3000}]")));
-    const auto m = prefix.match(compact);
-    if (!m.hasMatch())
+    // Blanks anywhere are skipped, as "20 05年" reads 2005; only the first
+    // NumberLimit other characters can matter.
+    QString compact;
+    compact.reserve(std::min<qsizetype>(text.size(), NumberLimit + 1));
+    for (QChar c : text) {
+        if (isBlank(c))
+            continue;
+        compact.append(c);
+        if (compact.size() > NumberLimit)
+            break;
+    }
+    const qsizetype length = numberLength(compact, 0);
+    if (length == 0)
         return 0;
-    bool ok = false;
-    const double value = m.captured(0).toDouble(&ok);
-    return ok ? value : 0;
+    return toNumber(compact.left(length)).value_or(0);
 }
 
 } // namespace mirelto::store::forms

@@ -5,10 +5,13 @@
 namespace mirelto::store {
 
 bool LoginAttempts::attempt(Database &startFile, const QString &typed) {
+    const Password::Check check = Password::check(startFile, typed);
+    m_damaged = check == Password::Check::Damaged;
+    if (m_damaged)
+        return false;
     ++m_count;
-    const bool right = Password::matches(startFile, typed);
-    m_lastWrong = !right;
-    return right;
+    m_lastWrong = check == Password::Check::Wrong;
+    return check == Password::Check::Right;
 }
 
 QString LoginAttempts::messageFor(int count) {

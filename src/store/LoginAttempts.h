@@ -16,6 +16,9 @@ public:
     // Counts the try and checks typed against the stored password (exactly:
     // case and blanks count). Returns whether it was right.
     bool attempt(Database &startFile, const QString &typed);
+    // Whether the last try found the stored password damaged; such a try is
+    // not a wrong one (no message, no step towards the lock).
+    bool damaged() const { return m_damaged; }
 
     int count() const { return m_count; }
     // The message for the last wrong try ("" before any).
@@ -28,6 +31,7 @@ public:
 private:
     int m_count = 0;
     bool m_lastWrong = false;
+    bool m_damaged = false;
 };
 
 } // namespace mirelto::store

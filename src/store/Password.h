@@ -8,16 +8,31 @@ class Database;
 
 // The password that guards both programs. The file keeps only a salted
 // Argon2id hash of it; a missing table, no record or an empty field stand for
-// the empty password.
+// the empty password. An installation that kept the password in the clear is
+// still let in, and its password is replaced by the hash at the first match.
 class Password {
 public:
+    enum class Check {
+        Right,
+        Wrong,
+        // The stored value is neither a hash this program can verify in
+        // reasonable time and memory nor a plain password: nothing typed can
+        // match, and the operator is told so rather than counted wrong.
+        Damaged,
+    };
+
     // Whether typed is exactly the stored password (case and blanks count).
-    static bool matches(Database &startFile, const QString &typed);
+    static Check check(Database &startFile, const QString &typed);
+    static bool matches(Database &startFile, const QString &typed) {
+        return check(startFile, typed) == Check::Right;
+    }
     // Stores a new password (its hash) in the first record, making one if needed.
     static bool change(Database &startFile, const QString &newPassword, QString *error);
 
     static QString hash(const QString &password);
-    static bool verify(const QString &storedHash, const QString &typed);
+    static Check verify(const QString &stored, const QString &typed);
+    // What the logins show for a damaged stored password.
+    static QString damagedMessage();
 };
 
 } // namespace mirelto::store

@@ -54,16 +54,30 @@ void MessageBox::inform(QWidget *parent, const QString &text, Icon icon, const Q
     box.exec();
 }
 
-bool MessageBox::ask(QWidget *parent, const QString &text, Icon icon, const QString &caption) {
-    state().shown << Shown{text, captionOr(caption), icon, true};
+namespace {
+
+bool askWithDefault(QWidget *parent, const QString &text, MessageBox::Icon icon,
+                    const QString &caption, bool defaultNo) {
+    state().shown << MessageBox::Shown{text, captionOr(caption), icon, true, defaultNo};
     if (state().headless)
         return state().answers.isEmpty() ? true : state().answers.dequeue();
     QMessageBox box(toQt(icon), captionOr(caption), text, QMessageBox::Yes | QMessageBox::No,
                     parent);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace
+
+bool MessageBox::ask(QWidget *parent, const QString &text, Icon icon, const QString &caption) {
+    return askWithDefault(parent, text, icon, caption, false);
+}
+
+bool MessageBox::askDefaultNo(QWidget *parent, const QString &text, Icon icon,
+                              const QString &caption) {
+    return askWithDefault(parent, text, icon, caption, true);
 }
 
 QString MessageBox::input(QWidget *parent, const QString &prompt, const QString &caption) {

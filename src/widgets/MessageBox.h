@@ -22,6 +22,10 @@ public:
     // A Yes/No question; only Yes returns true.
     static bool ask(QWidget *parent, const QString &text, Icon icon = Icon::Question,
                     const QString &caption = {});
+    // The same with No as the default button, for a question whose Yes cannot
+    // be taken back: a stray Enter answers No.
+    static bool askDefaultNo(QWidget *parent, const QString &text, Icon icon = Icon::Question,
+                             const QString &caption = {});
     // A one-line input box; Cancel or closing gives the empty text.
     static QString input(QWidget *parent, const QString &prompt, const QString &caption = {});
 
@@ -37,6 +41,7 @@ public:
         QString caption;
         Icon icon = Icon::None;
         bool question = false;
+        bool defaultNo = false;
     };
     static void setHeadless(bool headless);
     static void setNextAnswer(bool yes);

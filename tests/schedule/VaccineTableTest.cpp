@@ -156,4 +156,45 @@ TEST_F(VaccineTableFile, DefaultTableWithAGivenDoseAndAClinicDay) {
                    });
 }
 
+struct DamagedTable {
+    const char *what;
+    const char *damage; // SQL run on Start.sjk
+    const char *said;   // what the message must name
+};
+
+class DamagedVaccineTable : public VaccineTableFile,
+                            public ::testing::WithParamInterface<DamagedTable> {};
+
+// A damaged table gives no rows and a message naming the file and the table,
+// never a schedule with vaccines on the card date or without their names.
+TEST_P(DamagedVaccineTable, GivesNoRowsAndSaysWhere) {
+    for (const QString &statement : u(GetParam().damage).split(u(";")))
+        ASSERT_TRUE(start().exec(statement)) << statement.toStdString();
+    QString error;
+    const QList<VaccineRow> rows = readVaccineRows(start(), &error);
+    EXPECT_TRUE(rows.isEmpty());
+    EXPECT_TRUE(error.contains(u("数据文件“Start.sjk”中的数据表“疫苗名称表”已损坏")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(u(GetParam().said))) << error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedVaccineTable,
+    ::testing::Values(
+        DamagedTable{"reference field missing",
+                     "CREATE TABLE t AS SELECT \"疫苗名称\", \"间隔时间\", \"特定时间\" FROM "
+                     "\"疫苗名称表\";DROP TABLE \"疫苗名称表\";ALTER TABLE t RENAME TO "
+                     "\"疫苗名称表\"",
+                     "缺少字段“参照时间”"},
+        DamagedTable{"name field missing",
+                     "CREATE TABLE t AS SELECT \"参照时间\", \"间隔时间\", \"特定时间\" FROM "
+                     "\"疫苗名称表\";DROP TABLE \"疫苗名称表\";ALTER TABLE t RENAME TO "
+                     "\"疫苗名称表\"",
+                     "缺少字段“疫苗名称”"},
+        DamagedTable{"empty name", "UPDATE \"疫苗名称表\" SET \"疫苗名称\" = '' WHERE rowid = 3",
+                     "第3行没有疫苗名称"},
+        DamagedTable{"no name", "UPDATE \"疫苗名称表\" SET \"疫苗名称\" = NULL WHERE rowid = 22",
+                     "第22行没有疫苗名称"}),
+    [](const auto &param) { return std::to_string(param.index); });
+
 } // namespace

@@ -36,7 +36,8 @@ protected:
     }
 
     RebuildResult rebuild(const QStringList &names, std::shared_ptr<FileOperations> files = {}) {
-        CardRebuild rebuild(data.folder(), RebuildOptions{std::move(files), [] { return Moment; }});
+        CardRebuild rebuild(data.folder(),
+                            RebuildOptions{std::move(files), [] { return Moment; }, {}});
         return rebuild.run(names);
     }
 
@@ -171,6 +172,17 @@ TEST_F(CardRebuildTest, AMissingCardFileIsRefusedAndNothingIsMade) {
     EXPECT_TRUE(data.otherFiles().isEmpty());
 }
 
+TEST_F(CardRebuildTest, ACardFileThatIsAFolderIsRefusedAndSaidSo) {
+    ASSERT_TRUE(QFile::remove(data.file(store::CardFile)));
+    ASSERT_TRUE(QDir(data.folder()).mkdir(store::CardFile));
+    const RebuildResult result = rebuild({"A"});
+    EXPECT_EQ(result.status, RebuildResult::Status::Refused);
+    EXPECT_TRUE(result.message.contains(QStringLiteral("“New.mdb”是一个文件夹")))
+        << result.message.toStdString();
+    EXPECT_TRUE(QFileInfo(data.file(store::CardFile)).isDir());
+    EXPECT_TRUE(data.otherFiles().isEmpty());
+}
+
 class InjectedFailure : public CardRebuildTest,
                         public ::testing::WithParamInterface<FailingFiles::Step> {};
 
@@ -193,6 +205,7 @@ TEST_P(InjectedFailure, LeavesTheCardFileAsItWasAndNoTemporaryFile) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, InjectedFailure,
                          ::testing::Values(FailingFiles::Create, FailingFiles::Copy,
-                                           FailingFiles::Compare, FailingFiles::Replace));
+                                           FailingFiles::Compare, FailingFiles::NameBackup,
+                                           FailingFiles::Replace));
 
 } // namespace

@@ -9,7 +9,7 @@ namespace setuptest {
 // File operations that fail at one chosen step.
 class FailingFiles : public mirelto::setup::FileOperations {
 public:
-    enum Step { Create, Copy, Compare, Replace };
+    enum Step { Create, Copy, Compare, NameBackup, Replace };
     explicit FailingFiles(Step step) : m_step(step) {}
 
     bool createCardFile(const QString &path, const QStringList &names, QString *error) override {
@@ -21,16 +21,22 @@ public:
         *error = QStringLiteral("磁盘已满");
         return false;
     }
-    bool copyToNew(const QString &from, const QString &to, QString *error) override {
+    bool copyToNew(QFile &from, const QString &to, QString *error) override {
         if (m_step != Copy)
             return mirelto::setup::FileOperations::copyToNew(from, to, error);
         *error = QStringLiteral("没有权限");
         return false;
     }
-    bool sameContent(const QString &a, const QString &b) override {
+    bool sameContent(QFile &original, const QString &copy) override {
         if (m_step == Compare)
             return false;
-        return mirelto::setup::FileOperations::sameContent(a, b);
+        return mirelto::setup::FileOperations::sameContent(original, copy);
+    }
+    bool renameToNew(const QString &from, const QString &to, QString *error) override {
+        if (m_step != NameBackup)
+            return mirelto::setup::FileOperations::renameToNew(from, to, error);
+        *error = QStringLiteral("磁盘空间不足");
+        return false;
     }
     bool replace(const QString &from, const QString &to, QString *error) override {
         if (m_step != Replace)

@@ -1,6 +1,7 @@
 #include "FailingFiles.h"
 #include "SetupFixture.h"
 #include "setup/ui/FrmStart.h"
+#include "store/CardFile.h"
 #include "store/CardFileLock.h"
 #include "store/TableBinding.h"
 #include "widgets/Fonts.h"
@@ -22,6 +23,27 @@ using mirelto::widgets::MessageBox;
 
 namespace {
 const QString Birth = QStringLiteral("出生时");
+// The rebuild question, as the clinic has always seen it.
+const QString RebuildQuestion = QStringLiteral("数据库数据已经改变，\r\n"
+                                               "点击“是”将会删除以前的数据库，\r\n"
+                                               "建立最新的空数据库，旧数据将存储为“*.old”文件。\r\n"
+                                               "\r\n"
+                                               "点击“否”将返回“初始设定”。");
+// Fails to put the new file in place the first time only, as a disk that was
+// full for a moment would.
+class ReplaceFailsOnce : public FailingFiles {
+public:
+    ReplaceFailsOnce() : FailingFiles(FailingFiles::Replace) {}
+    bool replace(const QString &from, const QString &to, QString *error) override {
+        if (m_failed)
+            return mirelto::setup::FileOperations::replace(from, to, error);
+        m_failed = true;
+        return FailingFiles::replace(from, to, error);
+    }
+
+private:
+    bool m_failed = false;
+};
 const QDateTime Moment(QDate(2003, 9, 26), QTime(23, 59));
 const QString Backup = QStringLiteral("2003-9-26 23 59.old");
 } // namespace
@@ -279,9 +301,9 @@ private slots:
         MessageBox::setNextAnswer(false);
         leave(byCloseBox);
         QCOMPARE(MessageBox::shown().size(), 1);
-        QCOMPARE(MessageBox::shown().at(0).text, FrmStart::rebuildQuestion());
-        QCOMPARE(MessageBox::shown().at(0).text.split(QStringLiteral("\r\n")).size(), 5);
+        QCOMPARE(MessageBox::shown().at(0).text, RebuildQuestion);
         QCOMPARE(MessageBox::shown().at(0).icon, MessageBox::Icon::Warning);
+        QVERIFY(MessageBox::shown().at(0).defaultNo); // a stray Enter does not rebuild
         QVERIFY(m_window->isVisible());
         QVERIFY(!m_window->hasEnded());
         QCOMPARE(m_window->editCount(), 1);
@@ -299,14 +321,17 @@ private slots:
         click("CodAdd");
         MessageBox::clear();
         QSignalSpy ended(m_window.get(), &FrmStart::ended);
-        click("CodExit"); // Yes to the question
+        MessageBox::setNextAnswer(true);  // rebuild
+        MessageBox::setNextAnswer(false); // without the cards
+        click("CodExit");
         QCOMPARE(ended.size(), 1);
         QVERIFY(!m_window->isVisible());
-        QCOMPARE(MessageBox::shown().size(), 2);
-        QCOMPARE(MessageBox::shown().at(1).text,
+        QCOMPARE(MessageBox::shown().size(), 3);
+        QVERIFY(MessageBox::shown().at(1).text.contains(QStringLiteral("转入新数据库")));
+        QCOMPARE(MessageBox::shown().at(2).text,
                  QStringLiteral("原有数据库已清空，\r\n新数据库已经建立。"));
-        QCOMPARE(MessageBox::shown().at(1).icon, MessageBox::Icon::None);
-        QVERIFY(!MessageBox::shown().at(1).question);
+        QCOMPARE(MessageBox::shown().at(2).icon, MessageBox::Icon::None);
+        QVERIFY(!MessageBox::shown().at(2).question);
 
         QCOMPARE(m_data->read(Backup), m_oldCards);
         auto cards = store::Database::open(m_data->file(store::CardFile), nullptr);
@@ -324,37 +349,134 @@ private slots:
 
     void aRefusedRebuildKeepsTheWindowAndTheCardFile_data() {
         QTest::addColumn<QString>("added");
-        QTest::addColumn<bool>("mireltoRunning");
         QTest::addColumn<QString>("mentioned");
-        QTest::newRow("repeated name") << "B" << false << QStringLiteral("第4行“B”");
-        QTest::newRow("fixed field")
-            << QStringLiteral("住址") << false << QStringLiteral("第4行“住址”");
+        QTest::newRow("repeated name") << "B" << QStringLiteral("第4行“B”");
+        QTest::newRow("fixed field") << QStringLiteral("住址") << QStringLiteral("第4行“住址”");
         QTest::newRow("mark field")
-            << QStringLiteral("接种(2)") << false << QStringLiteral("第4行“接种(2)”");
-        QTest::newRow("refused by the store") << "D.1" << false << QStringLiteral("第4行“D.1”");
-        QTest::newRow("Mirelto running") << "D" << true << QStringLiteral("Mirelto 正在运行");
+            << QStringLiteral("接种(2)") << QStringLiteral("第4行“接种(2)”");
+        QTest::newRow("refused by the store") << "D.1" << QStringLiteral("第4行“D.1”");
     }
 
+    // Names the rebuild refuses: Yes goes back to the window to mend them.
     void aRefusedRebuildKeepsTheWindowAndTheCardFile() {
         QFETCH(QString, added);
-        QFETCH(bool, mireltoRunning);
         QFETCH(QString, mentioned);
-        store::CardFileLock mirelto(m_data->folder());
-        if (mireltoRunning)
-            QVERIFY(mirelto.lockShared(0));
         open();
         child<QLineEdit>("TetName")->setText(added);
         click("CodAdd");
         MessageBox::clear();
         click("CodExit");
-        QCOMPARE(MessageBox::shown().size(), 2);
-        QVERIFY2(MessageBox::shown().at(1).text.contains(mentioned),
-                 qPrintable(MessageBox::shown().at(1).text));
+        QCOMPARE(MessageBox::shown().size(), 3);
+        const QString failure = MessageBox::shown().at(2).text;
+        QVERIFY2(failure.contains(mentioned), qPrintable(failure));
+        QVERIFY(failure.contains(QStringLiteral("点击“是”返回“初始设定”修改疫苗名称表")));
         QVERIFY(m_window->isVisible());
         QVERIFY(!m_window->hasEnded());
         QCOMPARE(m_data->read(store::CardFile), m_oldCards);
         QVERIFY(m_data->otherFiles().isEmpty());
         QCOMPARE(m_window->editCount(), 1);
+    }
+
+    // A cause that lasts (Mirelto kept running, a failing disk): No leaves the
+    // setup with the card file as it was, and says what that means.
+    void aLastingFailureCanBeLeftWithTheCardFileUnchanged_data() {
+        QTest::addColumn<bool>("mireltoRunning");
+        QTest::newRow("Mirelto running") << true;
+        QTest::newRow("new file cannot replace the old") << false;
+    }
+
+    void aLastingFailureCanBeLeftWithTheCardFileUnchanged() {
+        QFETCH(bool, mireltoRunning);
+        store::CardFileLock mirelto(m_data->folder());
+        if (mireltoRunning)
+            QVERIFY(mirelto.lockShared(0));
+        else
+            m_files = std::make_shared<FailingFiles>(FailingFiles::Replace);
+        open();
+        child<QLineEdit>("TetName")->setText(QStringLiteral("D"));
+        click("CodAdd");
+        MessageBox::clear();
+        QSignalSpy ended(m_window.get(), &FrmStart::ended);
+        MessageBox::setNextAnswer(true);  // rebuild
+        MessageBox::setNextAnswer(true);  // with the cards
+        MessageBox::setNextAnswer(true);  // try again
+        MessageBox::setNextAnswer(false); // leave
+        click("CodExit");
+        QCOMPARE(MessageBox::shown().size(), 5);
+        for (int i : {2, 3}) {
+            QVERIFY(MessageBox::shown().at(i).text.contains(QStringLiteral("点击“是”再试一次")));
+            QVERIFY(MessageBox::shown().at(i).text.contains(QStringLiteral("没有改变")));
+        }
+        if (mireltoRunning)
+            QVERIFY(MessageBox::shown().at(2).text.contains(QStringLiteral("Mirelto 正在运行")));
+        QVERIFY(MessageBox::shown().at(4).text.contains(
+            QStringLiteral("在重建数据库之前，儿童卡片不能保存新疫苗的日期")));
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(!m_window->isVisible());
+        QCOMPARE(m_data->read(store::CardFile), m_oldCards);
+    }
+
+    void tryingAgainAfterAPassingFailureRebuilds() {
+        m_files = std::make_shared<ReplaceFailsOnce>();
+        open();
+        child<QLineEdit>("TetName")->setText(QStringLiteral("D"));
+        click("CodAdd");
+        MessageBox::clear();
+        MessageBox::setNextAnswer(true);  // rebuild
+        MessageBox::setNextAnswer(false); // without the cards
+        MessageBox::setNextAnswer(true);  // try again
+        click("CodExit");
+        QCOMPARE(MessageBox::shown().size(), 4);
+        QCOMPARE(MessageBox::shown().at(3).text,
+                 QStringLiteral("原有数据库已清空，\r\n新数据库已经建立。"));
+        QVERIFY(m_window->hasEnded());
+        QVERIFY(m_data->read(store::CardFile) != m_oldCards);
+    }
+
+    // Yes to keeping the cards: the fixed fields and the vaccines still in the
+    // table come over by name, each mark with its vaccine; a deleted vaccine
+    // stays in the backup only.
+    void keptCardsFollowTheirVaccinesByName() {
+        // A card file in step with the vaccine table A, B, C.
+        QVERIFY(QFile::remove(m_data->file(store::CardFile)));
+        QString error;
+        QVERIFY(store::createCardFile(m_data->file(store::CardFile), {"A", "B", "C"}, &error));
+        {
+            auto cards = store::Database::open(m_data->file(store::CardFile), nullptr);
+            QVERIFY(cards);
+            QVERIFY(cards->exec(QStringLiteral(
+                "INSERT INTO [儿童建卡数据库] ([编号], [父名], [姓名], [住址], [性别], "
+                "[出生日期], [A], [接种(1)], [B], [C], [接种(3)]) VALUES (7, '王大明', "
+                "'王小明', '东街12号', '男', '2005-03-01', '2005-03-02', '已', "
+                "'2005-05-01', '2008-03-03', '补')")));
+        }
+        m_oldCards = m_data->read(store::CardFile);
+        open();
+        chooseRow(1); // B
+        click("CodDel");
+        MessageBox::clear();
+        MessageBox::setNextAnswer(true); // rebuild
+        MessageBox::setNextAnswer(true); // with the cards
+        click("CodExit");
+        QVERIFY(m_window->hasEnded());
+        QCOMPARE(MessageBox::shown().size(), 3);
+        QCOMPARE(MessageBox::shown().at(2).text,
+                 QStringLiteral("新数据库已经建立，原有的1张卡片已转入新数据库。\r\n"
+                                "旧数据库已存储为“2003-9-26 23 59.old”。\r\n"
+                                "疫苗“B”已不在疫苗名称表中，它们的日期只保存在备份文件中。"));
+        QCOMPARE(m_data->read(Backup), m_oldCards);
+
+        auto cards = store::Database::open(m_data->file(store::CardFile), nullptr);
+        QVERIFY(cards);
+        store::TableBinding card(*cards, store::schema::CardTable);
+        QCOMPARE(card.recordCount(), 1);
+        const QStringList expected = {"7",        "王大明",   "王小明", "东街12号", "男",
+                                      "2005-3-1", "2005-3-2", "已",     "2008-3-3", "补"};
+        QStringList got;
+        for (int i = 0; i < card.definition().fields.size(); ++i)
+            got << card.text(i);
+        QCOMPARE(card.definition().fields.size(), 10); // A, 接种(1), C, 接种(2)
+        QCOMPARE(got, expected);
     }
 
     void emptyTableIsRefused() {
@@ -363,29 +485,16 @@ private slots:
         click("CodDel");
         MessageBox::clear();
         m_window->close();
-        QCOMPARE(MessageBox::shown().size(), 2);
-        QVERIFY(MessageBox::shown().at(1).text.contains(QStringLiteral("没有任何疫苗")));
+        QCOMPARE(MessageBox::shown().size(), 3);
+        QVERIFY(MessageBox::shown().at(2).text.contains(QStringLiteral("没有任何疫苗")));
         QVERIFY(m_window->isVisible());
         QCOMPARE(m_data->read(store::CardFile), m_oldCards);
-    }
-
-    void aFailureInTheMiddleLeavesTheCardFile() {
-        m_files = std::make_shared<FailingFiles>(FailingFiles::Replace);
-        open();
-        click("CodDel");
-        MessageBox::clear();
-        click("CodExit");
-        QCOMPARE(MessageBox::shown().size(), 2);
-        QVERIFY(MessageBox::shown().at(1).text.contains(QStringLiteral("没有改变")));
-        QVERIFY(m_window->isVisible());
-        QCOMPARE(m_data->read(store::CardFile), m_oldCards);
-        QVERIFY(!QFile::exists(m_data->file(QStringLiteral("New.mdb.rebuilding"))));
     }
 
 private:
     void open() {
         m_window = std::make_unique<FrmStart>(m_data->start(), m_data->folder(),
-                                              RebuildOptions{m_files, [] { return Moment; }});
+                                              RebuildOptions{m_files, [] { return Moment; }, {}});
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }

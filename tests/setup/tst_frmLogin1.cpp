@@ -52,9 +52,15 @@ private slots:
         QCOMPARE(child<QLabel>("Label1(0)")->text(), QStringLiteral("Mirelto初始设置"));
         QCOMPARE(child<QLabel>("Label1(0)")->pos() - child<QLabel>("Label1(1)")->pos(),
                  QPoint(3, 4));
+        const QString warning = QStringLiteral("进入该程序将会删除以前的数据库，\r\n"
+                                               "建立新的空数据库，\r\n"
+                                               "旧数据将存储为“*.old”文件。\r\n"
+                                               "\r\n"
+                                               "按“确定”，进入初始设置；\r\n"
+                                               "按“取消”退出。");
+        QCOMPARE(frmLogin1::warningText(), warning);
         QCOMPARE(child<QLabel>("Label2")->text().split(QLatin1Char('\n')),
-                 frmLogin1::warningText().split(QStringLiteral("\r\n")));
-        QCOMPARE(frmLogin1::warningText().split(QStringLiteral("\r\n")).size(), 6);
+                 warning.split(QStringLiteral("\r\n")));
         QCOMPARE(child<QLabel>("LabaPass")->text(), QStringLiteral("请输入密码："));
         QCOMPARE(child<QLineEdit>("txtPassword")->echoMode(), QLineEdit::Password);
         QCOMPARE(child<QLabel>("Image2")->geometry(), QRect(0, 0, 198, 203));
@@ -143,6 +149,35 @@ private slots:
             QTest::mouseClick(child<QPushButton>("cmdCancel"), Qt::LeftButton);
         QVERIFY(!m_login->isVisible());
         QVERIFY(!m_opened);
+    }
+
+    // Enter presses the button that has the focus, as in Mirelto's login: on
+    // 取消 it ends the login and counts no try.
+    void enterOnCancelPressesCancel() {
+        child<QLineEdit>("txtPassword")->setText(QStringLiteral("wrong"));
+        auto *cancel = child<QPushButton>("cmdCancel");
+        cancel->setFocus();
+        QVERIFY(cancel->hasFocus());
+        QTest::keyClick(cancel, Qt::Key_Return);
+        QVERIFY(!m_login->isVisible());
+        QVERIFY(!m_opened);
+        QCOMPARE(child<QLabel>("LabaPass")->text(), QStringLiteral("请输入密码："));
+    }
+
+    // A stored hash asking for gigabytes is not verified: the login says at
+    // once that the stored password is damaged, and counts no wrong try.
+    void aDamagedStoredPasswordIsSaidAtOnce() {
+        QVERIFY(m_data->start().exec(QStringLiteral("UPDATE [password] SET [password] = ?"),
+                                     {QStringLiteral("$argon2id$v=19$m=4194304,t=3,p=1$"
+                                                     "c29tZXNhbHRzb21lc2FsdA$aGFzaGhhc2hoYXNo")}));
+        type(QStringLiteral("Secret"));
+        QVERIFY(!m_opened);
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QVERIFY(MessageBox::shown().at(0).text.startsWith(
+            QStringLiteral("数据文件“Start.sjk”中保存的密码已损坏")));
+        QCOMPARE(MessageBox::shown().at(0).icon, MessageBox::Icon::Critical);
+        QCOMPARE(child<QLabel>("LabaPass")->text(), QStringLiteral("请输入密码："));
+        QVERIFY(child<QPushButton>("cmdOK")->isEnabled());
     }
 
 private:

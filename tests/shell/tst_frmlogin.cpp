@@ -445,6 +445,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.LabTell()->y() < y, 2000);
         QVERIFY(!w.LabTell()->isVisible());
     }
+
+    // A stored hash asking for gigabytes and many passes is not verified: the
+    // login says at once that it is damaged, and no wrong try is counted.
+    void aDamagedStoredPasswordIsSaidAtOnce() {
+        Desk desk;
+        QVERIFY(desk.prepare());
+        QVERIFY(desk.files.start->exec(
+            QStringLiteral("UPDATE [password] SET [password] = ?"),
+            {QStringLiteral("$argon2id$v=19$m=4194304,t=50,p=1$c29tZXNhbHRzb21lc2FsdA$"
+                            "aGFzaGhhc2hoYXNoaGFzaA")}));
+        QVERIFY(desk.show());
+        widgets::MessageBox::clear();
+        desk.type(QStringLiteral("x"));
+        desk.pressEnter();
+        QCOMPARE(desk.made, 0);
+        QCOMPARE(widgets::MessageBox::shown().size(), 1);
+        QVERIFY(widgets::MessageBox::shown().at(0).text.startsWith(
+            QStringLiteral("数据文件“Start.sjk”中保存的密码已损坏")));
+        QCOMPARE(desk.login->LabaPass()->text(), QStringLiteral("请输入密码："));
+    }
 };
 
 QTEST_MAIN(TestFrmLogin)

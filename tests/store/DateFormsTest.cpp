@@ -81,3 +81,16 @@ TEST(Forms, LeadingNumberReadsTheStartOfAText) {
     EXPECT_EQ(leadingNumber(QString()), 0);
     EXPECT_EQ(leadingNumber(QStringLiteral("9 A4 210 x 297 毫米")), 9);
 }
+
+TEST(Forms, NumbersPastTheReadingLimitAreNotNumbers) {
+    // 1,000 characters is far above any real number; a damaged field with a
+    // longer run is refused instead of read.
+    const QString longest = QString(999, QLatin1Char('0')) + QLatin1Char('7');
+    EXPECT_EQ(readNumber(longest), 7);
+    EXPECT_EQ(readNumber(QStringLiteral("  ") + longest + QStringLiteral(" ")), 7);
+    EXPECT_FALSE(isNumber(QLatin1Char('0') + longest));
+    EXPECT_FALSE(isNumber(QString(80000, QLatin1Char('7')) + QLatin1Char('x')));
+    EXPECT_EQ(leadingNumber(longest + QStringLiteral("年")), 7);
+    EXPECT_EQ(leadingNumber(QString(80000, QLatin1Char('7')) + QStringLiteral("年")), 0);
+    EXPECT_EQ(leadingNumber(QStringLiteral("12") + QString(80000, QLatin1Char(' '))), 12);
+}

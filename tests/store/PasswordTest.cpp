@@ -61,7 +61,70 @@ TEST_F(PasswordTest, MissingRecordOrEmptyFieldMeansTheEmptyPassword) {
 
 TEST_F(PasswordTest, EachHashHasItsOwnSalt) {
     EXPECT_NE(Password::hash(QStringLiteral("same")), Password::hash(QStringLiteral("same")));
-    EXPECT_TRUE(Password::verify(Password::hash(QStringLiteral("same")), QStringLiteral("same")));
+    EXPECT_EQ(Password::verify(Password::hash(QStringLiteral("same")), QStringLiteral("same")),
+              Password::Check::Right);
 }
+
+class StoredPassword : public PasswordTest {
+protected:
+    void store(const QVariant &value) {
+        ASSERT_TRUE(files.start->exec(QStringLiteral("DELETE FROM \"password\"")));
+        // The field's own check keeps texts to 255 characters; a damaged file
+        // need not, so the table is made without it.
+        ASSERT_TRUE(files.start->exec(QStringLiteral("DROP TABLE \"password\"")));
+        ASSERT_TRUE(files.start->exec(QStringLiteral("CREATE TABLE \"password\" (\"password\")")));
+        ASSERT_TRUE(
+            files.start->exec(QStringLiteral("INSERT INTO \"password\" VALUES (?)"), {value}));
+    }
+    QString stored() {
+        QSqlQuery query(files.start->connection());
+        query.exec(QStringLiteral("SELECT \"password\" FROM \"password\""));
+        return query.next() ? query.value(0).toString() : QString();
+    }
+};
+
+TEST_F(StoredPassword, APasswordKeptInTheClearMatchesExactlyAndIsHashedAtOnce) {
+    store(QStringLiteral("Clinic 7"));
+    EXPECT_EQ(Password::check(*files.start, QStringLiteral("clinic 7")), Password::Check::Wrong);
+    EXPECT_EQ(stored(), QStringLiteral("Clinic 7")); // a wrong try changes nothing
+    EXPECT_EQ(Password::check(*files.start, QStringLiteral("Clinic 7")), Password::Check::Right);
+    EXPECT_TRUE(stored().startsWith(QStringLiteral("$argon2id$")));
+    EXPECT_EQ(Password::check(*files.start, QStringLiteral("Clinic 7")), Password::Check::Right);
+    EXPECT_EQ(Password::check(*files.start, QStringLiteral("Clinic 7 ")), Password::Check::Wrong);
+}
+
+struct DamagedCase {
+    const char *what;
+    QVariant value;
+};
+
+class DamagedPassword : public StoredPassword, public ::testing::WithParamInterface<DamagedCase> {};
+
+// Each of these is refused without verifying: the costly ones would take
+// minutes and gigabytes if they were verified.
+TEST_P(DamagedPassword, IsReportedAsDamagedNotWrong) {
+    store(GetParam().value);
+    EXPECT_EQ(Password::check(*files.start, QStringLiteral("anything")), Password::Check::Damaged);
+    EXPECT_EQ(Password::check(*files.start, QString()), Password::Check::Damaged);
+}
+
+const QString Salt = QStringLiteral("$c29tZXNhbHRzb21lc2FsdA$");
+const QString Tail = QStringLiteral("aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedPassword,
+    ::testing::Values(
+        DamagedCase{"four gigabytes",
+                    QStringLiteral("$argon2id$v=19$m=4194304,t=2,p=1") + Salt + Tail},
+        DamagedCase{"a hundred passes",
+                    QStringLiteral("$argon2id$v=19$m=65536,t=100,p=1") + Salt + Tail},
+        DamagedCase{"many lanes", QStringLiteral("$argon2id$v=19$m=65536,t=2,p=8") + Salt + Tail},
+        DamagedCase{"huge digits",
+                    QStringLiteral("$argon2id$v=19$m=99999999999999,t=2,p=1") + Salt + Tail},
+        DamagedCase{"cut off", QStringLiteral("$argon2id$v=19$m=65536,t=2")},
+        DamagedCase{"over-long", QString(300, QLatin1Char('x'))},
+        DamagedCase{"control characters", QStringLiteral("abc\x01\x02")},
+        DamagedCase{"binary", QByteArray("\x00\xff\xfe", 3)}),
+    [](const auto &param) { return std::to_string(param.index); });
 
 } // namespace

@@ -250,7 +250,13 @@ void MainPanel::cmdPrviewClick() {
     }
 
     ScheduleInputs inputs;
-    inputs.rows = readVaccineRows(m_numN);
+    QString tableError;
+    inputs.rows = readVaccineRows(m_numN, &tableError);
+    if (!tableError.isEmpty()) {
+        // A damaged vaccine table gives no preview rather than a wrong one.
+        MessageBox::inform(window(), tableError, MessageBox::Icon::Critical);
+        return;
+    }
     followVaccineTable(inputs.rows);
     for (const QString &given : givenDates())
         inputs.given << store::forms::readDate(given);

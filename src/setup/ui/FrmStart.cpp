@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -339,23 +340,73 @@ QString FrmStart::rebuildDoneMessage() {
     return QStringLiteral("原有数据库已清空，\r\n新数据库已经建立。");
 }
 
+QString FrmStart::keepCardsQuestion() {
+    return QStringList{QStringLiteral("是否把原有数据库中的儿童卡片转入新数据库？"), QString(),
+                       QStringLiteral("点击“是”：卡片和仍在疫苗名称表中的疫苗日期都转入新数据库，"),
+                       QStringLiteral("新疫苗的日期为空，已删除疫苗的日期只保存在“*.old”文件中。"),
+                       QStringLiteral("点击“否”：新数据库是空的，旧数据只保存在“*.old”文件中。")}
+        .join(QStringLiteral("\r\n"));
+}
+
+QString FrmStart::cardsKeptMessage(const RebuildResult &result) {
+    QString text = QStringLiteral("新数据库已经建立，原有的%1张卡片已转入新数据库。\r\n"
+                                  "旧数据库已存储为“%2”。")
+                       .arg(result.cardsCarried)
+                       .arg(QFileInfo(result.backupPath).fileName());
+    if (!result.droppedVaccines.isEmpty())
+        text += QStringLiteral("\r\n疫苗%1已不在疫苗名称表中，它们的日期只保存在备份文件中。")
+                    .arg(QStringLiteral("“%1”").arg(
+                        result.droppedVaccines.join(QStringLiteral("”、“"))));
+    return text;
+}
+
+QString FrmStart::afterFailureQuestion(const RebuildResult &result) {
+    const QString yes = result.namesRefused
+                            ? QStringLiteral("点击“是”返回“初始设定”修改疫苗名称表；")
+                            : QStringLiteral("点击“是”再试一次；");
+    return result.message + QStringLiteral("\r\n\r\n") + yes +
+           QStringLiteral("\r\n点击“否”退出初始设置，原有数据库保持不变。");
+}
+
+QString FrmStart::leftUnchangedMessage() {
+    return QStringLiteral("数据库没有重建，原有数据库保持不变。\r\n"
+                          "疫苗名称表的修改已经保存，但在重建数据库之前，"
+                          "儿童卡片不能保存新疫苗的日期。");
+}
+
 bool FrmStart::leave() {
     storeNoticeTexts();
     if (m_editor.editCount() == 0)
         return true;
-    if (!MessageBox::ask(this, rebuildQuestion(), MessageBox::Icon::Warning))
+    if (!MessageBox::askDefaultNo(this, rebuildQuestion(), MessageBox::Icon::Warning))
         return false;
+    return rebuildCardFile();
+}
+
+bool FrmStart::rebuildCardFile() {
+    const auto keep = MessageBox::ask(this, keepCardsQuestion()) ? CardRebuild::KeepCards::Yes
+                                                                 : CardRebuild::KeepCards::No;
     m_editor.binding().update();
-    CardRebuild rebuild(m_dataFolder, m_rebuildOptions);
-    const RebuildResult result = rebuild.run(m_editor.storedNames());
-    if (!result.done()) {
-        MessageBox::inform(this, result.message, MessageBox::Icon::Critical);
-        return false;
+    for (;;) {
+        CardRebuild rebuild(m_dataFolder, m_rebuildOptions);
+        const RebuildResult result = rebuild.run(m_editor.storedNames(), keep);
+        if (result.done()) {
+            MessageBox::inform(this, keep == CardRebuild::KeepCards::Yes ? cardsKeptMessage(result)
+                                                                         : rebuildDoneMessage());
+            if (!result.note.isEmpty())
+                MessageBox::inform(this, result.note, MessageBox::Icon::Warning);
+            return true;
+        }
+        // A lasting cause (a full disk, a damaged file) must not keep the
+        // operator in the window: leaving with the card file as it was is
+        // always offered.
+        if (!MessageBox::ask(this, afterFailureQuestion(result), MessageBox::Icon::Critical)) {
+            MessageBox::inform(this, leftUnchangedMessage(), MessageBox::Icon::Warning);
+            return true;
+        }
+        if (result.namesRefused)
+            return false;
     }
-    MessageBox::inform(this, rebuildDoneMessage());
-    if (!result.note.isEmpty())
-        MessageBox::inform(this, result.note, MessageBox::Icon::Warning);
-    return true;
 }
 
 void FrmStart::CodExit_Click() {

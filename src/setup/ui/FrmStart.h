@@ -39,6 +39,11 @@ public:
     // The five lines of the rebuild question.
     static QString rebuildQuestion();
     static QString rebuildDoneMessage();
+    static QString keepCardsQuestion();
+    static QString cardsKeptMessage(const RebuildResult &result);
+    // After a failed or refused rebuild: what Yes and No do.
+    static QString afterFailureQuestion(const RebuildResult &result);
+    static QString leftUnchangedMessage();
 
 signals:
     // The setup is over: the program ends.
@@ -67,6 +72,7 @@ private:
     void CodExit_Click();
     // Part of leaving the window: true when the program may end.
     bool leave();
+    bool rebuildCardFile();
 
     store::Database &m_startFile;
     QString m_dataFolder;

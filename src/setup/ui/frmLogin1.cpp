@@ -1,9 +1,11 @@
 #include "frmLogin1.h"
 
 #include "FrmStart.h"
+#include "store/Password.h"
 #include "widgets/ButtonLook.h"
 #include "widgets/Fonts.h"
 #include "widgets/Gradient.h"
+#include "widgets/MessageBox.h"
 #include "widgets/Placement.h"
 
 #include <QKeyEvent>
@@ -16,6 +18,8 @@
 #include <algorithm>
 
 namespace mirelto::setup {
+
+using widgets::MessageBox;
 
 namespace {
 
@@ -153,8 +157,11 @@ void frmLogin1::keyPressEvent(QKeyEvent *event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // 确定 is the default button; once disabled, Enter does nothing.
-        if (cmdOK->isEnabled())
+        // Enter presses the button that has the focus, else the default
+        // button 确定; once that is disabled, Enter on it does nothing.
+        if (focusWidget() == cmdCancel)
+            cmdCancel->click();
+        else if (cmdOK->isEnabled())
             cmdOK->click();
         return;
     case Qt::Key_Escape:
@@ -176,6 +183,11 @@ void frmLogin1::cmdOK_Click() {
         setupWindow->show();
         emit setupWindowOpened(setupWindow);
         close();
+        return;
+    }
+    if (m_attempts.damaged()) {
+        MessageBox::inform(this, store::Password::damagedMessage(), MessageBox::Icon::Critical);
+        txtPassword->setFocus();
         return;
     }
     LabaPass->setText(m_attempts.message());

@@ -6,6 +6,7 @@
 #include "LunarConverter.h"
 #include "schedule/ui/MainPanel.h"
 #include "shell/ManualLocation.h"
+#include "store/CardFileAccess.h"
 #include "store/DataFiles.h"
 #include "store/DataFolder.h"
 #include "store/DateForms.h"
@@ -374,6 +375,12 @@ void FrmGen::labSelClick(int index) {
     }
     if (index < 0 || index >= Panels || menuLook(index) == MenuLook::Selected)
         return;
+    if (index == 1 && !store::CardFileAccess::allowed()) {
+        // Mirelto runs without the card file (its lock could not be had).
+        widgets::MessageBox::inform(this, store::CardFileAccess::refusal(),
+                                    widgets::MessageBox::Icon::Warning);
+        return;
+    }
     setLook(index, MenuLook::Selected);
     if (index == 1)
         emit cardPanelOpening();

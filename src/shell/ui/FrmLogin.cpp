@@ -4,11 +4,13 @@
 #include "LoginPicture.h"
 #include "shell/DueCheck.h"
 #include "store/DataFiles.h"
+#include "store/Password.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
 #include "widgets/ButtonLook.h"
 #include "widgets/Fonts.h"
 #include "widgets/Gradient.h"
+#include "widgets/MessageBox.h"
 #include "widgets/Placement.h"
 
 #include <QCloseEvent>
@@ -194,6 +196,12 @@ void FrmLogin::cmdOKClick() {
     // Without the settings file there is no stored password to compare with:
     // the data files are opened before this window, so this only guards.
     const bool right = m_files.start && m_attempts.attempt(*m_files.start, typed);
+    if (!right && m_attempts.damaged()) {
+        widgets::MessageBox::inform(this, store::Password::damagedMessage(),
+                                    widgets::MessageBox::Icon::Critical);
+        m_txtPassword->setFocus();
+        return;
+    }
     if (!right) {
         m_LabaPass->setText(m_attempts.message());
         sizeToText(m_LabaPass);

@@ -1,0 +1,105 @@
+#include "CardCarryOver.h"
+
+#include "store/Database.h"
+#include "store/Schema.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace mirelto::setup {
+
+namespace schema = store::schema;
+
+namespace {
+
+bool isMark(const QString &name) {
+    return name.startsWith(QStringLiteral("接种(")) && name.endsWith(QLatin1Char(')'));
+}
+
+} // namespace
+
+CarryPlan planCarryOver(const store::TableDef &oldTable, const QStringList &newVaccines) {
+    CarryPlan plan;
+    const QStringList fixed = schema::fixedCardFields();
+    for (const QString &name : fixed) {
+        if (oldTable.indexOf(name) >= 0) {
+            plan.from << name;
+            plan.to << name;
+        }
+    }
+    const auto &fields = oldTable.fields;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const store::FieldDef &field = fields.at(i);
+        if (field.type != store::FieldType::Date || fixed.contains(field.name) ||
+            isMark(field.name))
+            continue;
+        const qsizetype place = newVaccines.indexOf(field.name);
+        if (place < 0) {
+            plan.dropped << field.name;
+            continue;
+        }
+        plan.from << field.name;
+        plan.to << field.name;
+        // The card table keeps each vaccine's mark right after its date.
+        if (i + 1 < fields.size() && isMark(fields.at(i + 1).name)) {
+            plan.from << fields.at(i + 1).name;
+            plan.to << schema::markFieldName(static_cast<int>(place) + 1);
+        }
+    }
+    return plan;
+}
+
+bool carryCards(store::Database &oldFile, store::Database &newFile, const CarryPlan &plan,
+                qint64 *carried, QString *error) {
+    *carried = 0;
+    if (plan.from.isEmpty())
+        return true;
+    QStringList from;
+    QStringList to;
+    QStringList marks;
+    for (qsizetype i = 0; i < plan.from.size(); ++i) {
+        from << store::quoted(plan.from.at(i));
+        to << store::quoted(plan.to.at(i));
+        marks << QStringLiteral("?");
+    }
+    QSqlQuery read(oldFile.connection());
+    read.setForwardOnly(true);
+    if (!read.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                       .arg(from.join(QStringLiteral(", ")), store::quoted(schema::CardTable)))) {
+        *error = store::describeSqlError(read.lastError().text());
+        return false;
+    }
+    if (!newFile.transaction()) {
+        *error = store::describeSqlError(newFile.connection().lastError().text());
+        return false;
+    }
+    QSqlQuery write(newFile.connection());
+    bool ok =
+        write.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(store::quoted(schema::CardTable), to.join(QStringLiteral(", ")),
+                               marks.join(QStringLiteral(", "))));
+    const int columns = static_cast<int>(plan.from.size());
+    while (ok && read.next()) {
+        for (int c = 0; c < columns; ++c)
+            write.bindValue(c, read.value(c));
+        ok = write.exec();
+        if (ok)
+            ++*carried;
+    }
+    if (ok && read.lastError().isValid())
+        ok = false;
+    QString why = write.lastError().isValid() ? write.lastError().text() : read.lastError().text();
+    write.finish();
+    if (ok)
+        ok = newFile.commit();
+    if (!ok) {
+        if (why.isEmpty())
+            why = newFile.connection().lastError().text();
+        newFile.rollback();
+        *carried = 0;
+        *error = store::describeSqlError(why);
+    }
+    return ok;
+}
+
+} // namespace mirelto::setup

@@ -1,0 +1,95 @@
+#include "CardFileGate.h"
+
+#include "widgets/Fonts.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace mirelto::shell {
+
+namespace {
+
+// The small box shown while a rebuild holds the card file; closing it stops
+// the wait.
+class WaitBox : public QWidget {
+public:
+    explicit WaitBox(QEventLoop &loop)
+        : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+          m_loop(loop) {
+        setObjectName(QStringLiteral("CardFileWait"));
+        setWindowTitle(QStringLiteral("Mirelto"));
+        setWindowModality(Qt::ApplicationModal);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 20, 24, 20);
+        auto *text = new QLabel(CardFileGate::waitText(), this);
+        text->setObjectName(QStringLiteral("LabWait"));
+        text->setFont(widgets::songti(10.5));
+        layout->addWidget(text);
+        setFixedSize(sizeHint());
+    }
+    bool closedByOperator() const { return m_closed; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override {
+        m_closed = true;
+        m_loop.quit();
+        QWidget::closeEvent(event);
+    }
+
+private:
+    QEventLoop &m_loop;
+    bool m_closed = false;
+};
+
+} // namespace
+
+QString CardFileGate::waitText() {
+    return QStringLiteral("初始设置程序正在重建数据库“New.mdb”，请稍候……\n"
+                          "重建完成后，Mirelto 会自动继续启动。");
+}
+
+QString CardFileGate::withoutCardsText(const QString &problem) {
+    return problem + QStringLiteral("\r\n本次运行不能保存儿童卡片，也不能打开“数据库”面板。"
+                                    "请在问题解决后重新启动 Mirelto。");
+}
+
+CardFileGate::Result CardFileGate::take(const QString &dataFolder, int waitMs) {
+    Result result;
+    result.lock = std::make_unique<store::CardFileLock>(dataFolder);
+    QDir().mkpath(dataFolder);
+    QString error;
+    store::CardFileLock::Outcome outcome = result.lock->tryLockShared(&error);
+    if (outcome == store::CardFileLock::Outcome::Busy) {
+        QEventLoop loop;
+        WaitBox box(loop);
+        box.show();
+        QElapsedTimer waited;
+        waited.start();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            outcome = result.lock->tryLockShared(&error);
+            if (outcome != store::CardFileLock::Outcome::Busy || waited.elapsed() >= waitMs)
+                loop.quit();
+        });
+        poll.start(100);
+        loop.exec();
+        poll.stop();
+        if (outcome == store::CardFileLock::Outcome::Busy)
+            error = box.closedByOperator()
+                        ? QStringLiteral("初始设置程序正在重建数据库“New.mdb”，没有等它完成。")
+                        : QStringLiteral("初始设置程序重建数据库“New.mdb”的时间太长，"
+                                         "Mirelto 没有等到它完成。");
+        box.hide();
+    }
+    if (outcome != store::CardFileLock::Outcome::Locked)
+        result.problem = error;
+    return result;
+}
+
+} // namespace mirelto::shell

@@ -1,0 +1,335 @@
+// The card file through crashes: a save killed in the middle of its
+// transaction leaves a hot journal, a rebuild is killed at each of its steps,
+// and savers run while rebuilds replace the file. No card reported saved may
+// be lost, and no card file or backup may be left damaged.
+#include "SetupFixture.h"
+#include "schedule/CardSave.h"
+#include "setup/CardRebuild.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <csignal>
+#include <iostream>
+
+using namespace setuptest;
+using mirelto::setup::CardRebuild;
+using mirelto::setup::RebuildResult;
+using mirelto::setup::RebuildStep;
+using KeepCards = mirelto::setup::CardRebuild::KeepCards;
+
+namespace {
+
+QString worker() {
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("card_file_worker"));
+}
+
+bool wholeFile(const QString &path) {
+    auto db = store::Database::open(path, nullptr);
+    if (!db)
+        return false;
+    QSqlQuery query(db->connection());
+    return query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next() &&
+           query.value(0).toString() == QLatin1String("ok");
+}
+
+QSet<qint64> cardsIn(const QString &path) {
+    QSet<qint64> numbers;
+    auto db = store::Database::open(path, nullptr);
+    if (!db)
+        return numbers;
+    QSqlQuery query(db->connection());
+    query.exec(QStringLiteral("SELECT [编号] FROM [儿童建卡数据库]"));
+    while (query.next())
+        numbers.insert(query.value(0).toLongLong());
+    return numbers;
+}
+
+// Cards holding what a save that never committed wrote.
+qint64 uncommittedIn(const QString &path) {
+    auto db = store::Database::open(path, nullptr);
+    if (!db)
+        return -1;
+    return db->count(store::schema::CardTable, QStringLiteral("[父名] = '未提交'")).value_or(-1);
+}
+
+QSet<qint64> range(qint64 first, qint64 count) {
+    QSet<qint64> numbers;
+    for (qint64 n = first; n < first + count; ++n)
+        numbers.insert(n);
+    return numbers;
+}
+
+class CardFileCrash : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(data.ok()) << data.errors().toStdString(); }
+
+    QString cardFile() const { return data.file(store::CardFile); }
+    QString journal() const { return cardFile() + QStringLiteral("-journal"); }
+
+    QStringList backups() const {
+        QStringList paths;
+        for (const QString &name :
+             QDir(data.folder()).entryList({QStringLiteral("*.old")}, QDir::Files))
+            paths << data.file(name);
+        return paths;
+    }
+
+    void saveCards(qint64 first, qint64 count) {
+        for (qint64 n = first; n < first + count; ++n) {
+            mirelto::schedule::CardInput input;
+            input.numberText = QString::number(n);
+            input.father = QStringLiteral("父");
+            input.address = QStringLiteral("东街");
+            input.sex = QStringLiteral("女");
+            input.born = QDate(2005, 3, 1);
+            input.schedule = {{QStringLiteral("乙肝1"), QDate(2005, 3, 1)}};
+            ASSERT_TRUE(mirelto::schedule::CardSave::save(cardFile(), input).ok);
+        }
+    }
+
+    // A save of many cards killed before it commits.
+    void leaveHotJournal() {
+        QProcess child;
+        child.start(worker(), {QStringLiteral("hot"), cardFile(), QStringLiteral("900000"),
+                               QStringLiteral("3000")});
+        ASSERT_TRUE(child.waitForReadyRead(30000)) << child.readAllStandardError().toStdString();
+        ASSERT_EQ(child.readLine().trimmed(), QByteArray("ready"));
+        child.kill();
+        child.waitForFinished();
+        ASSERT_TRUE(QFileInfo(journal()).size() > 0);
+    }
+
+    int rebuildInChild(bool keep, int dieAt) {
+        QProcess child;
+        child.start(worker(),
+                    {QStringLiteral("rebuild"), data.folder(),
+                     keep ? QStringLiteral("1") : QStringLiteral("0"), QString::number(dieAt)});
+        child.waitForFinished(60000);
+        return child.exitCode();
+    }
+
+    SetupData data;
+};
+
+class HotJournalRebuild : public CardFileCrash, public ::testing::WithParamInterface<KeepCards> {};
+
+TEST_P(HotJournalRebuild, RollsTheJournalBackAndLeavesNoneBesideTheNewFile) {
+    saveCards(1, 3);
+    leaveHotJournal();
+
+    const RebuildResult result =
+        CardRebuild(data.folder()).run(store::DataFileSetup::defaultVaccineNames(), GetParam());
+    ASSERT_TRUE(result.done()) << result.message.toStdString();
+
+    EXPECT_FALSE(QFileInfo::exists(journal()));
+    EXPECT_TRUE(wholeFile(cardFile()));
+    EXPECT_EQ(cardsIn(cardFile()), GetParam() == KeepCards::Yes ? range(1, 3) : QSet<qint64>());
+    EXPECT_TRUE(wholeFile(result.backupPath));
+    EXPECT_EQ(cardsIn(result.backupPath), range(1, 3)); // every committed card, and no other
+    EXPECT_EQ(uncommittedIn(result.backupPath), 0);
+    EXPECT_EQ(uncommittedIn(cardFile()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keep, HotJournalRebuild, ::testing::Values(KeepCards::No, KeepCards::Yes));
+
+TEST_F(CardFileCrash, ADamagedCardFileIsRefusedAndLeftAsItWas) {
+    saveCards(1, 3);
+    {
+        // Scribble over the middle of the file, past its first page.
+        QFile file(cardFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_GT(file.size(), 8192);
+        file.seek(4096);
+        file.write(QByteArray(4096, '\x5a'));
+    }
+    const QByteArray damaged = data.read(store::CardFile);
+    const RebuildResult result =
+        CardRebuild(data.folder()).run(store::DataFileSetup::defaultVaccineNames());
+    EXPECT_EQ(result.status, RebuildResult::Status::Refused);
+    EXPECT_TRUE(
+        result.message.contains(QStringLiteral("数据文件“New.mdb”已损坏，没有通过完整性检查")))
+        << result.message.toStdString();
+    EXPECT_EQ(data.read(store::CardFile), damaged);
+    EXPECT_TRUE(data.otherFiles().isEmpty()) << data.otherFiles().join(' ').toStdString();
+}
+
+struct KillCase {
+    int step;
+    bool hotJournal;
+};
+
+class KilledRebuild : public CardFileCrash, public ::testing::WithParamInterface<KillCase> {};
+
+// Wherever the rebuild dies, New.mdb opens whole with every card (the old file,
+// or the new one with the cards carried over), every ".old" file is a whole
+// copy, and the next rebuild clears what the dead one left.
+TEST_P(KilledRebuild, LeavesWholeFilesAndTheNextRebuildClearsUp) {
+    saveCards(1, 3);
+    if (GetParam().hotJournal)
+        leaveHotJournal();
+
+    EXPECT_EQ(rebuildInChild(true, GetParam().step), 9);
+
+    EXPECT_TRUE(wholeFile(cardFile()));
+    EXPECT_EQ(cardsIn(cardFile()), range(1, 3));
+    for (const QString &backup : backups()) {
+        EXPECT_TRUE(wholeFile(backup)) << backup.toStdString();
+        EXPECT_EQ(cardsIn(backup), range(1, 3)) << backup.toStdString();
+        EXPECT_EQ(uncommittedIn(backup), 0) << backup.toStdString();
+    }
+
+    const RebuildResult next =
+        CardRebuild(data.folder()).run(store::DataFileSetup::defaultVaccineNames(), KeepCards::Yes);
+    ASSERT_TRUE(next.done()) << next.message.toStdString();
+    for (const QString &left : data.otherFiles())
+        EXPECT_TRUE(left.endsWith(QStringLiteral(".old"))) << left.toStdString();
+    EXPECT_EQ(cardsIn(cardFile()), range(1, 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, KilledRebuild, ::testing::ValuesIn([] {
+                             std::vector<KillCase> cases;
+                             for (int step = static_cast<int>(RebuildStep::Locked);
+                                  step <= static_cast<int>(RebuildStep::Replaced); ++step) {
+                                 cases.push_back({step, false});
+                                 cases.push_back({step, true});
+                             }
+                             return cases;
+                         }()),
+                         [](const auto &param) {
+                             return "step" + std::to_string(param.param.step) +
+                                    (param.param.hotJournal ? "_hot" : "_clean");
+                         });
+
+// Cards a saver reports saved while rebuilds replace the card file under it are
+// in the new file or in a backup. The saver here does without Mirelto's lock,
+// as any other writer would: only the store's own lock keeps it out.
+TEST_F(CardFileCrash, ASaverDuringRebuildsLosesNoCardReportedSaved) {
+    QProcess saver;
+    saver.start(worker(), {QStringLiteral("save"), data.folder(), QStringLiteral("1000"),
+                           QStringLiteral("150")});
+    ASSERT_TRUE(saver.waitForStarted());
+    QSet<qint64> reported;
+    auto collect = [&] {
+        while (saver.canReadLine()) {
+            const QByteArray line = saver.readLine().trimmed();
+            if (line.startsWith("saved "))
+                reported.insert(line.mid(6).toLongLong());
+        }
+    };
+    int rebuilds = 0;
+    while (saver.state() != QProcess::NotRunning) {
+        saver.waitForReadyRead(20);
+        collect();
+        const RebuildResult result = CardRebuild(data.folder())
+                                         .run(store::DataFileSetup::defaultVaccineNames(),
+                                              rebuilds % 2 ? KeepCards::Yes : KeepCards::No);
+        rebuilds += result.done() ? 1 : 0;
+    }
+    saver.waitForFinished();
+    collect();
+    EXPECT_GT(rebuilds, 1);
+    EXPECT_FALSE(reported.isEmpty());
+
+    QSet<qint64> kept = cardsIn(cardFile());
+    for (const QString &backup : backups()) {
+        EXPECT_TRUE(wholeFile(backup)) << backup.toStdString();
+        kept.unite(cardsIn(backup));
+    }
+    const QSet<qint64> lost = reported - kept;
+    EXPECT_TRUE(lost.isEmpty()) << lost.size() << " of " << reported.size() << " cards lost";
+}
+
+// The kill campaign: savers killed at random moments (leaving hot journals),
+// rebuilds killed at random moments and at each step, over and over. Rounds
+// come from MIRELTO_KILL_ROUNDS (a few by default, hundreds for a campaign).
+TEST_F(CardFileCrash, KillCampaignLosesNothingAndDamagesNothing) {
+    const int rounds = qEnvironmentVariableIsSet("MIRELTO_KILL_ROUNDS")
+                           ? qEnvironmentVariableIntValue("MIRELTO_KILL_ROUNDS")
+                           : 6;
+    QRandomGenerator random(20050321);
+    QSet<qint64> reported;
+    int damagedCardFiles = 0;
+    int killedSaves = 0;
+    int killedRebuilds = 0;
+    int rebuildsDone = 0;
+    qint64 next = 1;
+    int hotJournals = 0;
+    for (int round = 0; round < rounds; ++round) {
+        if (QFileInfo(journal()).size() > 0)
+            ++hotJournals; // left by the last round's killed saver
+        // A saver (as Mirelto, with its lock, or as any other writer) and a
+        // rebuild side by side; the saver is killed at a random moment, the
+        // rebuild at one of its steps, at a random moment, or not at all.
+        QProcess saver;
+        QStringList args = {QStringLiteral("save"), data.folder(), QString::number(next),
+                            QStringLiteral("60")};
+        if (random.bounded(2) == 0)
+            args << QStringLiteral("lock");
+        next += 60;
+        saver.start(worker(), args);
+        saver.waitForStarted();
+        QThread::msleep(random.bounded(200));
+
+        const int choice = random.bounded(9);
+        QProcess rebuild;
+        const int dieAt = choice < 7 ? choice : -1;
+        rebuild.start(worker(), {QStringLiteral("rebuild"), data.folder(),
+                                 random.bounded(2) ? QStringLiteral("1") : QStringLiteral("0"),
+                                 QString::number(dieAt)});
+        rebuild.waitForStarted();
+        QThread::msleep(random.bounded(300));
+        if (saver.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(saver.processId()), SIGKILL);
+            ++killedSaves;
+        }
+        if (choice == 8 && rebuild.state() != QProcess::NotRunning)
+            ::kill(static_cast<pid_t>(rebuild.processId()), SIGKILL);
+        saver.waitForFinished();
+        rebuild.waitForFinished(60000);
+        for (const QByteArray &line : saver.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("saved "))
+                reported.insert(line.mid(6).toLongLong());
+        }
+        if (rebuild.exitStatus() == QProcess::CrashExit || rebuild.exitCode() == 9)
+            ++killedRebuilds;
+        else if (rebuild.exitCode() == 0)
+            ++rebuildsDone;
+
+        // Checked every few rounds only: opening the file rolls a hot journal
+        // back, and the next rebuild should meet some.
+        if (round % 5 == 4 && !wholeFile(cardFile()))
+            ++damagedCardFiles;
+    }
+
+    const RebuildResult last =
+        CardRebuild(data.folder()).run(store::DataFileSetup::defaultVaccineNames(), KeepCards::Yes);
+    EXPECT_TRUE(last.done()) << last.message.toStdString();
+    QSet<qint64> kept = cardsIn(cardFile());
+    int damagedBackups = 0;
+    for (const QString &backup : backups()) {
+        if (!wholeFile(backup))
+            ++damagedBackups;
+        kept.unite(cardsIn(backup));
+    }
+    const qsizetype lost = (reported - kept).size();
+    std::cout << "kill campaign: " << rounds << " rounds, " << killedSaves << " saves killed, "
+              << hotJournals << " hot journals met, " << killedRebuilds << " rebuilds killed, "
+              << rebuildsDone << " rebuilds done, " << reported.size() << " cards reported saved, "
+              << lost << " lost, " << damagedCardFiles << " damaged card files, " << damagedBackups
+              << " damaged or truncated backups of " << backups().size() << std::endl;
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(damagedCardFiles, 0);
+    EXPECT_EQ(damagedBackups, 0);
+}
+
+} // namespace
