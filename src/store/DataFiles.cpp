@@ -264,6 +264,10 @@ bool DataFileSetup::openAll(const QString &folder, DataFiles *files, QStringList
     files->start = openOne(StartFile);
     files->adjust = openOne(AdjustFile);
     files->cards = openOne(CardFile);
+    // Older card files of ours get the search indexes; a file that cannot take
+    // them (read-only) is still read, only more slowly.
+    if (files->cards)
+        ensureSearchIndexes(*files->cards);
     return ok;
 }
 

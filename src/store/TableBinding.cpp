@@ -113,6 +113,7 @@ bool TableBinding::reload() {
     m_position = m_rowIds.empty() ? -1 : 0;
     m_currentLoaded = false;
     m_error.clear();
+    emit resultChanged();
     return true;
 }
 
