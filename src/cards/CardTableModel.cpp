@@ -2,18 +2,25 @@
 
 #include "store/TableBinding.h"
 
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QTimer>
 
 namespace mirelto::cards {
 
 CardTableModel::CardTableModel(store::TableBinding &cards, QObject *parent)
-    : QAbstractTableModel(parent), m_cards(cards) {
-    m_cardRows = m_cards.isOpen() ? m_cards.recordCount() : 0;
-    m_columns = m_cards.isOpen() ? m_cards.fieldCount() : 0;
-    m_appendRow = m_cards.isOpen();
-    connect(&m_cards, &store::TableBinding::resultChanged, this,
+    : QAbstractTableModel(parent), m_binding(&cards) {
+    m_cardRows = cards.isOpen() ? cards.recordCount() : 0;
+    m_columns = cards.isOpen() ? cards.fieldCount() : 0;
+    m_appendRow = cards.isOpen();
+    connect(&cards, &store::TableBinding::resultChanged, this,
             &CardTableModel::resultChangedElsewhere);
+}
+
+bool CardTableModel::hasBinding() const {
+    // The window's bindings close before its grid does; a closing grid that
+    // commits an open editor must find nothing to write to.
+    return !m_binding.isNull();
 }
 
 int CardTableModel::rowCount(const QModelIndex &parent) const {
@@ -25,42 +32,43 @@ int CardTableModel::columnCount(const QModelIndex &parent) const {
 }
 
 QVariantList CardTableModel::card(int row) const {
-    if (row < 0 || row >= m_cardRows)
+    if (row < 0 || row >= m_cardRows || !hasBinding())
         return {};
-    return m_cache.row(row, m_cardRows, [this](int r) { return m_cards.recordAt(r); });
+    return m_cache.row(row, m_cardRows, [this](int r) { return m_binding->recordAt(r); });
 }
 
 QVariant CardTableModel::data(const QModelIndex &index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) ||
-        (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid() || !checkIndex(index) || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    if (index.row() >= m_cardRows)
+    if (index.row() >= m_cardRows || !hasBinding())
         return QString();
     const QVariantList &values =
-        m_cache.row(index.row(), m_cardRows, [this](int r) { return m_cards.recordAt(r); });
+        m_cache.row(index.row(), m_cardRows, [this](int r) { return m_binding->recordAt(r); });
     const int column = index.column();
-    if (column >= values.size() || column >= m_cards.fieldCount())
+    if (column >= values.size() || column >= m_binding->fieldCount())
         return QString();
-    return store::TableBinding::asText(m_cards.definition().fields.at(column), values.at(column));
+    return store::TableBinding::asText(m_binding->definition().fields.at(column),
+                                       values.at(column));
 }
 
 QVariant CardTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)
-        return section >= 0 && section < m_columns ? m_cards.fieldName(section) : QVariant();
+        return section >= 0 && section < m_columns && hasBinding() ? m_binding->fieldName(section)
+                                                                   : QVariant();
     // Row heads stay blank; the row for a new card is marked as grids mark it.
     return section == m_cardRows && m_appendRow ? QStringLiteral("*") : QString();
 }
 
 Qt::ItemFlags CardTableModel::flags(const QModelIndex &index) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!index.isValid() || !checkIndex(index))
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }
 
 bool CardTableModel::setData(const QModelIndex &index, const QVariant &value, int role) {
-    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (role != Qt::EditRole || !index.isValid() || !checkIndex(index) || !hasBinding())
         return false;
     const int row = index.row();
     // Leaving a cell unchanged writes nothing (nor adds an empty card).
@@ -100,32 +108,34 @@ bool CardTableModel::setData(const QModelIndex &index, const QVariant &value, in
 
 bool CardTableModel::writeCell(int row, int column, const QVariant &value, QString *error) {
     if (row < m_cardRows) {
-        if (!m_cards.setPosition(row)) {
+        if (!m_binding->setPosition(row)) {
             *error = QStringLiteral("这条记录已经不在数据库中。");
             return false;
         }
     } else {
-        m_cards.addNew();
+        m_binding->addNew();
     }
-    if (!m_cards.setValue(column, value) || !m_cards.update()) {
-        *error = m_cards.errorText();
-        m_cards.cancelUpdate();
+    if (!m_binding->setValue(column, value) || !m_binding->update()) {
+        *error = m_binding->errorText();
+        m_binding->cancelUpdate();
         return false;
     }
     return true;
 }
 
 bool CardTableModel::removeCard(int row, QString *error) {
-    if (row < 0 || row >= m_cardRows || !m_cards.setPosition(row)) {
+    if (row < 0 || row >= m_cardRows || !hasBinding()) {
         if (error)
             *error = QStringLiteral("没有选中要删除的记录。");
         return false;
     }
+    // Views move their current row off the card as the removal is announced,
+    // and may move the binding with it: stand on the card only afterwards.
     beginRemoveRows({}, row, row);
     bool removed = false;
     {
         const QScopedValueRollback writing(m_writing, true);
-        removed = m_cards.remove();
+        removed = m_binding->setPosition(row) && m_binding->remove();
     }
     --m_cardRows;
     m_cache.clear();
@@ -133,7 +143,7 @@ bool CardTableModel::removeCard(int row, QString *error) {
     if (!removed) {
         // The card is still there: show the result as the file holds it.
         if (error)
-            *error = m_cards.errorText();
+            *error = m_binding->errorText();
         reload();
     }
     return removed;
@@ -143,9 +153,10 @@ void CardTableModel::reload() {
     beginResetModel();
     m_resetPending = false;
     m_cache.clear();
-    m_cardRows = m_cards.isOpen() ? m_cards.recordCount() : 0;
-    m_columns = m_cards.isOpen() ? m_cards.fieldCount() : 0;
-    m_appendRow = m_cards.isOpen();
+    const bool open = hasBinding() && m_binding->isOpen();
+    m_cardRows = open ? m_binding->recordCount() : 0;
+    m_columns = open ? m_binding->fieldCount() : 0;
+    m_appendRow = open;
     endResetModel();
 }
 

@@ -3,10 +3,9 @@
 #include "RowChunkCache.h"
 
 #include <QAbstractTableModel>
+#include <QPointer>
 
-namespace mirelto::store {
-class TableBinding;
-}
+#include "store/TableBinding.h"
 
 namespace mirelto::cards {
 
@@ -39,6 +38,9 @@ public:
     // the store refuses, and nothing changes then.
     bool removeCard(int row, QString *error);
 
+    // False once the binding has closed (its window is closing).
+    bool hasBinding() const;
+
     // Reads the binding's result again (a new query, a change by another program).
     void reload();
 
@@ -52,7 +54,7 @@ private:
     bool writeCell(int row, int column, const QVariant &value, QString *error);
     void resultChangedElsewhere();
 
-    store::TableBinding &m_cards;
+    QPointer<store::TableBinding> m_binding;
     mutable RowChunkCache m_cache;
     int m_cardRows = 0;
     int m_columns = 0;

@@ -306,6 +306,8 @@ void CardPanel::txtFindChange() {
 // --- Grid ----------------------------------------------------------------------
 
 void CardPanel::dbgViewRowColChange() {
+    if (!m_model->hasBinding())
+        return; // the window is closing
     const QModelIndex current = m_DBGView->currentIndex();
     const bool onCard = current.isValid() && current.row() < m_model->cardRows();
     m_PopDel->setEnabled(onCard);
@@ -333,6 +335,8 @@ bool CardPanel::deleteRow(int row) {
                            MessageBox::Icon::Warning);
         return false;
     }
+    // The binding and the notice follow the card the grid stands on now.
+    dbgViewRowColChange();
     return true;
 }
 
