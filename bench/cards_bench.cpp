@@ -50,7 +50,13 @@ QString childOf(int card) {
 const QString &cardFile() {
     static QTemporaryDir dir;
     static const QString path = [] {
-        const QString file = QDir(dir.path()).filePath(QStringLiteral("New.mdb"));
+        // MIRELTO_BENCH_CARDS keeps the file between runs (and out of the
+        // memory measured): made there when missing, reused when present.
+        const QString kept = qEnvironmentVariable("MIRELTO_BENCH_CARDS");
+        if (!kept.isEmpty() && QFile::exists(kept))
+            return kept;
+        const QString file =
+            kept.isEmpty() ? QDir(dir.path()).filePath(QStringLiteral("New.mdb")) : kept;
         QString error;
         if (!store::createCardFile(file, vaccines(), &error))
             qFatal("%s", qPrintable(error));
@@ -167,6 +173,28 @@ void queryWithCount(benchmark::State &state, const cards::QueryCondition &condit
     state.counters["found"] = binding.recordCount();
 }
 
+// The query and its count alone, as the label needs them.
+void countOnly(benchmark::State &state, const QString &field, const QString &value) {
+    auto db = store::Database::open(cardFile(), nullptr);
+    store::TableBinding binding(*db, store::schema::CardTable);
+    const auto built =
+        cards::buildCardQuery(binding.definition(), {{field, QStringLiteral("="), value}, {}, {}});
+    for (auto _ : state) {
+        binding.setSource(built.source);
+        benchmark::DoNotOptimize(binding.recordCount());
+    }
+}
+
+void BM_CountBirthDate(benchmark::State &state) {
+    countOnly(state, QStringLiteral("出生日期"), QStringLiteral("2005-3-21"));
+}
+void BM_CountChild(benchmark::State &state) {
+    countOnly(state, QStringLiteral("姓名"), QStringLiteral("童4321"));
+}
+void BM_CountFather(benchmark::State &state) {
+    countOnly(state, QStringLiteral("父名"), QStringLiteral("父1234"));
+}
+
 void BM_QueryBirthDate(benchmark::State &state) {
     queryWithCount(state,
                    {QStringLiteral("出生日期"), QStringLiteral("="), QStringLiteral("2005-3-21")});
@@ -180,12 +208,24 @@ void BM_QueryFather(benchmark::State &state) {
     queryWithCount(state, {QStringLiteral("父名"), QStringLiteral("="), QStringLiteral("父1234")});
 }
 
+long peakKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
 // What a session of browsing keeps: the binding over the whole table and the
-// grid's chunks after screens all over the result.
+// grid's chunks after screens all over the result. Run it on its own
+// (--benchmark_filter=Memory) so the other benchmarks' memory does not hide it.
 void BM_MemoryGrowth(benchmark::State &state) {
     cardFile();
     for (auto _ : state) {
         const long before = residentKb();
+        const long peakBefore = peakKb();
         auto db = store::Database::open(cardFile(), nullptr);
         store::TableBinding binding(*db, store::schema::CardTable);
         cards::CardTableModel model(binding);
@@ -193,6 +233,7 @@ void BM_MemoryGrowth(benchmark::State &state) {
             readScreen(model, static_cast<int>((static_cast<long long>(step) * 7919 * 127) %
                                                model.cardRows()));
         state.counters["growth_MB"] = double(residentKb() - before) / 1024.0;
+        state.counters["peak_growth_MB"] = double(peakKb() - peakBefore) / 1024.0;
         state.counters["chunks_kept"] = model.cache().keptChunks();
     }
 }
@@ -202,6 +243,9 @@ void BM_MemoryGrowth(benchmark::State &state) {
 BENCHMARK(BM_WholeTableFirstRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JumpToLastRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountBirthDate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountChild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountFather)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryBirthDate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryChild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryFather)->Unit(benchmark::kMillisecond);

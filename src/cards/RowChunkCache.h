@@ -14,7 +14,7 @@ class RowChunkCache {
 public:
     using Reader = std::function<QVariantList(int row)>;
 
-    explicit RowChunkCache(int chunkRows = 128, int keptChunks = 24);
+    explicit RowChunkCache(int chunkRows = 64, int keptChunks = 48);
 
     // The row, read with its chunk (rows [start, start + chunkRows) below
     // rowCount) when it is not kept.
