@@ -819,6 +819,8 @@ void TstCardPanel::grabs() {
     QTableView *grid = frm->cardDatabase()->DBGView();
     grid->setCurrentIndex(grid->model()->index(2, 1));
     frm->grab().save(out + QStringLiteral("/cardpanel.png"));
+    // Time to take a picture of the whole screen, frame and all.
+    QTest::qWait(qEnvironmentVariableIntValue("MIRELTO_GRAB_WAIT"));
     frm->labSelClick(2);
     frm->grab().save(out + QStringLiteral("/columnchoice.png"));
     frm->labSelClick(0);
