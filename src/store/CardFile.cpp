@@ -64,15 +64,35 @@ bool createCardFile(const QString &path, const QStringList &vaccineNames, QStrin
             return false;
         TableDef def = schema::cardTable(vaccineNames);
         def.uniqueFields.clear(); // the index is made by its own statement below
-        made =
-            db->createTable(def) &&
-            db->exec(QStringLiteral("CREATE UNIQUE INDEX [编号] ON [儿童建卡数据库] ([编号] ASC)"));
+        made = db->createTable(def) &&
+               db->exec(
+                   QStringLiteral("CREATE UNIQUE INDEX [编号] ON [儿童建卡数据库] ([编号] ASC)")) &&
+               ensureSearchIndexes(*db);
         if (!made && error)
             *error = db->errorText();
     }
     if (!made)
         QFile::remove(path);
     return made;
+}
+
+bool ensureSearchIndexes(Database &cards, QString *error) {
+    if (!cards.hasTable(schema::CardTable)) {
+        if (error)
+            *error = QStringLiteral("没有数据表“%1”。").arg(schema::CardTable);
+        return false;
+    }
+    for (const QString &field : {schema::CardBirth, schema::CardChild, schema::CardFather}) {
+        const QString statement = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                      .arg(quoted(QStringLiteral("查询_") + field),
+                                           quoted(schema::CardTable), quoted(field));
+        if (!cards.exec(statement)) {
+            if (error)
+                *error = cards.errorText();
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace mirelto::store

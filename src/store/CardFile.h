@@ -20,8 +20,14 @@ QList<NameProblem> checkVaccineNames(const QStringList &names);
 QString describeProblems(const QList<NameProblem> &problems);
 
 // Makes a new card file at path holding the empty card table for these
-// vaccines and its unique index. The path must not exist yet; on failure
+// vaccines, its unique index and the search indexes. The path must not exist yet; on failure
 // nothing is left behind and *error says why.
 bool createCardFile(const QString &path, const QStringList &vaccineNames, QString *error);
+
+class Database;
+// The indexes the card query leans on: 出生日期, 姓名 and 父名, searched by the
+// desk every day. Made with a new card file and added to an older one of ours
+// when it is opened; only indexes are made, no card changes.
+bool ensureSearchIndexes(Database &cards, QString *error = nullptr);
 
 } // namespace mirelto::store

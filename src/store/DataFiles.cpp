@@ -267,6 +267,10 @@ bool DataFileSetup::openAll(const QString &folder, DataFiles *files, QStringList
     files->adjust = openOne(AdjustFile);
     if (cardUse == CardFileUse::Open) {
         files->cards = openOne(CardFile);
+        // Older card files of ours get the search indexes; a file that cannot
+        // take them (read-only) is still read, only more slowly.
+        if (files->cards)
+            ensureSearchIndexes(*files->cards);
         return ok;
     }
     // The windows still get a card table to bind to: empty, in memory, with

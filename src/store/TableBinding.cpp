@@ -1,6 +1,7 @@
 #include "TableBinding.h"
 
 #include "DateForms.h"
+#include "RowIds.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -92,27 +93,24 @@ QString TableBinding::selectList() const {
 bool TableBinding::reload() {
     std::vector<qint64> ids;
     QString sql = QStringLiteral("SELECT rowid FROM %1").arg(quoted(m_source.table));
-    if (!m_source.where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + m_source.where;
-    sql += QStringLiteral(" ORDER BY rowid");
-    QSqlQuery query(m_db.connection());
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        m_error = describeSqlError(query.lastError().text(), &m_def);
+    // A whole table is read without ORDER BY, so SQLite may walk its smallest
+    // index instead of every page of the table (a tenth of the reading on a
+    // big card file); the ids are put in table order here.
+    const bool wholeTable = m_source.where.isEmpty();
+    if (!wholeTable)
+        sql += QStringLiteral(" WHERE ") + m_source.where + QStringLiteral(" ORDER BY rowid");
+    QString driverError;
+    if (!readRowIds(m_db.connection(), sql, m_source.values, &ids, &driverError)) {
+        m_error = describeSqlError(driverError, &m_def);
         return false;
     }
-    for (const QVariant &value : m_source.values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        m_error = describeSqlError(query.lastError().text(), &m_def);
-        return false;
-    }
-    while (query.next())
-        ids.push_back(query.value(0).toLongLong());
+    if (wholeTable && !std::is_sorted(ids.begin(), ids.end()))
+        std::sort(ids.begin(), ids.end());
     m_rowIds = std::move(ids);
     m_position = m_rowIds.empty() ? -1 : 0;
     m_currentLoaded = false;
     m_error.clear();
+    emit resultChanged();
     return true;
 }
 

@@ -97,6 +97,9 @@ public:
 signals:
     // The current record changed (a move, a refresh, a new record).
     void currentChanged();
+    // The records of the result were read again (a new source, a refresh, a
+    // new record that made the binding read its query again).
+    void resultChanged();
     // A pending change could not be written when the binding moved on.
     void writeFailed(const QString &error);
 

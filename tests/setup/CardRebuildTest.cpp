@@ -82,7 +82,13 @@ TEST_F(CardRebuildTest, BacksUpTheOldFileAndMakesTheNewEmptyCardTable) {
     ASSERT_TRUE(index.next());
     EXPECT_EQ(index.value(0).toString(), QStringLiteral("编号"));
     EXPECT_TRUE(index.value(1).toString().contains(QStringLiteral("UNIQUE")));
-    EXPECT_FALSE(index.next());
+    // Then the search indexes of the card query, none of them unique.
+    QStringList search;
+    while (index.next()) {
+        search << index.value(0).toString();
+        EXPECT_FALSE(index.value(1).toString().contains(QStringLiteral("UNIQUE")));
+    }
+    EXPECT_EQ(search, (QStringList{"查询_出生日期", "查询_姓名", "查询_父名"}));
 }
 
 TEST_F(CardRebuildTest, ColumnChoiceGetsARecordForEveryNewField) {

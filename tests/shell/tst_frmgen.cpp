@@ -209,7 +209,8 @@ void TstFrmGen::gradientOnWindowAndPanels() {
     for (int row : {2, 240, 440})
         QCOMPARE(pixel(frm->Picture1(0), QPoint(515, row)), expected(row, 489));
     frm->labSelClick(1);
-    QCOMPARE(pixel(frm->Picture1(1), QPoint(300, 300)), expected(300, 489));
+    // Right of the card grid.
+    QCOMPARE(pixel(frm->Picture1(1), QPoint(516, 300)), expected(300, 489));
 }
 
 void TstFrmGen::startupFillWithEmptyCardTable() {

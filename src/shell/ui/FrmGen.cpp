@@ -4,6 +4,8 @@
 #include "FrmGenPanel.h"
 #include "HelpWindow.h"
 #include "LunarConverter.h"
+#include "cards/ui/CardPanel.h"
+#include "cards/ui/ColumnChoiceBox.h"
 #include "schedule/ui/MainPanel.h"
 #include "shell/ManualLocation.h"
 #include "store/CardFileAccess.h"
@@ -131,6 +133,14 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
     m_LabAll = new QLabel(m_cardPanel);
     m_LabAll->setObjectName(QStringLiteral("LabAll"));
     m_LabAll->move(8, 72);
+
+    // The card database panel and its column choice on the settings panel.
+    m_cardDatabase = new cards::CardPanel(*m_Sjk, *m_HeadEnd, m_cardPanel);
+    m_columnChoice = new cards::ColumnChoiceBox(*m_DatsjkP, m_settingsPanel);
+    m_cardDatabase->setColumnChoice(m_columnChoice);
+    connect(this, &FrmGen::cardPanelOpening, m_cardDatabase, &cards::CardPanel::prepareGrid);
+    connect(m_cardDatabase, &cards::CardPanel::noticeWritten, m_mainPanel,
+            &schedule::MainPanel::setNoticeText);
 
     buildMenu();
     buildMainPanelPictures();
@@ -337,6 +347,10 @@ void FrmGen::startupFill() {
         number->setText(QStringLiteral(" %1").arg(last.isNull() ? 1 : last.toLongLong() + 1));
         m_Sjk->moveFirst();
     }
+
+    // 3. The query's field lists; 4. the column ticks from DBview.
+    m_cardDatabase->fillFieldLists();
+    m_columnChoice->fill(m_cardDatabase->fieldNames());
 }
 
 // --- Menu --------------------------------------------------------------------------

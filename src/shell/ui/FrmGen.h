@@ -24,6 +24,11 @@ namespace mirelto::schedule {
 class MainPanel;
 }
 
+namespace mirelto::cards {
+class CardPanel;
+class ColumnChoiceBox;
+} // namespace mirelto::cards
+
 namespace mirelto::shell {
 
 class FrmGenPanel;
@@ -52,6 +57,8 @@ public:
     static QString marqueeCaption(int step);
 
     schedule::MainPanel *mainPanel() const { return m_mainPanel; }
+    cards::CardPanel *cardDatabase() const { return m_cardDatabase; }
+    cards::ColumnChoiceBox *columnChoice() const { return m_columnChoice; }
     QWidget *Picture1(int index) const;
     QLabel *LabSel(int index) const { return m_LabSel.at(static_cast<size_t>(index)); }
     MenuLook menuLook(int index) const { return m_looks.at(static_cast<size_t>(index)); }
@@ -147,6 +154,8 @@ private:
     FrmGenPanel *m_cardPanel = nullptr;
     FrmGenPanel *m_settingsPanel = nullptr;
     QLabel *m_LabAll = nullptr;
+    cards::CardPanel *m_cardDatabase = nullptr;
+    cards::ColumnChoiceBox *m_columnChoice = nullptr;
 
     QLabel *m_LabTime = nullptr;
     QLabel *m_LabDTab = nullptr;

@@ -1,0 +1,405 @@
+#include "CardPanel.h"
+
+#include "ColumnChoiceBox.h"
+#include "cards/CardNotice.h"
+#include "cards/CardQuery.h"
+#include "cards/CardTableModel.h"
+#include "cards/QueryStrip.h"
+#include "schedule/VaccineTable.h"
+#include "store/Schema.h"
+#include "store/TableBinding.h"
+#include "widgets/Fonts.h"
+#include "widgets/MessageBox.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableView>
+
+#include <algorithm>
+#include <set>
+
+namespace mirelto::cards {
+
+namespace {
+
+using widgets::MessageBox;
+
+const QColor BoxGreen(192, 247, 175);
+const QColor ButtonBlue(192, 192, 255);
+// The grid's default column width: 850 twips.
+constexpr int ColumnWidth = 57;
+
+void paintBackground(QWidget *widget, QPalette::ColorRole role, const QColor &colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+QComboBox *makeList(QWidget *parent, const QString &name, const QRect &place) {
+    auto *list = new QComboBox(parent);
+    list->setObjectName(name);
+    list->setGeometry(place);
+    list->setFont(widgets::songti(9));
+    paintBackground(list, QPalette::Base, BoxGreen);
+    paintBackground(list, QPalette::Button, BoxGreen);
+    return list;
+}
+
+QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption, int x) {
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setGeometry(x, 36, 65, 33);
+    button->setFont(widgets::songti(9));
+    paintBackground(button, QPalette::Button, ButtonBlue);
+    return button;
+}
+
+QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, int x, int y) {
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setFont(widgets::songti(9));
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+} // namespace
+
+CardPanel::CardPanel(store::TableBinding &sjk, store::TableBinding &headEnd, QWidget *panel)
+    : QObject(panel), m_sjk(sjk), m_headEnd(headEnd), m_panel(panel) {
+    setObjectName(QStringLiteral("CardPanel"));
+    buildStrip();
+    buildGrid();
+    buildMenu();
+    if (!m_sjk.isOpen()) {
+        // The panel stays usable; it says why it shows no cards.
+        m_LabCx->setText(QStringLiteral("无法读取数据库：") + m_sjk.errorText());
+        m_LabCx->adjustSize();
+    }
+}
+
+void CardPanel::buildStrip() {
+    const QStringList heads = {QStringLiteral("查询项目"), QStringLiteral("比较符"),
+                               QStringLiteral("查询数据")};
+    const int headX[3] = {32, 107, 176};
+    for (int i = 0; i < 3; ++i)
+        m_LabFind.at(static_cast<size_t>(i)) =
+            makeLabel(m_panel, QStringLiteral("LabFind(%1)").arg(i), heads.at(i), headX[i], 8);
+
+    m_CobFind = makeList(m_panel, QStringLiteral("CobFind"), {8, 24, 97, 20});
+    m_CobBj = makeList(m_panel, QStringLiteral("CobBj"), {104, 24, 41, 20});
+    m_CobBj->addItems(comparators());
+    m_TxtFind = new QLineEdit(m_panel);
+    m_TxtFind->setObjectName(QStringLiteral("TxtFind"));
+    m_TxtFind->setGeometry(144, 24, 97, 20);
+    m_TxtFind->setFont(widgets::songti(9));
+    paintBackground(m_TxtFind, QPalette::Base, BoxGreen);
+
+    m_CobZh = makeList(m_panel, QStringLiteral("CobZh"), {241, 36, 57, 20});
+    m_CobZh->addItems(joiners());
+
+    m_CmdFind = makeButton(m_panel, QStringLiteral("CmdFind"), QStringLiteral("查询"), 304);
+    m_CmdFind->setEnabled(false);
+    m_Cmdallot = makeButton(m_panel, QStringLiteral("Cmdallot"), QStringLiteral("全部数据"), 376);
+    m_Command1 = makeButton(m_panel, QStringLiteral("Command1"), QStringLiteral("全部项目"), 448);
+
+    m_CobFind2 = makeList(m_panel, QStringLiteral("CobFind2"), {8, 48, 97, 20});
+    m_CobBj2 = makeList(m_panel, QStringLiteral("CobBj2"), {104, 48, 41, 20});
+    m_CobBj2->addItems(comparators());
+    m_TxtFind2 = new QLineEdit(m_panel);
+    m_TxtFind2->setObjectName(QStringLiteral("TxtFind2"));
+    m_TxtFind2->setGeometry(144, 48, 97, 20);
+    m_TxtFind2->setFont(widgets::songti(9));
+    paintBackground(m_TxtFind2, QPalette::Base, BoxGreen);
+    for (QWidget *second : {static_cast<QWidget *>(m_CobFind2), static_cast<QWidget *>(m_CobBj2),
+                            static_cast<QWidget *>(m_TxtFind2)})
+        second->setEnabled(false);
+
+    m_LabCx = makeLabel(m_panel, QStringLiteral("LabCx"), QString(), 144, 72);
+
+    connect(m_CmdFind, &QPushButton::clicked, this, &CardPanel::cmdFindClick);
+    connect(m_Cmdallot, &QPushButton::clicked, this, &CardPanel::cmdallotClick);
+    connect(m_Command1, &QPushButton::clicked, this, &CardPanel::command1Click);
+    connect(m_CobZh, &QComboBox::activated, this, &CardPanel::cobZhClick);
+    connect(m_TxtFind, &QLineEdit::textChanged, this, &CardPanel::txtFindChange);
+    connect(m_TxtFind2, &QLineEdit::textChanged, this, &CardPanel::txtFindChange);
+}
+
+void CardPanel::buildGrid() {
+    m_model = new CardTableModel(m_sjk, this);
+    m_DBGView = new QTableView(m_panel);
+    m_DBGView->setObjectName(QStringLiteral("DBGView"));
+    m_DBGView->setGeometry(8, 88, 505, 393);
+    m_DBGView->setFont(widgets::songti(9));
+    paintBackground(m_DBGView, QPalette::Base, BoxGreen);
+    paintBackground(m_DBGView, QPalette::AlternateBase, BoxGreen);
+    m_DBGView->setModel(m_model);
+    m_DBGView->setShowGrid(true);
+    m_DBGView->setEditTriggers(QAbstractItemView::DoubleClicked |
+                               QAbstractItemView::EditKeyPressed |
+                               QAbstractItemView::AnyKeyPressed);
+    m_DBGView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_DBGView->setWordWrap(false);
+
+    QHeaderView *columns = m_DBGView->horizontalHeader();
+    columns->setFont(widgets::songti(9));
+    columns->setDefaultSectionSize(ColumnWidth);
+    columns->setMinimumSectionSize(8);
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+    columns->setDefaultAlignment(Qt::Alignment::fromInt(Qt::AlignCenter | Qt::TextWordWrap));
+    // Two lines of heading, so longer vaccine names wrap instead of vanishing.
+    columns->setFixedHeight(2 * columns->fontMetrics().lineSpacing() + 6);
+    columns->setHighlightSections(false);
+
+    // Rows keep one height, which lets the view place a million of them
+    // without measuring any.
+    QHeaderView *rows = m_DBGView->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(m_DBGView->fontMetrics().lineSpacing() + 6);
+    rows->setMinimumWidth(14);
+    rows->setHighlightSections(false);
+
+    connect(m_DBGView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &CardPanel::dbgViewRowColChange);
+    connect(m_model, &CardTableModel::writeRefused, this, [this](const QString &message) {
+        MessageBox::inform(m_panel->window(), message, MessageBox::Icon::Warning);
+    });
+    // A result read again keeps the operator's column choice and widths.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        m_savedHidden = hiddenColumns();
+        m_savedWidths.clear();
+        for (int i = 0; i < m_model->columnCount(); ++i)
+            m_savedWidths << m_DBGView->columnWidth(i);
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        if (m_savedHidden.size() != m_model->columnCount())
+            return;
+        for (int i = 0; i < m_savedWidths.size(); ++i)
+            m_DBGView->setColumnWidth(i, m_savedWidths.at(i));
+        setHiddenColumns(m_savedHidden);
+    });
+    m_DBGView->viewport()->installEventFilter(this);
+    m_DBGView->installEventFilter(this);
+}
+
+void CardPanel::buildMenu() {
+    m_Pop1 = new QMenu(m_panel);
+    m_Pop1->setObjectName(QStringLiteral("Pop1"));
+    m_PopAdd = m_Pop1->addAction(QStringLiteral("增加(&A)"));
+    m_PopAdd->setObjectName(QStringLiteral("PopAdd"));
+    m_PopDel = m_Pop1->addAction(QStringLiteral("删除(&D)"));
+    m_PopDel->setObjectName(QStringLiteral("PopDel"));
+    m_popPrint = m_Pop1->addAction(QStringLiteral("打印(&O)"));
+    m_popPrint->setObjectName(QStringLiteral("popPrint"));
+    connect(m_PopAdd, &QAction::triggered, this, &CardPanel::popAddClick);
+    connect(m_PopDel, &QAction::triggered, this, &CardPanel::popDelClick);
+    connect(m_popPrint, &QAction::triggered, this, &CardPanel::popPrintClick);
+}
+
+// --- Start-up fill and columns ---------------------------------------------
+
+void CardPanel::fillFieldLists() {
+    for (int i = 0; i < m_sjk.fieldCount(); ++i) {
+        m_CobFind->addItem(m_sjk.fieldName(i));
+        m_CobFind2->addItem(m_sjk.fieldName(i));
+    }
+    for (QComboBox *list : {m_CobBj, m_CobFind, m_CobBj2, m_CobFind2})
+        list->setCurrentIndex(list->count() > 0 ? 0 : -1);
+}
+
+QStringList CardPanel::fieldNames() const {
+    QStringList names;
+    for (int i = 0; i < m_CobFind->count(); ++i)
+        names << m_CobFind->itemText(i);
+    return names;
+}
+
+QList<bool> CardPanel::ticks() const {
+    return m_choice ? m_choice->ticks() : QList<bool>();
+}
+
+QList<bool> CardPanel::hiddenColumns() const {
+    QList<bool> hidden;
+    for (int i = 0; i < m_model->columnCount(); ++i)
+        hidden << m_DBGView->isColumnHidden(i);
+    return hidden;
+}
+
+void CardPanel::setHiddenColumns(const QList<bool> &hidden) {
+    for (int i = 0; i < hidden.size() && i < m_model->columnCount(); ++i)
+        m_DBGView->setColumnHidden(i, hidden.at(i));
+}
+
+void CardPanel::prepareGrid() {
+    setHiddenColumns(hiddenAfterQuery(ticks(), hiddenColumns()));
+}
+
+// --- Query strip ---------------------------------------------------------------
+
+void CardPanel::showStoreProblem() {
+    MessageBox::inform(m_panel->window(), QStringLiteral("无法读取数据库：") + m_sjk.errorText());
+}
+
+void CardPanel::cmdFindClick() {
+    if (!m_sjk.isOpen()) {
+        showStoreProblem();
+        return;
+    }
+    CardQuery query;
+    query.first = {m_CobFind->currentText(), m_CobBj->currentText(), m_TxtFind->text()};
+    query.joiner = m_CobZh->currentText();
+    if (!query.joiner.isEmpty())
+        query.second = {m_CobFind2->currentText(), m_CobBj2->currentText(), m_TxtFind2->text()};
+    const BuiltQuery built = buildCardQuery(m_sjk.definition(), query);
+    // A refused query leaves the result, the label and the columns as they were.
+    if (!built.ok) {
+        MessageBox::inform(m_panel->window(), built.error);
+        return;
+    }
+    if (!m_sjk.setSource(built.source)) {
+        MessageBox::inform(m_panel->window(), m_sjk.errorText());
+        return;
+    }
+    m_LabCx->setText(queryResultText(m_sjk.recordCount()));
+    m_LabCx->adjustSize();
+    setHiddenColumns(hiddenAfterQuery(ticks(), hiddenColumns()));
+}
+
+void CardPanel::cmdallotClick() {
+    if (!m_sjk.isOpen()) {
+        showStoreProblem();
+        return;
+    }
+    if (!m_sjk.setSource({store::schema::CardTable, {}, {}})) {
+        MessageBox::inform(m_panel->window(), m_sjk.errorText());
+        return;
+    }
+    m_LabCx->setText(wholeTableText());
+    m_LabCx->adjustSize();
+    setHiddenColumns(hiddenAfterWholeTable(ticks(), hiddenColumns()));
+}
+
+void CardPanel::command1Click() {
+    for (int i = 0; i < m_model->columnCount(); ++i)
+        m_DBGView->setColumnHidden(i, false);
+}
+
+void CardPanel::cobZhClick() {
+    const bool two = secondConditionEnabled(m_CobZh->currentText());
+    m_CobFind2->setEnabled(two);
+    m_CobBj2->setEnabled(two);
+    m_TxtFind2->setEnabled(two);
+    txtFindChange();
+}
+
+void CardPanel::txtFindChange() {
+    m_CmdFind->setEnabled(
+        findEnabled(m_CobZh->currentText(), m_TxtFind->text(), m_TxtFind2->text()));
+}
+
+// --- Grid ----------------------------------------------------------------------
+
+void CardPanel::dbgViewRowColChange() {
+    if (!m_model->hasBinding())
+        return; // the window is closing
+    const QModelIndex current = m_DBGView->currentIndex();
+    const bool onCard = current.isValid() && current.row() < m_model->cardRows();
+    m_PopDel->setEnabled(onCard);
+    if (m_sjk.recordCount() <= 0 || !onCard)
+        return;
+    // The binding follows the grid, so the card is the binding's current record.
+    m_sjk.setPosition(current.row());
+    const QVariantList card = m_model->card(current.row());
+    if (card.isEmpty())
+        return; // gone from the file since it was listed
+    emit noticeWritten(cardNotice(m_sjk.definition(), card, schedule::readNoticeTexts(m_headEnd)));
+}
+
+void CardPanel::dbgViewMouseDown(int button, const QPoint &globalPosition) {
+    if (button == 2)
+        m_Pop1->popup(globalPosition);
+}
+
+bool CardPanel::deleteRow(int row) {
+    if (!MessageBox::ask(m_panel->window(), deleteQuestion(m_model->card(row))))
+        return false;
+    QString error;
+    if (!m_model->removeCard(row, &error)) {
+        MessageBox::inform(m_panel->window(), QStringLiteral("无法删除这条记录：") + error,
+                           MessageBox::Icon::Warning);
+        return false;
+    }
+    // The binding and the notice follow the card the grid stands on now.
+    dbgViewRowColChange();
+    return true;
+}
+
+void CardPanel::dbgViewDeleteKey() {
+    std::set<int, std::greater<>> rows;
+    for (const QModelIndex &index : m_DBGView->selectionModel()->selectedIndexes())
+        rows.insert(index.row());
+    if (rows.empty() && m_DBGView->currentIndex().isValid())
+        rows.insert(m_DBGView->currentIndex().row());
+    // From the bottom up, so the rows still to go keep their places.
+    for (int row : rows) {
+        if (row < m_model->cardRows())
+            deleteRow(row);
+    }
+}
+
+void CardPanel::popAddClick() {
+    if (!MessageBox::ask(m_panel->window(), addQuestion()))
+        return;
+    if (!m_sjk.isOpen() || m_model->columnCount() == 0) {
+        MessageBox::inform(m_panel->window(), QStringLiteral("无法添加数据：") + m_sjk.errorText(),
+                           MessageBox::Icon::Warning);
+        return;
+    }
+    int column = 0;
+    while (column < m_model->columnCount() - 1 && m_DBGView->isColumnHidden(column))
+        ++column;
+    const QModelIndex start = m_model->index(m_model->cardRows(), column);
+    m_DBGView->setFocus();
+    m_DBGView->setCurrentIndex(start);
+    m_DBGView->scrollTo(start);
+    m_DBGView->edit(start);
+}
+
+void CardPanel::popDelClick() {
+    const QModelIndex current = m_DBGView->currentIndex();
+    if (!current.isValid() || current.row() >= m_model->cardRows()) {
+        MessageBox::inform(m_panel->window(), QStringLiteral("没有选中要删除的记录。"));
+        return;
+    }
+    deleteRow(current.row());
+}
+
+void CardPanel::popPrintClick() {
+    if (MessageBox::ask(m_panel->window(), printQuestion()))
+        emit printRequested();
+}
+
+bool CardPanel::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_DBGView->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const int code = mouse->button() == Qt::LeftButton     ? 1
+                         : mouse->button() == Qt::RightButton  ? 2
+                         : mouse->button() == Qt::MiddleButton ? 4
+                                                               : 0;
+        dbgViewMouseDown(code, mouse->globalPosition().toPoint());
+    } else if (watched == m_DBGView && event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        // Keys typed into an open cell editor go to the editor, not here.
+        dbgViewDeleteKey();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace mirelto::cards

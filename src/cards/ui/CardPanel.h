@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <array>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QModelIndex;
+class QPushButton;
+class QTableView;
+class QWidget;
+
+namespace mirelto::store {
+class TableBinding;
+}
+
+namespace mirelto::cards {
+
+class CardTableModel;
+class ColumnChoiceBox;
+
+// The card database panel: the query strip, the card grid with its record
+// menu, and the notice of the card the grid stands on. It builds its controls
+// on the main window's panel and wires them to the card rules; sjk is the
+// card binding, headEnd the binding on the notice texts.
+class CardPanel : public QObject {
+    Q_OBJECT
+public:
+    CardPanel(store::TableBinding &sjk, store::TableBinding &headEnd, QWidget *panel);
+
+    // The tick list whose entries say which grid columns are shown.
+    void setColumnChoice(ColumnChoiceBox *choice) { m_choice = choice; }
+    // The start-up fill of the field and comparator lists.
+    void fillFieldLists();
+    QStringList fieldNames() const;
+
+    QWidget *panel() const { return m_panel; }
+    CardTableModel *model() const { return m_model; }
+    QLabel *LabFind(int index) const { return m_LabFind.at(static_cast<size_t>(index)); }
+    QComboBox *CobFind() const { return m_CobFind; }
+    QComboBox *CobBj() const { return m_CobBj; }
+    QLineEdit *TxtFind() const { return m_TxtFind; }
+    QComboBox *CobZh() const { return m_CobZh; }
+    QPushButton *CmdFind() const { return m_CmdFind; }
+    QPushButton *Cmdallot() const { return m_Cmdallot; }
+    QPushButton *Command1() const { return m_Command1; }
+    QComboBox *CobFind2() const { return m_CobFind2; }
+    QComboBox *CobBj2() const { return m_CobBj2; }
+    QLineEdit *TxtFind2() const { return m_TxtFind2; }
+    QLabel *LabCx() const { return m_LabCx; }
+    QTableView *DBGView() const { return m_DBGView; }
+    QMenu *Pop1() const { return m_Pop1; }
+    QAction *PopAdd() const { return m_PopAdd; }
+    QAction *PopDel() const { return m_PopDel; }
+    QAction *popPrint() const { return m_popPrint; }
+
+    // Handlers, named after control and event.
+    void cmdFindClick();
+    void cmdallotClick();
+    void command1Click();
+    void cobZhClick();
+    void txtFindChange();
+    void dbgViewRowColChange();
+    void dbgViewMouseDown(int button, const QPoint &globalPosition);
+    void dbgViewDeleteKey();
+    void popAddClick();
+    void popDelClick();
+    void popPrintClick();
+    // Before the panel becomes visible: the ticked columns, and only they.
+    void prepareGrid();
+
+signals:
+    // The notice of the card the grid moved onto, for the main panel's box.
+    void noticeWritten(const QString &notice);
+    // The operator confirmed printing the current result.
+    void printRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildStrip();
+    void buildGrid();
+    void buildMenu();
+    QList<bool> ticks() const;
+    QList<bool> hiddenColumns() const;
+    void setHiddenColumns(const QList<bool> &hidden);
+    void showStoreProblem();
+    bool deleteRow(int row);
+
+    store::TableBinding &m_sjk;
+    store::TableBinding &m_headEnd;
+    QWidget *m_panel;
+    ColumnChoiceBox *m_choice = nullptr;
+    CardTableModel *m_model = nullptr;
+
+    std::array<QLabel *, 3> m_LabFind{};
+    QComboBox *m_CobFind = nullptr;
+    QComboBox *m_CobBj = nullptr;
+    QLineEdit *m_TxtFind = nullptr;
+    QComboBox *m_CobZh = nullptr;
+    QPushButton *m_CmdFind = nullptr;
+    QPushButton *m_Cmdallot = nullptr;
+    QPushButton *m_Command1 = nullptr;
+    QComboBox *m_CobFind2 = nullptr;
+    QComboBox *m_CobBj2 = nullptr;
+    QLineEdit *m_TxtFind2 = nullptr;
+    QLabel *m_LabCx = nullptr;
+    QTableView *m_DBGView = nullptr;
+    QList<bool> m_savedHidden;
+    QList<int> m_savedWidths;
+    QMenu *m_Pop1 = nullptr;
+    QAction *m_PopAdd = nullptr;
+    QAction *m_PopDel = nullptr;
+    QAction *m_popPrint = nullptr;
+};
+
+} // namespace mirelto::cards

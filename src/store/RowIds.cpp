@@ -1,0 +1,96 @@
+#include "RowIds.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+namespace mirelto::store {
+
+namespace {
+
+bool bindValue(sqlite3_stmt *statement, int at, const QVariant &value) {
+    if (!value.isValid() || value.isNull())
+        return sqlite3_bind_null(statement, at) == SQLITE_OK;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Bool:
+        return sqlite3_bind_int64(statement, at, value.toLongLong()) == SQLITE_OK;
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, at, value.toDouble()) == SQLITE_OK;
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        return sqlite3_bind_text(statement, at, text.constData(), int(text.size()),
+                                 SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    }
+}
+
+sqlite3 *handleOf(const QSqlDatabase &db) {
+    if (!db.driver() || db.driverName() != QLatin1String("QSQLITE"))
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.data());
+}
+
+bool readThroughQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+                      std::vector<qint64> *ids, QString *error) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        *error = query.lastError().text();
+        return false;
+    }
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        *error = query.lastError().text();
+        return false;
+    }
+    while (query.next())
+        ids->push_back(query.value(0).toLongLong());
+    return true;
+}
+
+} // namespace
+
+bool readRowIds(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+                std::vector<qint64> *ids, QString *error) {
+    ids->clear();
+    sqlite3 *handle = handleOf(db);
+    if (!handle)
+        return readThroughQuery(db, sql, values, ids, error);
+
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement, nullptr) !=
+        SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_finalize(statement);
+        return false;
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        if (!bindValue(statement, i + 1, values.at(i))) {
+            *error = QString::fromUtf8(sqlite3_errmsg(handle));
+            sqlite3_finalize(statement);
+            return false;
+        }
+    }
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+        ids->push_back(sqlite3_column_int64(statement, 0));
+    const bool ok = step == SQLITE_DONE;
+    if (!ok) {
+        *error = QString::fromUtf8(sqlite3_errmsg(handle));
+        ids->clear();
+    }
+    sqlite3_finalize(statement);
+    return ok;
+}
+
+} // namespace mirelto::store

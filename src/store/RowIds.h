@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+#include <vector>
+
+namespace mirelto::store {
+
+// Runs a statement whose first column is a row id and collects the ids, with
+// the values bound in order. A card binding reads a million of them when it
+// opens the whole card table, so this goes straight to SQLite, without a
+// QVariant per row; it falls back to QSqlQuery on any other driver.
+// False with the driver's text in *error when the statement fails.
+bool readRowIds(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+                std::vector<qint64> *ids, QString *error);
+
+} // namespace mirelto::store
