@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace mirelto::cards {
@@ -62,6 +63,10 @@ QString blanks(int count) {
 } // namespace
 
 qint64 marginTwips(double millimetres) {
+    // Far beyond any sheet, and still safe to round: such a margin leaves no room.
+    if (!std::isfinite(millimetres))
+        millimetres = 0;
+    millimetres = std::clamp(millimetres, -100000.0, 100000.0);
     const double whole = std::nearbyint(millimetres); // the default rounding: halves to even
     return std::llround(whole * 56.7);
 }
