@@ -80,11 +80,13 @@ bool MessageBox::askDefaultNo(QWidget *parent, const QString &text, Icon icon,
     return askWithDefault(parent, text, icon, caption, true);
 }
 
-QString MessageBox::input(QWidget *parent, const QString &prompt, const QString &caption) {
+QString MessageBox::input(QWidget *parent, const QString &prompt, const QString &caption,
+                          const QString &defaultText) {
     state().shown << Shown{prompt, captionOr(caption), Icon::None, true};
     if (state().headless)
-        return state().inputs.isEmpty() ? QString() : state().inputs.dequeue();
+        return state().inputs.isEmpty() ? defaultText : state().inputs.dequeue();
     QInputDialog dialog(parent);
+    dialog.setTextValue(defaultText);
     dialog.setWindowTitle(captionOr(caption));
     dialog.setLabelText(prompt);
     dialog.setOkButtonText(QStringLiteral("确定"));

@@ -27,7 +27,10 @@ public:
     static bool askDefaultNo(QWidget *parent, const QString &text, Icon icon = Icon::Question,
                              const QString &caption = {});
     // A one-line input box; Cancel or closing gives the empty text.
-    static QString input(QWidget *parent, const QString &prompt, const QString &caption = {});
+    // defaultText stands in the box at first (headless, with no queued text,
+    // it is the answer, as if the operator pressed Enter).
+    static QString input(QWidget *parent, const QString &prompt, const QString &caption = {},
+                         const QString &defaultText = {});
 
     // The caption of boxes that name none: "Mirelto" or "Start".
     static void setProgramTitle(const QString &title);

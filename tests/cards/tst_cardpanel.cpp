@@ -5,6 +5,7 @@
 
 #include "cards/CardTableModel.h"
 #include "cards/ui/CardPanel.h"
+#include "cards/ui/CardTablePrintSource.h"
 #include "cards/ui/ColumnChoiceBox.h"
 #include "schedule/ui/MainPanel.h"
 #include "shell/ui/FrmGen.h"
@@ -49,6 +50,21 @@ const QStringList Vaccines = {QStringLiteral("卡介苗"), QStringLiteral("乙�
                               QStringLiteral("脊灰1")};
 
 } // namespace
+
+// The print job's preview is modal; here the window only records the job it
+// would start.
+class PrintingFrmGen : public FrmGen {
+public:
+    using FrmGen::FrmGen;
+    int jobs = 0;
+    cards::CardTablePrintJob::Source source;
+
+protected:
+    void printCardTable() override {
+        ++jobs;
+        source = cards::printSourceOf(*cardDatabase()->DBGView(), Sjk());
+    }
+};
 
 class TstCardPanel : public QObject {
     Q_OBJECT
@@ -157,7 +173,7 @@ void TstCardPanel::addNumberedCards(int count) {
 }
 
 std::unique_ptr<FrmGen> TstCardPanel::openPanel() {
-    auto frm = std::make_unique<FrmGen>(m_files);
+    std::unique_ptr<FrmGen> frm = std::make_unique<PrintingFrmGen>(m_files);
     frm->Timer1()->stop();
     frm->show();
     if (!QTest::qWaitForWindowExposed(frm.get()))
@@ -605,6 +621,18 @@ void TstCardPanel::printAsksItsQuestion() {
     QCOMPARE(MessageBox::shown().size(), 2);
     QCOMPARE(MessageBox::shown().at(0).text, QStringLiteral("确实要打印以上记录吗？"));
     QCOMPARE(MessageBox::shown().at(0).icon, MessageBox::Icon::Question);
+
+    // Yes starts the table printing over the grid as the operator sees it.
+    auto *printingWindow = static_cast<PrintingFrmGen *>(frm.get());
+    QCOMPARE(printingWindow->jobs, 1);
+    const cards::CardTablePrintJob::Source &source = printingWindow->source;
+    QCOMPARE(source.columns.size(), panel->model()->columnCount());
+    QCOMPARE(source.columns.at(0).caption, QStringLiteral("编号"));
+    QCOMPARE(source.columns.at(0).widthTwips, panel->DBGView()->columnWidth(0) * 15.0);
+    panel->DBGView()->setColumnHidden(2, true);
+    QCOMPARE(cards::printSourceOf(*panel->DBGView(), frm->Sjk()).columns.at(2).shown, false);
+    QCOMPARE(source.rowCount, 1);
+    QCOMPARE(source.row(0).at(0), QStringLiteral("20050001"));
 }
 
 // --- Column choice -------------------------------------------------------------

@@ -5,7 +5,10 @@
 #include "HelpWindow.h"
 #include "LunarConverter.h"
 #include "cards/ui/CardPanel.h"
+#include "cards/ui/CardTablePrintJob.h"
+#include "cards/ui/CardTablePrintSource.h"
 #include "cards/ui/ColumnChoiceBox.h"
+#include "cards/ui/PageSettingsPanel.h"
 #include "schedule/ui/MainPanel.h"
 #include "shell/ManualLocation.h"
 #include "store/CardFileAccess.h"
@@ -141,6 +144,10 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
     connect(this, &FrmGen::cardPanelOpening, m_cardDatabase, &cards::CardPanel::prepareGrid);
     connect(m_cardDatabase, &cards::CardPanel::noticeWritten, m_mainPanel,
             &schedule::MainPanel::setNoticeText);
+    // The card table's printing: its page settings on the settings panel, the
+    // job started from the record menu.
+    m_pageSettings = new cards::PageSettingsPanel(*m_DataPaper, m_settingsPanel);
+    connect(m_cardDatabase, &cards::CardPanel::printRequested, this, &FrmGen::printCardTable);
 
     buildMenu();
     buildMainPanelPictures();
@@ -408,6 +415,12 @@ void FrmGen::labSelClick(int index) {
         if (i != index)
             setLook(i, MenuLook::Normal);
     }
+}
+
+void FrmGen::printCardTable() {
+    cards::CardTablePrintJob job(cards::printSourceOf(*m_cardDatabase->DBGView(), *m_Sjk),
+                                 m_pageSettings->settings(), this);
+    job.run();
 }
 
 void FrmGen::endProgram() {

@@ -27,6 +27,7 @@ class MainPanel;
 namespace mirelto::cards {
 class CardPanel;
 class ColumnChoiceBox;
+class PageSettingsPanel;
 } // namespace mirelto::cards
 
 namespace mirelto::shell {
@@ -59,6 +60,7 @@ public:
     schedule::MainPanel *mainPanel() const { return m_mainPanel; }
     cards::CardPanel *cardDatabase() const { return m_cardDatabase; }
     cards::ColumnChoiceBox *columnChoice() const { return m_columnChoice; }
+    cards::PageSettingsPanel *pageSettings() const { return m_pageSettings; }
     QWidget *Picture1(int index) const;
     QLabel *LabSel(int index) const { return m_LabSel.at(static_cast<size_t>(index)); }
     MenuLook menuLook(int index) const { return m_looks.at(static_cast<size_t>(index)); }
@@ -124,6 +126,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     // "退出": ends the program at once, without the window's closing steps.
     virtual void endProgram();
+    // 打印 confirmed on the card panel: the card table's print job with its
+    // preview (modal, so tests put their own in its place).
+    virtual void printCardTable();
 
 private:
     void buildMenu();
@@ -156,6 +161,7 @@ private:
     QLabel *m_LabAll = nullptr;
     cards::CardPanel *m_cardDatabase = nullptr;
     cards::ColumnChoiceBox *m_columnChoice = nullptr;
+    cards::PageSettingsPanel *m_pageSettings = nullptr;
 
     QLabel *m_LabTime = nullptr;
     QLabel *m_LabDTab = nullptr;

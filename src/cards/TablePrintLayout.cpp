@@ -1,0 +1,254 @@
+#include "TablePrintLayout.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mirelto::cards {
+
+namespace {
+
+constexpr qint64 ScreenTwipsPerCell = 88;
+constexpr qint64 PaperTwipsPerCell = 102;
+constexpr qint64 RowHeight = 400;
+constexpr qint64 TitleSpace = 800;
+constexpr qint64 LeastHeight = 5000;
+
+bool fullWidth(char32_t c) {
+    if (c < 0x1100)
+        return false; // Latin, Greek, Cyrillic and the like: never wide
+    const int width = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_EAST_ASIAN_WIDTH);
+    return width == U_EA_WIDE || width == U_EA_FULLWIDTH;
+}
+
+// Calls visit(character, length in UTF-16 units) for each character of text;
+// stops when visit returns false.
+template <typename Visit> void forEachCharacter(const QString &text, Visit visit) {
+    const QChar *data = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        char32_t c = data[i].unicode();
+        qsizetype length = 1;
+        if (data[i].isHighSurrogate() && i + 1 < size && data[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(data[i], data[i + 1]);
+            length = 2;
+        }
+        if (!visit(c, length))
+            return;
+        i += length;
+    }
+}
+
+// The text cut at a whole character so that it takes at most cells.
+QString cut(const QString &text, int cells, int *used) {
+    int width = 0;
+    qsizetype end = 0;
+    forEachCharacter(text, [&](char32_t c, qsizetype length) {
+        const int w = fullWidth(c) ? 2 : 1;
+        if (width + w > cells)
+            return false;
+        width += w;
+        end += length;
+        return true;
+    });
+    *used = width;
+    return end == text.size() ? text : text.left(end);
+}
+
+QString blanks(int count) {
+    return QString(std::max(count, 0), QLatin1Char(' '));
+}
+
+} // namespace
+
+qint64 marginTwips(double millimetres) {
+    // Far beyond any sheet, and still safe to round: such a margin leaves no room.
+    if (!std::isfinite(millimetres))
+        millimetres = 0;
+    millimetres = std::clamp(millimetres, -100000.0, 100000.0);
+    const double whole = std::nearbyint(millimetres); // the default rounding: halves to even
+    return std::llround(whole * 56.7);
+}
+
+int cellsOf(const QString &text) {
+    int cells = 0;
+    forEachCharacter(text, [&cells](char32_t c, qsizetype) {
+        cells += fullWidth(c) ? 2 : 1;
+        return true;
+    });
+    return cells;
+}
+
+QString fitLeft(const QString &text, int cells) {
+    if (cells <= 0)
+        return {};
+    int used = 0;
+    const QString fitted = cut(text, cells, &used);
+    return fitted + blanks(cells - used);
+}
+
+QString fitRight(const QString &text, int cells) {
+    if (cells <= 0)
+        return {};
+    int used = 0;
+    const QString fitted = cut(text, cells, &used);
+    return blanks(cells - used) + fitted;
+}
+
+QString fitCentred(const QString &text, int cells) {
+    if (cells <= 0)
+        return {};
+    int used = 0;
+    const QString fitted = cut(text, cells, &used);
+    const int before = (cells - used) / 2;
+    return blanks(before) + fitted + blanks(cells - used - before);
+}
+
+QString cformat(const QString &text, int cells, int alignment) {
+    switch (alignment) {
+    case 0: {
+        QString fitted = fitLeft(text, cells);
+        while (fitted.endsWith(QLatin1Char(' ')))
+            fitted.chop(1);
+        return fitted;
+    }
+    case 1:
+        return fitRight(text, cells);
+    default:
+        return fitCentred(text, cells);
+    }
+}
+
+TablePrintLayout::TablePrintLayout(const QList<PrintColumn> &columns, const PageSettings &settings,
+                                   QSize sheet)
+    : m_input(columns), m_sheet(sheet), m_top(marginTwips(settings.top)),
+      m_bottom(marginTwips(settings.bottom)), m_left(marginTwips(settings.left)),
+      m_right(marginTwips(settings.right)) {
+    qint64 x = m_left;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const PrintColumn &input = columns.at(i);
+        Column column;
+        column.alignment = input.alignment;
+        if (input.shown) {
+            const qint64 cells = std::llround(input.widthTwips) / ScreenTwipsPerCell;
+            column.paper = PaperTwipsPerCell * cells;
+            column.cells = static_cast<int>(cells - 1);
+        }
+        column.x = i == 0 ? m_left + 50 : x;
+        x += column.paper;
+        m_tableWidth += column.paper;
+        m_columns << column;
+    }
+}
+
+TablePrintLayout::Room TablePrintLayout::room() const {
+    if (m_sheet.height() - m_top - m_bottom <= LeastHeight)
+        return Room::TooLow;
+    if (m_sheet.width() - m_left - m_right < m_tableWidth)
+        return Room::TooNarrow;
+    return Room::Enough;
+}
+
+qint64 TablePrintLayout::rowsPerPage() const {
+    return (m_sheet.height() - m_bottom - m_top) / RowHeight;
+}
+
+qint64 TablePrintLayout::pageCount(qint64 rowCount) const {
+    const qint64 perPage = rowsPerPage() - 2;
+    if (perPage <= 0)
+        return 1;
+    return (rowCount + 2 + perPage - 1) / perPage;
+}
+
+qint64 TablePrintLayout::pageTableTop(int page) const {
+    return page == 1 ? m_top + TitleSpace : m_top;
+}
+
+qint64 TablePrintLayout::firstCardOn(int page) const {
+    // Page 1 holds R0 - 4 cards, every further page R0 - 2.
+    if (page <= 1)
+        return 0;
+    return (rowsPerPage() - 4) + (page - 2) * (rowsPerPage() - 2);
+}
+
+qint64 TablePrintLayout::cardsOn(int page, qint64 rowCount) const {
+    const qint64 rows = (m_sheet.height() - m_bottom - pageTableTop(page) - RowHeight) / RowHeight;
+    const qint64 left = rowCount - firstCardOn(page);
+    return std::max<qint64>(0, std::min(rows, left + 1) - 1);
+}
+
+PrintPage TablePrintLayout::page(int page, qint64 rowCount, const RowText &row,
+                                 const QString &title, QDate today) const {
+    PrintPage result;
+    const qint64 cards = cardsOn(page, rowCount);
+    result.ops.reserve((cards + 1) * (m_columns.size() + 1) + m_columns.size() + 8);
+    auto text = [&result](qint64 x, qint64 y, int size, const QString &value, int cells = -1,
+                          int alignment = 0) {
+        PrintOp op;
+        op.kind = PrintOp::Kind::Text;
+        op.x = x;
+        op.y = y;
+        op.size = size;
+        op.text = value;
+        op.cells = cells;
+        op.alignment = alignment;
+        result.ops << op;
+    };
+    auto line = [&result](PrintOp::Kind kind, qint64 x1, qint64 y1, qint64 x2, qint64 y2,
+                          int width) {
+        PrintOp op;
+        op.kind = kind;
+        op.x = x1;
+        op.y = y1;
+        op.x2 = x2;
+        op.y2 = y2;
+        op.width = width;
+        result.ops << op;
+    };
+
+    const qint64 pages = pageCount(rowCount);
+    const qint64 y0 = pageTableTop(page);
+    if (page == 1 && !title.isEmpty())
+        text(m_left + m_tableWidth / 2 - 1400, m_top + 20, 24, title);
+    const qint64 rows = cards + 1;
+    line(PrintOp::Kind::Box, m_left, y0, m_left + m_tableWidth, y0 + RowHeight * rows, 20);
+
+    for (qsizetype j = 0; j < m_columns.size(); ++j) {
+        const Column &column = m_columns.at(j);
+        text(column.x, y0 + 100, 10, fitCentred(m_input.at(j).caption.trimmed(), column.cells),
+             column.cells, 2);
+    }
+    line(PrintOp::Kind::Line, m_left, y0 + RowHeight, m_left + m_tableWidth, y0 + RowHeight, 20);
+
+    qint64 y = y0;
+    const qint64 first = firstCardOn(page);
+    for (qint64 k = 0; k < cards; ++k) {
+        y += RowHeight;
+        const QStringList fields = row(first + k);
+        for (qsizetype j = 0; j < m_columns.size() && j < fields.size(); ++j) {
+            if (fields.at(j).isEmpty())
+                continue; // a field with no value draws nothing
+            const Column &column = m_columns.at(j);
+            text(column.x, y + 100, 10, cformat(fields.at(j), column.cells, column.alignment),
+                 column.cells, column.alignment);
+        }
+        line(PrintOp::Kind::Line, m_left, y + RowHeight, m_left + m_tableWidth, y + RowHeight, 10);
+    }
+
+    text(m_left + 1000, y + 500, 10,
+         QStringLiteral("打印日期：") + today.toString(QStringLiteral("yyyy-MM-dd")));
+    text(m_left + 5000, y + 500, 10,
+         QStringLiteral("第： %1 页 / 共： %2 页  ").arg(page).arg(pages));
+    for (qsizetype j = 1; j < m_columns.size(); ++j) {
+        const qint64 x = m_columns.at(j).x - 30;
+        line(PrintOp::Kind::Line, x, y0, x, y0 + RowHeight * rows, 10);
+    }
+    return result;
+}
+
+QString TablePrintLayout::defaultTitle(QDate today) {
+    return QStringLiteral("%1年儿童建卡数据库").arg(today.year(), 4, 10, QLatin1Char('0'));
+}
+
+} // namespace mirelto::cards
