@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n
   libsodium-dev libicu-dev libsqlite3-dev
   libgtest-dev libbenchmark-dev
   fonts-wqy-microhei fontconfig

@@ -7,6 +7,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 #include "widgets/TerminationSignals.h"
+#include "widgets/Translations.h"
 
 #include <QApplication>
 
@@ -15,6 +16,7 @@ using namespace mirelto;
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     widgets::installFontSubstitutes();
+    widgets::installChineseTranslations();
     widgets::MessageBox::setProgramTitle(QStringLiteral("Mirelto"));
     widgets::quitOnTerminationSignals();
 

@@ -6,7 +6,10 @@
 #include "cards/ui/CardTablePrintJob.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
+#include "widgets/Translations.h"
 
+#include <QAction>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QtTest>
@@ -203,6 +206,19 @@ void TstTablePrint::grabPreviewPages() {
     runTool(QStringLiteral("pdftoppm"),
             {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), pdf,
              out + QStringLiteral("/cardtable")});
+    // The preview window as the operator sees it, on two facing pages.
+    widgets::installChineseTranslations();
+    QPrinter previewPrinter(QPrinter::HighResolution);
+    auto preview = job.preview(previewPrinter);
+    preview->resize(1000, 760);
+    preview->show();
+    QVERIFY(QTest::qWaitForWindowExposed(preview.get()));
+    for (QAction *action : preview->findChildren<QAction *>()) {
+        if (action->text().contains(QStringLiteral("acing")))
+            action->trigger();
+    }
+    QTest::qWait(500);
+    preview->grab().save(out + QStringLiteral("/cardtable-preview.png"));
 }
 
 QTEST_MAIN(TstTablePrint)

@@ -101,15 +101,19 @@ bool CardTablePrintJob::printTo(QPrinter &printer) {
                                    m_today);
 }
 
+std::unique_ptr<QPrintPreviewDialog> CardTablePrintJob::preview(QPrinter &printer) {
+    setUpPrinter(printer);
+    auto dialog = std::make_unique<QPrintPreviewDialog>(&printer, m_parent);
+    dialog->setWindowTitle(QStringLiteral("打印预览"));
+    connect(dialog.get(), &QPrintPreviewDialog::paintRequested, this, &CardTablePrintJob::paint);
+    return dialog;
+}
+
 bool CardTablePrintJob::run() {
     if (!build(0))
         return false;
     QPrinter printer(QPrinter::HighResolution);
-    setUpPrinter(printer);
-    QPrintPreviewDialog preview(&printer, m_parent);
-    preview.setWindowTitle(QStringLiteral("打印预览"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, &CardTablePrintJob::paint);
-    preview.exec();
+    preview(printer)->exec();
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QPrintPreviewDialog;
 class QPrinter;
 class QWidget;
 
@@ -42,6 +43,10 @@ public:
     const TablePrintLayout *layout() const { return m_layout.get(); }
     QString title() const { return m_title; }
     QSize sheet() const { return m_sheet; }
+
+    // The preview window over printer, for a job already built (run() shows
+    // it modally).
+    std::unique_ptr<QPrintPreviewDialog> preview(QPrinter &printer);
 
     // The printer set up for the job's paper, orientation and sheet.
     void setUpPrinter(QPrinter &printer);
