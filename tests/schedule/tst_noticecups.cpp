@@ -1,8 +1,9 @@
-// Printing the notice through a real print service: a cups-pdf queue as the
-// system's default printer catches the job as a PDF, whose text must be the
-// notice's.
+// Printing through a real print service: a cups-pdf queue as the system's
+// default printer catches each job as a PDF. The notice's text must be the
+// notice's; the card table must come out on the pages its layout counts.
 #include "TempFolder.h"
 
+#include "cards/ui/CardTablePrintJob.h"
 #include "schedule/ui/MainPanel.h"
 #include "shell/ui/FrmGen.h"
 #include "store/DataFiles.h"
@@ -148,6 +149,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void noticeComesOutOfTheDefaultPrinter();
+    void cardTableComesOutOnItsPages();
 
 private:
     std::unique_ptr<QProcess> m_cupsd; // only when this test started the service
@@ -260,6 +262,40 @@ void TstNoticeCups::noticeComesOutOfTheDefaultPrinter() {
     QFile::remove(pdf);
     QString why;
     QVERIFY2(sameTextUpToGlyphNames(printed, expected, &why), qPrintable(why));
+}
+
+void TstNoticeCups::cardTableComesOutOnItsPages() {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        QFAIL("pdfinfo is missing (poppler-utils, in scripts/install-deps.sh)");
+    // A4 with 20 mm margins: 32 cards on the first page and 34 on the others,
+    // so 70 cards take three pages.
+    cards::CardTablePrintJob::Source source;
+    source.columns = {{true, 850, 0, QStringLiteral("编号")},
+                      {true, 1100, 0, QStringLiteral("父名")}};
+    source.rowCount = 70;
+    source.row = [](qint64 i) {
+        return QStringList{QString::number(i + 1), QStringLiteral("张%1").arg(i + 1)};
+    };
+    cards::PageSettings a4;
+    a4.top = a4.bottom = a4.left = a4.right = 20;
+    cards::CardTablePrintJob job(source, a4, nullptr);
+    QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+    QVERIFY(printer.isValid());
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+    QVERIFY(job.printTo(printer));
+    QCOMPARE(job.layout()->pageCount(70), 3);
+
+    const QStringList folders = outputFolders();
+    QString pdf;
+    QTRY_VERIFY2_WITH_TIMEOUT(!(pdf = newestPdfSince(folders, started)).isEmpty(),
+                              "no PDF of the card table appeared", 60000);
+    auto pages = [&pdf] {
+        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                                                  .match(run(QStringLiteral("pdfinfo"), {pdf}).out);
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(pages(), 3, 20000);
+    QFile::remove(pdf);
 }
 
 QTEST_MAIN(TstNoticeCups)
