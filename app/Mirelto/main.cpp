@@ -3,11 +3,8 @@
 #include "shell/ui/FrmLogin.h"
 #include "store/CardFileAccess.h"
 #include "store/DataFiles.h"
-#include "store/DataFolder.h"
-#include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
-#include "widgets/TerminationSignals.h"
-#include "widgets/Translations.h"
+#include "widgets/ProgramStart.h"
 
 #include <QApplication>
 
@@ -15,20 +12,9 @@ using namespace mirelto;
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    widgets::installFontSubstitutes();
-    widgets::installChineseTranslations();
-    widgets::MessageBox::setProgramTitle(QStringLiteral("Mirelto"));
-    widgets::quitOnTerminationSignals();
-
-    QString folderError;
-    QString folderNotice;
-    const QString folder = store::DataFolder::prepared(&folderError, &folderNotice);
-    if (folder.isEmpty()) {
-        widgets::MessageBox::inform(nullptr, folderError, widgets::MessageBox::Icon::Critical);
+    const QString folder = widgets::startProgram(QStringLiteral("Mirelto"));
+    if (folder.isEmpty())
         return 1;
-    }
-    if (!folderNotice.isEmpty())
-        widgets::MessageBox::inform(nullptr, folderNotice, widgets::MessageBox::Icon::Information);
 
     // The card-file lock comes first: the card file is opened only under it,
     // so a rebuild never replaces the file under a running Mirelto.

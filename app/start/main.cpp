@@ -2,11 +2,8 @@
 // rebuild, behind the password of the main program.
 #include "setup/ui/frmLogin1.h"
 #include "store/DataFiles.h"
-#include "store/DataFolder.h"
-#include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
-#include "widgets/TerminationSignals.h"
-#include "widgets/Translations.h"
+#include "widgets/ProgramStart.h"
 
 #include <QApplication>
 
@@ -14,21 +11,10 @@ using namespace mirelto;
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    widgets::installFontSubstitutes();
-    widgets::installChineseTranslations();
-    widgets::MessageBox::setProgramTitle(QStringLiteral("Start"));
-
-    widgets::quitOnTerminationSignals();
-
-    QString folderError;
-    QString folderNotice;
-    const QString folder = store::DataFolder::prepared(&folderError, &folderNotice);
-    if (folder.isEmpty()) {
-        widgets::MessageBox::inform(nullptr, folderError, widgets::MessageBox::Icon::Critical);
+    const QString folder = widgets::startProgram(QStringLiteral("Start"));
+    if (folder.isEmpty())
         return 1;
-    }
-    if (!folderNotice.isEmpty())
-        widgets::MessageBox::inform(nullptr, folderNotice, widgets::MessageBox::Icon::Information);
+
     store::DataFiles files;
     QStringList errors;
     store::DataFileSetup::prepare(folder, &files, &errors);
