@@ -24,6 +24,10 @@ public:
                     const QString &caption = {});
     // A one-line input box; Cancel or closing gives the empty text.
     static QString input(QWidget *parent, const QString &prompt, const QString &caption = {});
+    // A one-line box for a secret: what is typed is masked; Cancel or closing
+    // gives nothing, so it can be told from an empty entry.
+    static std::optional<QString> inputSecret(QWidget *parent, const QString &prompt,
+                                              const QString &caption = {});
 
     // The caption of boxes that name none: "Mirelto" or "Start".
     static void setProgramTitle(const QString &title);
@@ -31,16 +35,19 @@ public:
 
     // Test seam: while set, boxes are not shown. The next question gets the
     // queued answer (Yes when none is queued), the next input box the queued
-    // text; every box is recorded.
+    // text (a cancel when none is queued); every box is recorded.
     struct Shown {
         QString text;
         QString caption;
         Icon icon = Icon::None;
         bool question = false;
+        bool masked = false;
     };
     static void setHeadless(bool headless);
     static void setNextAnswer(bool yes);
     static void setNextInput(const QString &text);
+    // The next input box is cancelled.
+    static void setNextCancel();
     static QList<Shown> &shown();
     static void clear();
 };

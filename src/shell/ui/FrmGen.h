@@ -21,6 +21,10 @@ namespace mirelto::schedule {
 class MainPanel;
 }
 
+namespace mirelto::settings {
+class SettingsPanel;
+}
+
 namespace mirelto::shell {
 
 class FrmGenPanel;
@@ -47,6 +51,7 @@ public:
     static QString marqueeCaption(int step);
 
     schedule::MainPanel *mainPanel() const { return m_mainPanel; }
+    settings::SettingsPanel *settingsPanel() const { return m_settings; }
     QWidget *Picture1(int index) const;
     QLabel *LabSel(int index) const { return m_LabSel.at(static_cast<size_t>(index)); }
     MenuLook menuLook(int index) const { return m_looks.at(static_cast<size_t>(index)); }
@@ -131,6 +136,7 @@ private:
     schedule::MainPanel *m_mainPanel = nullptr;
     FrmGenPanel *m_cardPanel = nullptr;
     FrmGenPanel *m_settingsPanel = nullptr;
+    settings::SettingsPanel *m_settings = nullptr;
     QLabel *m_LabAll = nullptr;
 
     QLabel *m_LabTime = nullptr;

@@ -1,0 +1,18 @@
+#include "InputMethodFramework.h"
+
+namespace mirelto::settings {
+
+QString InputMethodFramework::neighbour(const QStringList &order, const QString &current,
+                                        int step) {
+    if (order.isEmpty())
+        return {};
+    const qsizetype at = qMax<qsizetype>(order.indexOf(current), 0);
+    const qsizetype size = order.size();
+    return order.at(((at + step) % size + size) % size);
+}
+
+QList<InputMethod> NoInputMethods::installed() {
+    return {{QStringLiteral("keyboard-us"), QStringLiteral("English (American)"), false}};
+}
+
+} // namespace mirelto::settings
