@@ -6,6 +6,11 @@
 #include <QPalette>
 #include <QWidget>
 
+// The arrow picture lives in this static library's resources.
+static void initSettingsResources() {
+    Q_INIT_RESOURCE(settings);
+}
+
 namespace mirelto::settings::look {
 
 void paintEntry(QWidget *entry) {
@@ -19,6 +24,17 @@ void paintButton(QWidget *button) {
     QPalette palette = button->palette();
     palette.setColor(QPalette::Button, ButtonBackground);
     button->setPalette(palette);
+}
+
+void compactList(QWidget *list) {
+    static const bool registered = (initSettingsResources(), true);
+    Q_UNUSED(registered)
+    list->setStyleSheet(
+        QStringLiteral("QComboBox { background-color: rgb(192, 247, 175); border: 1px solid "
+                       "rgb(128, 128, 128); padding: 0px 0px 0px 2px; }"
+                       "QComboBox::drop-down { width: 12px; border-left: 1px solid "
+                       "rgb(160, 160, 160); background-color: rgb(224, 224, 224); }"
+                       "QComboBox::down-arrow { image: url(:/settings/down-arrow.png); }"));
 }
 
 namespace {

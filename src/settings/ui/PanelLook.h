@@ -17,6 +17,8 @@ inline const QColor HeadingColour(255, 128, 0);
 
 void paintEntry(QWidget *entry);
 void paintButton(QWidget *button);
+// A narrow drop-down arrow, so "2030年" fits in a list 57 pixels wide.
+void compactList(QWidget *list);
 // An orange bold heading or a plain label, sized to its text.
 QLabel *heading(QWidget *panel, const QString &name, const QString &text, int x, int y);
 QLabel *label(QWidget *panel, const QString &name, const QString &text, int x, int y);

@@ -25,6 +25,7 @@ QComboBox *wordList(QWidget *panel, const QString &name, const QStringList &word
     list->setCurrentIndex(-1);
     list->setMaxVisibleItems(12);
     look::paintEntry(list);
+    look::compactList(list);
     return list;
 }
 
@@ -89,6 +90,7 @@ void ReminderEditor::buildControls(QWidget *panel) {
     m_Cmbtellf->setCurrentIndex(0);
     m_Cmbtellf->setMaxVisibleItems(12);
     look::paintEntry(m_Cmbtellf);
+    look::compactList(m_Cmbtellf);
 
     m_ListTell = new QListWidget(panel);
     m_ListTell->setObjectName(QStringLiteral("ListTell"));
