@@ -11,6 +11,7 @@ packages=(
   fonts-wqy-microhei fontconfig
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
   xvfb xauth
+  fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6 dbus-daemon dbus-x11
 )
 
 missing=()
