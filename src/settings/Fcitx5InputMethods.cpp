@@ -100,6 +100,16 @@ QList<InputMethod> Fcitx5InputMethods::installed() {
     return methods;
 }
 
+QStringList Fcitx5InputMethods::order() {
+    Group group;
+    QStringList names;
+    if (readGroup(&group)) {
+        for (const auto &item : group.items)
+            names << item.first;
+    }
+    return names;
+}
+
 QString Fcitx5InputMethods::current() {
     bool ok = false;
     const QVariantList reply = m_controller.call(QStringLiteral("CurrentInputMethod"), {}, &ok);

@@ -17,6 +17,7 @@ public:
 
     QString kind() const override { return QStringLiteral("fcitx5"); }
     QList<InputMethod> installed() override;
+    QStringList order() override;
     QString current() override;
     bool activate(const QString &name) override;
     bool applyOrder(const QStringList &names) override;

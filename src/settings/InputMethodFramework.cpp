@@ -11,6 +11,13 @@ QString InputMethodFramework::neighbour(const QStringList &order, const QString 
     return order.at(((at + step) % size + size) % size);
 }
 
+QStringList InputMethodFramework::order() {
+    QStringList names;
+    for (const InputMethod &method : installed())
+        names << method.name;
+    return names;
+}
+
 QList<InputMethod> NoInputMethods::installed() {
     return {{QStringLiteral("keyboard-us"), QStringLiteral("English (American)"), false}};
 }

@@ -26,6 +26,8 @@ public:
     // A short name for messages and tests ("fcitx5", "ibus", "none").
     virtual QString kind() const = 0;
     virtual QList<InputMethod> installed() = 0;
+    // Just the names, in order: what switching needs, and cheaper to ask.
+    virtual QStringList order();
     // The active one's name; empty when the framework cannot say.
     virtual QString current() = 0;
     virtual bool activate(const QString &name) = 0;

@@ -47,9 +47,7 @@ void InputMethodSwitcher::applyPending() {
     m_pending = 0;
     if (steps == 0)
         return;
-    QStringList order;
-    for (const InputMethod &method : m_framework.installed())
-        order << method.name;
+    const QStringList order = m_framework.order();
     if (order.size() < 2)
         return; // next and previous are the one layout there is
     m_target = InputMethodFramework::neighbour(order, m_framework.current(), steps);
