@@ -131,7 +131,7 @@ private slots:
     void grabs();
 
 private:
-    std::unique_ptr<shell::FrmGen> openPanel();
+    std::unique_ptr<shell::FrmGen> openPanel(bool open = true);
     void addRecord(const QStringList &fields);
     QList<QStringList> stored();
 
@@ -163,14 +163,15 @@ void TstSettingsPanel::cleanup() {
     m_folder.reset();
 }
 
-std::unique_ptr<shell::FrmGen> TstSettingsPanel::openPanel() {
+std::unique_ptr<shell::FrmGen> TstSettingsPanel::openPanel(bool open) {
     auto frm = std::make_unique<shell::FrmGen>(m_files);
     frm->Timer1()->stop();
     frm->show();
     frm->activateWindow();
     if (!QTest::qWaitForWindowActive(frm.get()))
         qWarning("window not active");
-    frm->labSelClick(2);
+    if (open)
+        frm->labSelClick(2);
     return frm;
 }
 
@@ -497,8 +498,8 @@ void TstSettingsPanel::noFrameworkListsTheKeyboard() {
 
 void TstSettingsPanel::focusSwitchesInputMethod() {
     m_fake->methods = {Us, Pinyin};
-    auto frm = openPanel();
-    frm->labSelClick(0);
+    // The name boxes switch from the start, before the settings panel was ever opened.
+    auto frm = openPanel(false);
     schedule::MainPanel *panel = frm->mainPanel();
     auto settle = [] {
         for (int i = 0; i < 3; ++i)
