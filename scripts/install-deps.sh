@@ -12,6 +12,7 @@ packages=(
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
   xvfb xauth
   fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6 dbus-daemon dbus-x11
+  ibus ibus-libpinyin libglib2.0-bin dconf-service dconf-gsettings-backend
 )
 
 missing=()

@@ -23,7 +23,7 @@ public:
     const QString &service() const { return m_service; }
     int timeoutMs() const { return m_timeoutMs; }
 
-    static constexpr int QuietAfterTimeoutMs = 5000;
+    static constexpr int QuietAfterTimeoutMs = 3000;
 
 private:
     QDBusConnection m_bus;

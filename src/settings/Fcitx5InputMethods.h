@@ -12,8 +12,8 @@ class Fcitx5InputMethods : public InputMethodFramework {
 public:
     static const QString Service;
 
-    explicit Fcitx5InputMethods(const QDBusConnection &bus, int timeoutMs = 300);
-    static bool isRunning(QDBusConnection &bus, int timeoutMs = 300);
+    explicit Fcitx5InputMethods(const QDBusConnection &bus, int timeoutMs = 1000);
+    static bool isRunning(QDBusConnection &bus, int timeoutMs = 1000);
 
     QString kind() const override { return QStringLiteral("fcitx5"); }
     QList<InputMethod> installed() override;

@@ -1,6 +1,7 @@
 #include "InputMethodFrameworks.h"
 
 #include "Fcitx5InputMethods.h"
+#include "IBusInputMethods.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -31,6 +32,14 @@ std::unique_ptr<InputMethodFramework> detectInputMethodFramework() {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (Fcitx5InputMethods::isRunning(bus))
             return std::make_unique<Fcitx5InputMethods>(bus);
+    }
+    // IBus keeps a bus of its own.
+    if (const auto address = IBusInputMethods::findAddress()) {
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(*address, QStringLiteral("mirelto-ibus"));
+        if (IBusInputMethods::isRunning(bus))
+            return std::make_unique<IBusInputMethods>(bus);
+        QDBusConnection::disconnectFromBus(QStringLiteral("mirelto-ibus"));
     }
     return std::make_unique<NoInputMethods>();
 }

@@ -6,7 +6,8 @@
 
 namespace mirelto::settings {
 
-// The framework running on this desktop: Fcitx5, else the plain keyboard alone.
+// The framework running on this desktop: Fcitx5, else IBus, else the plain
+// keyboard alone.
 std::unique_ptr<InputMethodFramework> detectInputMethodFramework();
 
 // The one framework the program's windows use, detected on first use.

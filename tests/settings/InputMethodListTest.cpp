@@ -2,6 +2,7 @@
 // arrows, and the hidden names that move with the shown ones.
 #include "settings/InputMethodList.h"
 #include "QtPrinters.h"
+#include "settings/IBusInputMethods.h"
 #include "settings/InputMethodFramework.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,20 @@ INSTANTIATE_TEST_SUITE_P(Steps, Neighbour,
 
 TEST(Neighbour, EmptyOrderGivesNothing) {
     EXPECT_TRUE(InputMethodFramework::neighbour({}, QStringLiteral("x"), 1).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(IBusPreloadList, ReadsAndWritesTheSettingsForm) {
+    EXPECT_EQ(IBusInputMethods::parseList(QStringLiteral("['xkb:us::eng', 'libpinyin']")),
+              (QStringList{QStringLiteral("xkb:us::eng"), QStringLiteral("libpinyin")}));
+    EXPECT_TRUE(IBusInputMethods::parseList(QStringLiteral("@as []")).isEmpty());
+    const QStringList odd = {QStringLiteral("it's"), QStringLiteral("back\\slash"),
+                             QStringLiteral("拼音")};
+    EXPECT_EQ(IBusInputMethods::parseList(IBusInputMethods::formatList(odd)), odd);
+    EXPECT_EQ(IBusInputMethods::formatList({QStringLiteral("a'b")}), QStringLiteral("['a\\'b']"));
 }
 
 } // namespace

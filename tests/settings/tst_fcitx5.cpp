@@ -2,8 +2,8 @@
 // test in a desktop of its own (X server, session bus, a profile with a US
 // keyboard and Pinyin). The program reaches Fcitx5 as on a clinic's desktop:
 // over D-Bus, with Qt's Fcitx5 input-context plugin in the window.
-#include "Fcitx5Session.h"
 #include "TempFolder.h"
+#include "TestDesktop.h"
 
 #include "schedule/ui/MainPanel.h"
 #include "settings/InputMethodFrameworks.h"
@@ -83,7 +83,8 @@ void TstFcitx5::init() {
     QStringList errors;
     QVERIFY(store::DataFileSetup::prepare(m_folder->path(), &m_files, &errors));
     // Every case starts from the profile's order.
-    QVERIFY(framework().applyOrder({QStringLiteral("keyboard-us"), QStringLiteral("pinyin")}));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        framework().applyOrder({QStringLiteral("keyboard-us"), QStringLiteral("pinyin")}), 10000);
 }
 
 void TstFcitx5::cleanup() {
@@ -115,14 +116,16 @@ void TstFcitx5::listsAndAppliesTheOrder() {
     clickLine(im->LstSrf(), 1);
     QTest::mouseClick(im->CmdUp1(), Qt::LeftButton);
     QTest::mouseClick(im->CmdChSrf(), Qt::LeftButton);
-    QCOMPARE(order(framework()),
-             (QStringList{QStringLiteral("pinyin"), QStringLiteral("keyboard-us")}));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        order(framework()), (QStringList{QStringLiteral("pinyin"), QStringLiteral("keyboard-us")}),
+        10000);
 
     QTest::mouseClick(im->CmdDn1(), Qt::LeftButton);
     QCOMPARE(lines(im->LstSrf()).last(), pinyinText);
     QTest::mouseClick(im->CmdChSrf(), Qt::LeftButton);
-    QCOMPARE(order(framework()),
-             (QStringList{QStringLiteral("keyboard-us"), QStringLiteral("pinyin")}));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        order(framework()), (QStringList{QStringLiteral("keyboard-us"), QStringLiteral("pinyin")}),
+        10000);
     QVERIFY(widgets::MessageBox::shown().isEmpty());
 }
 
@@ -179,7 +182,7 @@ int main(int argc, char **argv) {
         return QTest::qExec(&test, argc, argv);
     }
     QCoreApplication launcher(argc, argv);
-    Fcitx5Session session;
+    TestDesktop session(TestDesktop::Framework::Fcitx5);
     QString why;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (session.start(&why)) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// A throw-away desktop for the Fcitx5 test: its own X server, session bus and
-// Fcitx5 whose profile holds a US keyboard and Pinyin. Everything lives in a
-// temporary folder and is ended in reverse order (Fcitx5 before its X server).
+// A throw-away desktop for the input-method tests: its own X server, session
+// bus and input-method framework (Fcitx5 or IBus) holding a US keyboard and
+// Pinyin. Everything lives in a temporary folder and is ended in reverse
+// order (the framework before its X server).
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -16,13 +17,20 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-class Fcitx5Session {
+#include <functional>
+
+class TestDesktop {
 public:
-    ~Fcitx5Session() { stop(); }
+    enum class Framework { Fcitx5, IBus };
+
+    explicit TestDesktop(Framework framework) : m_framework(framework) {}
+    ~TestDesktop() { stop(); }
 
     // Starts everything; on failure *why says what could not start.
     bool start(QString *why) {
-        for (const char *tool : {"Xvfb", "dbus-daemon", "fcitx5"}) {
+        const char *frameworkTool = m_framework == Framework::Fcitx5 ? "fcitx5" : "ibus-daemon";
+        const char *settingsTool = m_framework == Framework::IBus ? "gsettings" : "dbus-daemon";
+        for (const char *tool : {"Xvfb", "dbus-daemon", frameworkTool, settingsTool}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
                 *why = QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool));
                 return false;
@@ -32,7 +40,9 @@ public:
             *why = QStringLiteral("no temporary folder for the Fcitx5 profile");
             return false;
         }
-        return startX(why) && startBus(why) && startFcitx(why);
+        if (!startX(why) || !startBus(why))
+            return false;
+        return m_framework == Framework::Fcitx5 ? startFcitx(why) : startIBus(why);
     }
 
     // The environment a program needs to be a client of this desktop.
@@ -49,7 +59,13 @@ public:
     }
 
     void stop() {
-        if (m_fcitx.state() != QProcess::NotRunning) {
+        if (m_framework == Framework::IBus && m_imProcess.state() != QProcess::NotRunning) {
+            m_imProcess.terminate();
+            if (!m_imProcess.waitForFinished(3000))
+                m_imProcess.kill();
+            m_imProcess.waitForFinished(1000);
+        }
+        if (m_imProcess.state() != QProcess::NotRunning) {
             // Ask Fcitx5 to end while its X server is still there.
             QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, busName());
             bus.call(QDBusMessage::createMethodCall(
@@ -57,9 +73,9 @@ public:
                          QStringLiteral("org.fcitx.Fcitx.Controller1"), QStringLiteral("Exit")),
                      QDBus::Block, 1000);
             QDBusConnection::disconnectFromBus(busName());
-            if (!m_fcitx.waitForFinished(3000)) {
-                m_fcitx.kill();
-                m_fcitx.waitForFinished(1000);
+            if (!m_imProcess.waitForFinished(3000)) {
+                m_imProcess.kill();
+                m_imProcess.waitForFinished(1000);
             }
         }
         for (QProcess *process : {&m_bus, &m_x}) {
@@ -127,6 +143,10 @@ private:
     }
 
     bool startBus(QString *why) {
+        // Services the bus starts (the settings service) live in the temporary home too.
+        QProcessEnvironment env = environment();
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        m_bus.setProcessEnvironment(env);
         m_bus.start(QStringLiteral("dbus-daemon"),
                     {QStringLiteral("--session"), QStringLiteral("--nofork"),
                      QStringLiteral("--print-address=1")});
@@ -140,12 +160,44 @@ private:
         return false;
     }
 
+    bool startIBus(QString *why) {
+        // The engine order lives in the desktop settings, on this bus.
+        QProcess settings;
+        settings.setProcessEnvironment(environment());
+        settings.start(QStringLiteral("gsettings"),
+                       {QStringLiteral("set"), QStringLiteral("org.freedesktop.ibus.general"),
+                        QStringLiteral("preload-engines"),
+                        QStringLiteral("['xkb:us::eng', 'libpinyin']")});
+        if (!settings.waitForFinished(10000) || settings.exitCode() != 0) {
+            *why = QStringLiteral("gsettings could not store the IBus engines");
+            return false;
+        }
+        m_imProcess.setProcessEnvironment(environment());
+        m_imProcess.setProcessChannelMode(QProcess::MergedChannels);
+        m_imProcess.setStandardOutputFile(path(QStringLiteral("ibus.log")));
+        m_imProcess.start(QStringLiteral("ibus-daemon"),
+                          {QStringLiteral("--xim=false"), QStringLiteral("--panel=disable"),
+                           QStringLiteral("--replace")});
+        if (!m_imProcess.waitForStarted(3000)) {
+            *why = QStringLiteral("ibus-daemon could not start");
+            return false;
+        }
+        const QString busDir = path(QStringLiteral("config/ibus/bus"));
+        const bool up =
+            waitFor([&] { return !QDir(busDir).entryList(QDir::Files).isEmpty(); }, 10000);
+        if (!up)
+            *why = QStringLiteral("ibus-daemon did not write its address");
+        QThread::msleep(500);
+        return up;
+    }
+
     bool startFcitx(QString *why) {
-        m_fcitx.setProcessEnvironment(environment());
-        m_fcitx.setProcessChannelMode(QProcess::MergedChannels);
-        m_fcitx.setStandardOutputFile(path(QStringLiteral("fcitx5.log")));
-        m_fcitx.start(QStringLiteral("fcitx5"), {QStringLiteral("--disable=wayland,waylandim")});
-        if (!m_fcitx.waitForStarted(3000)) {
+        m_imProcess.setProcessEnvironment(environment());
+        m_imProcess.setProcessChannelMode(QProcess::MergedChannels);
+        m_imProcess.setStandardOutputFile(path(QStringLiteral("fcitx5.log")));
+        m_imProcess.start(QStringLiteral("fcitx5"),
+                          {QStringLiteral("--disable=wayland,waylandim")});
+        if (!m_imProcess.waitForStarted(3000)) {
             *why = QStringLiteral("fcitx5 could not start");
             return false;
         }
@@ -162,20 +214,32 @@ private:
                 return !reply.arguments().isEmpty() && reply.arguments().first().toBool();
             },
             10000);
+        // Fcitx5 loads Pinyin after its controller is on the bus and answers
+        // nothing meanwhile; its log says when it is done.
+        const bool ready = up && waitFor(
+                                     [&] {
+                                         QFile log(path(QStringLiteral("fcitx5.log")));
+                                         return log.open(QIODevice::ReadOnly) &&
+                                                log.readAll().contains("Loaded addon pinyin");
+                                     },
+                                     15000);
         QDBusConnection::disconnectFromBus(busName());
+        if (up && !ready)
+            *why = QStringLiteral("fcitx5 did not load Pinyin");
         if (!up) {
             QFile log(path(QStringLiteral("fcitx5.log")));
             log.open(QIODevice::ReadOnly);
             *why = QStringLiteral("fcitx5 did not come up on its bus: ") +
                    QString::fromUtf8(log.readAll().right(400));
         }
-        return up;
+        return ready;
     }
 
+    Framework m_framework;
     QTemporaryDir m_dir;
     QString m_display;
     QString m_busAddress;
     QProcess m_x;
     QProcess m_bus;
-    QProcess m_fcitx;
+    QProcess m_imProcess;
 };
