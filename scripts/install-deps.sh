@@ -14,6 +14,8 @@ packages=(
   dpkg-dev desktop-file-utils
   xvfb xauth
   xdg-utils
+  fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6 dbus-daemon dbus-x11
+  ibus ibus-libpinyin libglib2.0-bin dconf-service dconf-gsettings-backend
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QList>
 #include <QPushButton>
 #include <QQueue>
@@ -14,7 +15,7 @@ struct SeamState {
     QString title = QStringLiteral("Mirelto");
     bool headless = false;
     QQueue<bool> answers;
-    QQueue<QString> inputs;
+    QQueue<std::optional<QString>> inputs;
     QList<MessageBox::Shown> shown;
 };
 
@@ -41,6 +42,20 @@ QMessageBox::Icon toQt(MessageBox::Icon icon) {
 
 QString captionOr(const QString &caption) {
     return caption.isEmpty() ? state().title : caption;
+}
+
+std::optional<QString> runInput(QWidget *parent, const QString &prompt, const QString &caption,
+                                QLineEdit::EchoMode echo, const QString &defaultText = {}) {
+    QInputDialog dialog(parent);
+    dialog.setTextValue(defaultText);
+    dialog.setWindowTitle(captionOr(caption));
+    dialog.setLabelText(prompt);
+    dialog.setTextEchoMode(echo);
+    dialog.setOkButtonText(QStringLiteral("确定"));
+    dialog.setCancelButtonText(QStringLiteral("取消"));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 } // namespace
@@ -84,16 +99,16 @@ QString MessageBox::input(QWidget *parent, const QString &prompt, const QString 
                           const QString &defaultText) {
     state().shown << Shown{prompt, captionOr(caption), Icon::None, true};
     if (state().headless)
-        return state().inputs.isEmpty() ? defaultText : state().inputs.dequeue();
-    QInputDialog dialog(parent);
-    dialog.setTextValue(defaultText);
-    dialog.setWindowTitle(captionOr(caption));
-    dialog.setLabelText(prompt);
-    dialog.setOkButtonText(QStringLiteral("确定"));
-    dialog.setCancelButtonText(QStringLiteral("取消"));
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.textValue();
+        return state().inputs.isEmpty() ? defaultText : state().inputs.dequeue().value_or(QString());
+    return runInput(parent, prompt, caption, QLineEdit::Normal, defaultText).value_or(QString());
+}
+
+std::optional<QString> MessageBox::inputSecret(QWidget *parent, const QString &prompt,
+                                               const QString &caption) {
+    state().shown << Shown{prompt, captionOr(caption), Icon::None, true, false, true};
+    if (state().headless)
+        return state().inputs.isEmpty() ? std::nullopt : state().inputs.dequeue();
+    return runInput(parent, prompt, caption, QLineEdit::Password);
 }
 
 void MessageBox::setProgramTitle(const QString &title) {
@@ -110,6 +125,9 @@ void MessageBox::setNextAnswer(bool yes) {
 }
 void MessageBox::setNextInput(const QString &text) {
     state().inputs.enqueue(text);
+}
+void MessageBox::setNextCancel() {
+    state().inputs.enqueue(std::nullopt);
 }
 QList<MessageBox::Shown> &MessageBox::shown() {
     return state().shown;

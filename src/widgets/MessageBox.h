@@ -31,6 +31,10 @@ public:
     // it is the answer, as if the operator pressed Enter).
     static QString input(QWidget *parent, const QString &prompt, const QString &caption = {},
                          const QString &defaultText = {});
+    // A one-line box for a secret: what is typed is masked; Cancel or closing
+    // gives nothing, so it can be told from an empty entry.
+    static std::optional<QString> inputSecret(QWidget *parent, const QString &prompt,
+                                              const QString &caption = {});
 
     // The caption of boxes that name none: "Mirelto" or "Start".
     static void setProgramTitle(const QString &title);
@@ -38,17 +42,21 @@ public:
 
     // Test seam: while set, boxes are not shown. The next question gets the
     // queued answer (Yes when none is queued), the next input box the queued
-    // text; every box is recorded.
+    // text (when none is queued: a cancel, or the box's default text for
+    // input()); every box is recorded.
     struct Shown {
         QString text;
         QString caption;
         Icon icon = Icon::None;
         bool question = false;
         bool defaultNo = false;
+        bool masked = false;
     };
     static void setHeadless(bool headless);
     static void setNextAnswer(bool yes);
     static void setNextInput(const QString &text);
+    // The next input box is cancelled.
+    static void setNextCancel();
     static QList<Shown> &shown();
     static void clear();
 };

@@ -12,6 +12,8 @@
 #include "schedule/ui/MainPanel.h"
 #include "shell/ManualLocation.h"
 #include "store/CardFileAccess.h"
+#include "settings/InputMethodFrameworks.h"
+#include "settings/ui/SettingsPanel.h"
 #include "store/DataFiles.h"
 #include "store/DataFolder.h"
 #include "store/DateForms.h"
@@ -151,6 +153,15 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
 
     buildMenu();
     buildMainPanelPictures();
+    // The settings panel's controls; it is filled on its first opening, and
+    // the name boxes of the main panel switch the input method from the start.
+    m_settings = new settings::SettingsPanel(m_settingsPanel, *m_DatTell, m_Datpass->database(),
+                                             settings::programInputMethods(), this);
+    m_settings->switchInputMethodOn(
+        {m_mainPanel->TxtSR(1), m_mainPanel->TxtSR(2), m_mainPanel->TxtSR(3)});
+    connect(this, &FrmGen::settingsPanelFirstOpening, m_settings,
+            &settings::SettingsPanel::firstOpening);
+
     // The converter beside the date picker, on the date table of Start.sjk.
     m_PicCtoE = new LunarConverter(*files.start, m_mainPanel);
 

@@ -29,6 +29,9 @@ class CardPanel;
 class ColumnChoiceBox;
 class PageSettingsPanel;
 } // namespace mirelto::cards
+namespace mirelto::settings {
+class SettingsPanel;
+}
 
 namespace mirelto::shell {
 
@@ -61,6 +64,7 @@ public:
     cards::CardPanel *cardDatabase() const { return m_cardDatabase; }
     cards::ColumnChoiceBox *columnChoice() const { return m_columnChoice; }
     cards::PageSettingsPanel *pageSettings() const { return m_pageSettings; }
+    settings::SettingsPanel *settingsPanel() const { return m_settings; }
     QWidget *Picture1(int index) const;
     QLabel *LabSel(int index) const { return m_LabSel.at(static_cast<size_t>(index)); }
     MenuLook menuLook(int index) const { return m_looks.at(static_cast<size_t>(index)); }
@@ -158,6 +162,7 @@ private:
     schedule::MainPanel *m_mainPanel = nullptr;
     FrmGenPanel *m_cardPanel = nullptr;
     FrmGenPanel *m_settingsPanel = nullptr;
+    settings::SettingsPanel *m_settings = nullptr;
     QLabel *m_LabAll = nullptr;
     cards::CardPanel *m_cardDatabase = nullptr;
     cards::ColumnChoiceBox *m_columnChoice = nullptr;
