@@ -46,8 +46,10 @@ QString planFor(store::Database &db, const QString &field) {
     return text;
 }
 
-const QStringList AllIndexed = {QStringLiteral("出生日期"), QStringLiteral("姓名"),
-                                QStringLiteral("父名"), QStringLiteral("编号")};
+// The card files below have one vaccine, 卡介苗, whose unmarked doses are indexed too.
+const QStringList AllIndexed = {QStringLiteral("出生日期"), QStringLiteral("卡介苗"),
+                                QStringLiteral("姓名"), QStringLiteral("父名"),
+                                QStringLiteral("编号")};
 
 } // namespace
 
@@ -82,6 +84,7 @@ TEST(SearchIndex, OlderCardFileGetsThemWhenOpenedAndKeepsItsCards) {
              {QStringLiteral("出生日期"), QStringLiteral("姓名"), QStringLiteral("父名")})
             ASSERT_TRUE(
                 db->exec(QStringLiteral("DROP INDEX %1").arg(store::quoted("查询_" + field))));
+        ASSERT_TRUE(db->exec(QStringLiteral("DROP INDEX [应种_1]")));
         ASSERT_TRUE(db->exec(QStringLiteral("INSERT INTO [儿童建卡数据库] ([编号], [父名]) "
                                             "VALUES (1, '张三'), (2, '李四')")));
         EXPECT_EQ(indexedFields(*db), QStringList{QStringLiteral("编号")});
