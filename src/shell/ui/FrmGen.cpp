@@ -8,6 +8,7 @@
 #include "cards/ui/CardTablePrintJob.h"
 #include "cards/ui/CardTablePrintSource.h"
 #include "cards/ui/ColumnChoiceBox.h"
+#include "cards/ui/DueListDialog.h"
 #include "cards/ui/PageSettingsPanel.h"
 #include "schedule/ui/MainPanel.h"
 #include "shell/ManualLocation.h"
@@ -148,6 +149,7 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
     // job started from the record menu.
     m_pageSettings = new cards::PageSettingsPanel(*m_DataPaper, m_settingsPanel);
     connect(m_cardDatabase, &cards::CardPanel::printRequested, this, &FrmGen::printCardTable);
+    connect(m_cardDatabase, &cards::CardPanel::dueListRequested, this, &FrmGen::openDueList);
 
     buildMenu();
     buildMainPanelPictures();
@@ -421,6 +423,12 @@ void FrmGen::printCardTable() {
     cards::CardTablePrintJob job(cards::printSourceOf(*m_cardDatabase->DBGView(), *m_Sjk),
                                  m_pageSettings->settings(), this);
     job.run();
+}
+
+void FrmGen::openDueList() {
+    auto *dialog = new cards::DueListDialog(m_Sjk->database(), m_pageSettings->settings(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }
 
 void FrmGen::endProgram() {
