@@ -111,15 +111,21 @@ bool ensureSearchIndexes(Database &cards, QString *error) {
         }
     }
     // Only the doses still to give are indexed: a clinic's old doses are
-    // marked, so these stay small while the due list finds a week's doses
-    // without reading every card.
+    // marked, so these stay small. They carry the fields the due list shows,
+    // so a week's list is read from the indexes alone, not from the cards.
     const auto def = cards.tableDef(schema::CardTable);
     const QList<VaccineColumn> columns = def ? vaccineColumns(*def) : QList<VaccineColumn>();
+    QStringList shownFields;
+    for (const QString &field :
+         {schema::CardNumber, schema::CardChild, schema::CardFather, schema::CardAddress})
+        shownFields << quoted(field);
+    const QString shown = shownFields.join(QStringLiteral(", "));
     for (int i = 0; i < columns.size(); ++i) {
         const QString statement =
-            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3) WHERE %4")
+            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3, %4, %5) WHERE %6")
                 .arg(quoted(QStringLiteral("应种_%1").arg(i + 1)), quoted(schema::CardTable),
-                     quoted(columns.at(i).name), unmarkedDoseCondition(columns.at(i)));
+                     quoted(columns.at(i).name), quoted(columns.at(i).markName), shown,
+                     unmarkedDoseCondition(columns.at(i)));
         if (!cards.exec(statement)) {
             if (error)
                 *error = cards.errorText();

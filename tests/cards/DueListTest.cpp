@@ -164,7 +164,7 @@ TEST_F(CardFixture, WeekQueryWalksTheUnmarkedDoseIndex) {
     QString details;
     while (plan.next())
         details += plan.value(3).toString();
-    EXPECT_TRUE(details.contains(QStringLiteral("应种_2"))) << details.toStdString();
+    EXPECT_TRUE(details.contains(QStringLiteral("COVERING INDEX 应种_2"))) << details.toStdString();
 }
 
 TEST_F(CardFixture, RowsAndTitleAsTheOperatorReadsThem) {
