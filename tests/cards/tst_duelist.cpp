@@ -33,6 +33,12 @@ namespace {
 
 const QDate Today(2005, 3, 1);
 
+// Both vaccines count from the birth; 乙肝1 has no dependants here.
+const QList<schedule::VaccineRow> Vaccines = {{QStringLiteral("卡介苗"), QStringLiteral("出生时"),
+                                               QStringLiteral("零个月"), QStringLiteral("无")},
+                                              {QStringLiteral("乙肝1"), QStringLiteral("出生时"),
+                                               QStringLiteral("零个月"), QStringLiteral("无")}};
+
 // Records the print job and the export instead of showing the modal preview
 // and the file chooser.
 class RecordingDueList : public DueListDialog {
@@ -115,8 +121,8 @@ void TstDueList::cleanup() {
 }
 
 std::unique_ptr<RecordingDueList> TstDueList::openDialog() {
-    auto dialog =
-        std::make_unique<RecordingDueList>(*m_files.cards, cards::PageSettings{}, nullptr, Today);
+    auto dialog = std::make_unique<RecordingDueList>(*m_files.cards, Vaccines,
+                                                     cards::PageSettings{}, nullptr, Today);
     dialog->show();
     if (!QTest::qWaitForWindowExposed(dialog.get()))
         qWarning("window not exposed");

@@ -1,9 +1,11 @@
 #include "DueListDialog.h"
 
 #include "cards/CsvText.h"
+#include "cards/DoseMarking.h"
 #include "cards/DueListModel.h"
 #include "store/CardFile.h"
 #include "store/Database.h"
+#include "store/DateForms.h"
 #include "store/Schema.h"
 #include "widgets/MessageBox.h"
 
@@ -13,6 +15,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
@@ -38,9 +41,10 @@ QDateEdit *dateEdit(QDate date, const QString &name, QWidget *parent) {
 
 } // namespace
 
-DueListDialog::DueListDialog(store::Database &cards, const PageSettings &pageSettings,
-                             QWidget *parent, QDate today)
-    : QDialog(parent), m_cards(cards), m_pageSettings(pageSettings), m_today(today) {
+DueListDialog::DueListDialog(store::Database &cards, QList<schedule::VaccineRow> vaccines,
+                             const PageSettings &pageSettings, QWidget *parent, QDate today)
+    : QDialog(parent), m_cards(cards), m_vaccines(std::move(vaccines)),
+      m_pageSettings(pageSettings), m_today(today) {
     setObjectName(QStringLiteral("FrmDue"));
     setWindowTitle(QStringLiteral("应种名单"));
     buildControls();
@@ -98,7 +102,10 @@ void DueListDialog::buildControls() {
     m_CmdExport->setObjectName(QStringLiteral("CmdExport"));
     m_CmdClose = new QPushButton(QStringLiteral("关闭(&C)"), this);
     m_CmdClose->setObjectName(QStringLiteral("CmdClose"));
+    m_CmdMark = new QPushButton(QStringLiteral("标记已种(&M)"), this);
+    m_CmdMark->setObjectName(QStringLiteral("CmdMark"));
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_CmdMark);
     buttons->addStretch();
     buttons->addWidget(m_CmdPrint);
     buttons->addWidget(m_CmdExport);
@@ -114,6 +121,7 @@ void DueListDialog::buildControls() {
     connect(m_CmdFind, &QPushButton::clicked, this, &DueListDialog::cmdFindClick);
     connect(m_CmdPrint, &QPushButton::clicked, this, &DueListDialog::cmdPrintClick);
     connect(m_CmdExport, &QPushButton::clicked, this, &DueListDialog::cmdExportClick);
+    connect(m_CmdMark, &QPushButton::clicked, this, &DueListDialog::cmdMarkClick);
     connect(m_CmdClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -146,6 +154,7 @@ void DueListDialog::cmdFindClick() {
     m_LabCount->setText(count + QStringLiteral("。"));
     m_CmdPrint->setEnabled(!result.doses.isEmpty());
     m_CmdExport->setEnabled(!result.doses.isEmpty());
+    m_CmdMark->setEnabled(!result.doses.isEmpty());
 }
 
 CardTablePrintJob::Source DueListDialog::printSource() const {
@@ -203,6 +212,52 @@ bool DueListDialog::exportTo(const QString &path) {
         return false;
     }
     return true;
+}
+
+void DueListDialog::cmdMarkClick() {
+    QList<DoseToMark> doses;
+    const QModelIndexList rows = m_GrdDue->selectionModel()->selectedRows();
+    for (const QModelIndex &row : rows) {
+        const DueDose &dose = m_model->doses().at(row.row());
+        doses << DoseToMark{dose.number, dose.vaccine};
+    }
+    if (doses.isEmpty()) {
+        MessageBox::inform(this, QStringLiteral("请先选择要标记已种的行。"));
+        return;
+    }
+    const QString typed = MessageBox::input(this, QStringLiteral("实际接种日期："), {},
+                                            store::forms::shortDate(m_today));
+    if (typed.trimmed().isEmpty())
+        return; // cancelled
+    const std::optional<QDate> givenOn = store::forms::readDate(typed);
+    if (!givenOn) {
+        MessageBox::inform(this, QStringLiteral("“%1”不是日期，没有作任何更改。").arg(typed),
+                           MessageBox::Icon::Warning);
+        return;
+    }
+    const QList<CardMarking> plans = planMarking(m_cards, m_vaccines, doses, *givenOn, m_today);
+    const bool anyToWrite = std::any_of(plans.begin(), plans.end(),
+                                        [](const CardMarking &p) { return p.problem.isEmpty(); });
+    if (!anyToWrite) {
+        MessageBox::inform(this, markingText(plans), MessageBox::Icon::Warning);
+        return;
+    }
+    if (!MessageBox::ask(this, QStringLiteral("将作以下更改：\r\n%1\r\n\r\n确定写入数据库吗？")
+                                   .arg(markingText(plans))))
+        return;
+    QStringList failures;
+    for (const CardMarking &plan : plans) {
+        if (!plan.problem.isEmpty())
+            continue;
+        QString error;
+        if (!applyMarking(m_cards, plan, &error))
+            failures << QStringLiteral("编号 %1：%2").arg(plan.number).arg(error);
+    }
+    if (!failures.isEmpty())
+        MessageBox::inform(
+            this, QStringLiteral("以下卡片没有更改：\r\n") + failures.join(QStringLiteral("\r\n")),
+            MessageBox::Icon::Warning);
+    cmdFindClick();
 }
 
 } // namespace mirelto::cards

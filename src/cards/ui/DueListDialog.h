@@ -2,6 +2,7 @@
 
 #include "CardTablePrintJob.h"
 #include "cards/DueList.h"
+#include "schedule/DueDates.h"
 
 #include <QDate>
 #include <QDialog>
@@ -27,7 +28,9 @@ class DueListModel;
 class DueListDialog : public QDialog {
     Q_OBJECT
 public:
-    DueListDialog(store::Database &cards, const PageSettings &pageSettings, QWidget *parent,
+    // vaccines: the vaccine table, for working out later doses after a marking.
+    DueListDialog(store::Database &cards, QList<schedule::VaccineRow> vaccines,
+                  const PageSettings &pageSettings, QWidget *parent,
                   QDate today = QDate::currentDate());
 
     QDateEdit *DatFrom() const { return m_DatFrom; }
@@ -37,6 +40,7 @@ public:
     QPushButton *CmdFind() const { return m_CmdFind; }
     QPushButton *CmdPrint() const { return m_CmdPrint; }
     QPushButton *CmdExport() const { return m_CmdExport; }
+    QPushButton *CmdMark() const { return m_CmdMark; }
     QLabel *LabCount() const { return m_LabCount; }
     QTableView *GrdDue() const { return m_GrdDue; }
     DueListModel *model() const { return m_model; }
@@ -50,6 +54,9 @@ public:
     void cmdFindClick();
     void cmdPrintClick();
     void cmdExportClick();
+    // Marks the selected rows' doses given, after the operator confirmed the
+    // marks and the moved later doses; each card is written whole or not at all.
+    void cmdMarkClick();
 
 protected:
     // The seams tests replace: the modal preview and the file chooser.
@@ -60,6 +67,7 @@ private:
     void buildControls();
 
     store::Database &m_cards;
+    QList<schedule::VaccineRow> m_vaccines;
     PageSettings m_pageSettings;
     QDate m_today;
     DueRequest m_shown; // the request whose result the grid holds
@@ -71,6 +79,7 @@ private:
     QPushButton *m_CmdFind = nullptr;
     QPushButton *m_CmdPrint = nullptr;
     QPushButton *m_CmdExport = nullptr;
+    QPushButton *m_CmdMark = nullptr;
     QPushButton *m_CmdClose = nullptr;
     QLabel *m_LabCount = nullptr;
     QTableView *m_GrdDue = nullptr;

@@ -10,6 +10,7 @@
 #include "cards/ui/ColumnChoiceBox.h"
 #include "cards/ui/DueListDialog.h"
 #include "cards/ui/PageSettingsPanel.h"
+#include "schedule/VaccineTable.h"
 #include "schedule/ui/MainPanel.h"
 #include "shell/ManualLocation.h"
 #include "store/CardFileAccess.h"
@@ -426,7 +427,12 @@ void FrmGen::printCardTable() {
 }
 
 void FrmGen::openDueList() {
-    auto *dialog = new cards::DueListDialog(m_Sjk->database(), m_pageSettings->settings(), this);
+    QString error;
+    QList<schedule::VaccineRow> vaccines = schedule::readVaccineRows(*m_NumN, &error);
+    if (!error.isEmpty())
+        widgets::MessageBox::inform(this, error, widgets::MessageBox::Icon::Warning);
+    auto *dialog = new cards::DueListDialog(m_Sjk->database(), std::move(vaccines),
+                                            m_pageSettings->settings(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }
