@@ -6,6 +6,7 @@
 #include "cards/DueListModel.h"
 #include "cards/ui/CardPanel.h"
 #include "cards/ui/DueListDialog.h"
+#include "schedule/DueDates.h"
 #include "shell/ui/FrmGen.h"
 #include "store/CardFile.h"
 #include "store/DataFiles.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
@@ -76,6 +78,10 @@ private slots:
     void printGetsRangeTitleAndRows();
     void exportWritesCsvWithMark();
     void exportToUnwritablePlaceIsReported();
+    void markCancelledWritesNothing();
+    void markConfirmedWritesAndLeavesTheList();
+    void markWithoutSelectionOrDateIsRefused_data();
+    void markWithoutSelectionOrDateIsRefused();
     void recordMenuOpensIt();
     void modelPassesTester();
     void grab();
@@ -83,6 +89,7 @@ private slots:
 private:
     std::unique_ptr<RecordingDueList> openDialog();
     QStringList shownRows(const DueListDialog &dialog);
+    QString storedDose(int number, const QString &vaccine, const QString &mark);
 
     std::unique_ptr<TempFolder> m_folder;
     store::DataFiles m_files;
@@ -105,13 +112,13 @@ void TstDueList::init() {
              qPrintable(errors.join(QLatin1Char('\n'))));
     // 1: 卡介苗 overdue since 2/20, 乙肝1 due 3/3. 2: 卡介苗 given, 乙肝1 due 3/8,
     // an address with a comma and a quote. 3: both due after the week.
-    QVERIFY(m_files.cards->exec(
-        QStringLiteral("INSERT INTO [儿童建卡数据库] ([编号], [父名], [姓名], [住址], [卡介苗], "
-                       "[接种(1)], [乙肝1], [接种(2)]) VALUES "
-                       "(1, '张三', '张小', '城关镇', '2005-02-20', NULL, '2005-03-03', NULL), "
-                       "(2, '李四', '李小', '东街,\"五\"号', '2005-03-02', '已种', '2005-03-08', "
-                       "NULL), "
-                       "(3, '王五', '王小', '城关镇', '2005-03-09', NULL, '2005-04-01', NULL)")));
+    QVERIFY(m_files.cards->exec(QStringLiteral(
+        "INSERT INTO [儿童建卡数据库] ([编号], [父名], [姓名], [住址], [出生日期], [卡介苗], "
+        "[接种(1)], [乙肝1], [接种(2)]) VALUES "
+        "(1, '张三', '张小', '城关镇', '2005-02-20', '2005-02-20', NULL, '2005-03-03', NULL), "
+        "(2, '李四', '李小', '东街,\"五\"号', '2005-03-02', '2005-03-02', '已种', '2005-03-08', "
+        "NULL), "
+        "(3, '王五', '王小', '城关镇', '2005-03-09', '2005-03-09', NULL, '2005-04-01', NULL)")));
     MessageBox::clear();
 }
 
@@ -225,6 +232,72 @@ void TstDueList::exportToUnwritablePlaceIsReported() {
     QCOMPARE(MessageBox::shown().size(), 1);
     QVERIFY(MessageBox::shown().first().text.startsWith(
         QStringLiteral("无法写入文件“%1”：").arg(path)));
+}
+
+// "2005-02-20/已种": the date and mark of one dose as stored.
+QString TstDueList::storedDose(int number, const QString &vaccine, const QString &mark) {
+    QSqlQuery query(m_files.cards->connection());
+    query.prepare(QStringLiteral("SELECT %1, %2 FROM [儿童建卡数据库] WHERE [编号] = ?")
+                      .arg(store::quoted(vaccine), store::quoted(mark)));
+    query.addBindValue(number);
+    if (!query.exec() || !query.next())
+        return QStringLiteral("(none)");
+    return query.value(0).toString() + QLatin1Char('/') + query.value(1).toString();
+}
+
+void TstDueList::markCancelledWritesNothing() {
+    auto dialog = openDialog();
+    dialog->GrdDue()->selectRow(0); // 1 张小 卡介苗, overdue since 2/20
+    MessageBox::setNextInput(QStringLiteral("2005-3-1"));
+    MessageBox::setNextAnswer(false);
+    QTest::mouseClick(dialog->CmdMark(), Qt::LeftButton);
+    QCOMPARE(MessageBox::shown().size(), 2);
+    QCOMPARE(MessageBox::shown().at(1).text,
+             QStringLiteral("将作以下更改：\r\n编号 1 张小：卡介苗 已种；卡介苗 2005-2-20 → "
+                            "2005-3-1。\r\n\r\n确定写入数据库吗？"));
+    QCOMPARE(storedDose(1, QStringLiteral("卡介苗"), QStringLiteral("接种(1)")),
+             QStringLiteral("2005-02-20/"));
+    QCOMPARE(dialog->model()->rowCount(), 3);
+}
+
+void TstDueList::markConfirmedWritesAndLeavesTheList() {
+    auto dialog = openDialog();
+    dialog->GrdDue()->selectRow(0);
+    QTest::keyClick(dialog->GrdDue(), Qt::Key_Down, Qt::ShiftModifier); // and 1 张小 乙肝1
+    MessageBox::setNextInput(QStringLiteral("2005-3-1"));
+    MessageBox::setNextAnswer(true);
+    QTest::mouseClick(dialog->CmdMark(), Qt::LeftButton);
+    QCOMPARE(storedDose(1, QStringLiteral("卡介苗"), QStringLiteral("接种(1)")),
+             QStringLiteral("2005-03-01/已种"));
+    QCOMPARE(storedDose(1, QStringLiteral("乙肝1"), QStringLiteral("接种(2)")),
+             QStringLiteral("2005-03-01/已种"));
+    QCOMPARE(shownRows(*dialog),
+             QStringList{QStringLiteral("2|李小|李四|东街,\"五\"号|乙肝1|2005-3-8|")});
+    QCOMPARE(dialog->LabCount()->text(), QStringLiteral("共有 1剂应种，其中逾期 0剂。"));
+}
+
+void TstDueList::markWithoutSelectionOrDateIsRefused_data() {
+    QTest::addColumn<bool>("select");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no row") << false << QString() << QStringLiteral("请先选择要标记已种的行。");
+    QTest::newRow("not a date") << true << QStringLiteral("2005-2-30")
+                                << QStringLiteral("“2005-2-30”不是日期，没有作任何更改。");
+}
+
+void TstDueList::markWithoutSelectionOrDateIsRefused() {
+    QFETCH(bool, select);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    auto dialog = openDialog();
+    dialog->GrdDue()->clearSelection();
+    if (select)
+        dialog->GrdDue()->selectRow(0);
+    MessageBox::setNextInput(typed);
+    QTest::mouseClick(dialog->CmdMark(), Qt::LeftButton);
+    QCOMPARE(MessageBox::shown().last().text, message);
+    QCOMPARE(storedDose(1, QStringLiteral("卡介苗"), QStringLiteral("接种(1)")),
+             QStringLiteral("2005-02-20/"));
 }
 
 void TstDueList::recordMenuOpensIt() {
