@@ -5,6 +5,7 @@
 
 #include "cards/DueListModel.h"
 #include "cards/ui/CardPanel.h"
+#include "cards/ui/DoseTallyDialog.h"
 #include "cards/ui/DueListDialog.h"
 #include "schedule/DueDates.h"
 #include "shell/ui/FrmGen.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -82,6 +84,7 @@ private slots:
     void markConfirmedWritesAndLeavesTheList();
     void markWithoutSelectionOrDateIsRefused_data();
     void markWithoutSelectionOrDateIsRefused();
+    void tallyOfTheMonthPrintedAndExported();
     void recordMenuOpensIt();
     void modelPassesTester();
     void grab();
@@ -298,6 +301,30 @@ void TstDueList::markWithoutSelectionOrDateIsRefused() {
     QCOMPARE(MessageBox::shown().last().text, message);
     QCOMPARE(storedDose(1, QStringLiteral("卡介苗"), QStringLiteral("接种(1)")),
              QStringLiteral("2005-02-20/"));
+}
+
+void TstDueList::tallyOfTheMonthPrintedAndExported() {
+    auto dialog = openDialog();
+    QTest::mouseClick(dialog->CmdTally(), Qt::LeftButton);
+    auto *tally = dialog->findChild<cards::DoseTallyDialog *>();
+    QVERIFY(tally);
+    QCOMPARE(tally->DatMonth()->text(), QStringLiteral("2005年3月"));
+    // Card 2's 卡介苗 was given on 3/2.
+    QCOMPARE(tally->GrdTally()->rowCount(), 3);
+    QCOMPARE(tally->GrdTally()->item(0, 0)->text(), QStringLiteral("卡介苗"));
+    QCOMPARE(tally->GrdTally()->item(0, 1)->text(), QStringLiteral("1"));
+    QCOMPARE(tally->GrdTally()->item(2, 0)->text(), QStringLiteral("合计"));
+    QCOMPARE(tally->GrdTally()->item(2, 1)->text(), QStringLiteral("1"));
+    tally->DatMonth()->setDate(QDate(2005, 2, 1));
+    QTest::mouseClick(tally->CmdCount(), Qt::LeftButton);
+    QCOMPARE(tally->GrdTally()->item(2, 1)->text(), QStringLiteral("0"));
+    QCOMPARE(tally->printSource().defaultTitle, QStringLiteral("2005年2月接种统计"));
+    QVERIFY(tally->exportTo(m_folder->file(QStringLiteral("统计.csv"))));
+    QCOMPARE(m_folder->read(QStringLiteral("统计.csv")),
+             QStringLiteral("\uFEFF疫苗,接种人次\r\n卡介苗,0\r\n乙肝1,0\r\n合计,0\r\n").toUtf8());
+    const QString out = qEnvironmentVariable("MIRELTO_GRAB_DIR");
+    if (!out.isEmpty())
+        tally->grab().save(QDir(out).filePath(QStringLiteral("tally.png")));
 }
 
 void TstDueList::recordMenuOpensIt() {

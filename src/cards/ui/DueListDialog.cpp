@@ -1,5 +1,6 @@
 #include "DueListDialog.h"
 
+#include "DoseTallyDialog.h"
 #include "cards/CsvText.h"
 #include "cards/DoseMarking.h"
 #include "cards/DueListModel.h"
@@ -104,8 +105,11 @@ void DueListDialog::buildControls() {
     m_CmdClose->setObjectName(QStringLiteral("CmdClose"));
     m_CmdMark = new QPushButton(QStringLiteral("标记已种(&M)"), this);
     m_CmdMark->setObjectName(QStringLiteral("CmdMark"));
+    m_CmdTally = new QPushButton(QStringLiteral("月统计(&T)"), this);
+    m_CmdTally->setObjectName(QStringLiteral("CmdTally"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_CmdMark);
+    buttons->addWidget(m_CmdTally);
     buttons->addStretch();
     buttons->addWidget(m_CmdPrint);
     buttons->addWidget(m_CmdExport);
@@ -122,6 +126,7 @@ void DueListDialog::buildControls() {
     connect(m_CmdPrint, &QPushButton::clicked, this, &DueListDialog::cmdPrintClick);
     connect(m_CmdExport, &QPushButton::clicked, this, &DueListDialog::cmdExportClick);
     connect(m_CmdMark, &QPushButton::clicked, this, &DueListDialog::cmdMarkClick);
+    connect(m_CmdTally, &QPushButton::clicked, this, &DueListDialog::cmdTallyClick);
     connect(m_CmdClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -258,6 +263,12 @@ void DueListDialog::cmdMarkClick() {
             this, QStringLiteral("以下卡片没有更改：\r\n") + failures.join(QStringLiteral("\r\n")),
             MessageBox::Icon::Warning);
     cmdFindClick();
+}
+
+void DueListDialog::cmdTallyClick() {
+    auto *tally = new DoseTallyDialog(m_cards, m_pageSettings, this, m_today);
+    tally->setAttribute(Qt::WA_DeleteOnClose);
+    tally->show();
 }
 
 } // namespace mirelto::cards

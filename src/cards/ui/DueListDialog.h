@@ -41,6 +41,7 @@ public:
     QPushButton *CmdPrint() const { return m_CmdPrint; }
     QPushButton *CmdExport() const { return m_CmdExport; }
     QPushButton *CmdMark() const { return m_CmdMark; }
+    QPushButton *CmdTally() const { return m_CmdTally; }
     QLabel *LabCount() const { return m_LabCount; }
     QTableView *GrdDue() const { return m_GrdDue; }
     DueListModel *model() const { return m_model; }
@@ -57,6 +58,8 @@ public:
     // Marks the selected rows' doses given, after the operator confirmed the
     // marks and the moved later doses; each card is written whole or not at all.
     void cmdMarkClick();
+    // Opens the monthly tally of doses given.
+    void cmdTallyClick();
 
 protected:
     // The seams tests replace: the modal preview and the file chooser.
@@ -80,6 +83,7 @@ private:
     QPushButton *m_CmdPrint = nullptr;
     QPushButton *m_CmdExport = nullptr;
     QPushButton *m_CmdMark = nullptr;
+    QPushButton *m_CmdTally = nullptr;
     QPushButton *m_CmdClose = nullptr;
     QLabel *m_LabCount = nullptr;
     QTableView *m_GrdDue = nullptr;
