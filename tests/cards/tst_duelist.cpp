@@ -22,6 +22,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QMenu>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
