@@ -76,6 +76,24 @@ bool createCardFile(const QString &path, const QStringList &vaccineNames, QStrin
     return made;
 }
 
+QList<VaccineColumn> vaccineColumns(const TableDef &cardTable) {
+    QList<VaccineColumn> columns;
+    const int first = static_cast<int>(schema::fixedCardFields().size());
+    for (int i = first; i + 1 < cardTable.fields.size(); i += 2) {
+        const FieldDef &date = cardTable.fields.at(i);
+        const FieldDef &mark = cardTable.fields.at(i + 1);
+        if (date.type != FieldType::Date ||
+            mark.name != schema::markFieldName(static_cast<int>(columns.size()) + 1))
+            break;
+        columns << VaccineColumn{date.name, mark.name};
+    }
+    return columns;
+}
+
+QString unmarkedDoseCondition(const VaccineColumn &column) {
+    return QStringLiteral("coalesce(%1, '') = ''").arg(quoted(column.markName));
+}
+
 bool ensureSearchIndexes(Database &cards, QString *error) {
     if (!cards.hasTable(schema::CardTable)) {
         if (error)
@@ -86,6 +104,28 @@ bool ensureSearchIndexes(Database &cards, QString *error) {
         const QString statement = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                                       .arg(quoted(QStringLiteral("查询_") + field),
                                            quoted(schema::CardTable), quoted(field));
+        if (!cards.exec(statement)) {
+            if (error)
+                *error = cards.errorText();
+            return false;
+        }
+    }
+    // Only the doses still to give are indexed: a clinic's old doses are
+    // marked, so these stay small. They carry the fields the due list shows,
+    // so a week's list is read from the indexes alone, not from the cards.
+    const auto def = cards.tableDef(schema::CardTable);
+    const QList<VaccineColumn> columns = def ? vaccineColumns(*def) : QList<VaccineColumn>();
+    QStringList shownFields;
+    for (const QString &field :
+         {schema::CardNumber, schema::CardChild, schema::CardFather, schema::CardAddress})
+        shownFields << quoted(field);
+    const QString shown = shownFields.join(QStringLiteral(", "));
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString statement =
+            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3, %4, %5) WHERE %6")
+                .arg(quoted(QStringLiteral("应种_%1").arg(i + 1)), quoted(schema::CardTable),
+                     quoted(columns.at(i).name), quoted(columns.at(i).markName), shown,
+                     unmarkedDoseCondition(columns.at(i)));
         if (!cards.exec(statement)) {
             if (error)
                 *error = cards.errorText();

@@ -24,10 +24,24 @@ QString describeProblems(const QList<NameProblem> &problems);
 // nothing is left behind and *error says why.
 bool createCardFile(const QString &path, const QStringList &vaccineNames, QString *error);
 
+struct TableDef;
+// One vaccine of the card table: its date column and the mark column beside it.
+struct VaccineColumn {
+    QString name;     // the date column, named after the vaccine
+    QString markName; // "接种(i)"
+};
+// The vaccine columns of a card table as the table itself declares them (a
+// date column followed by its "接种(i)" text column), in table order.
+QList<VaccineColumn> vaccineColumns(const TableDef &cardTable);
+// The condition "not marked given" of a vaccine, written the one way the
+// unmarked-dose index and the queries that should use it share.
+QString unmarkedDoseCondition(const VaccineColumn &column);
+
 class Database;
 // The indexes the card query leans on: 出生日期, 姓名 and 父名, searched by the
-// desk every day. Made with a new card file and added to an older one of ours
-// when it is opened; only indexes are made, no card changes.
+// desk every day, and per vaccine the dates of the doses not yet marked given,
+// which the due list walks. Made with a new card file and added to an older
+// one of ours when it is opened; only indexes are made, no card changes.
 bool ensureSearchIndexes(Database &cards, QString *error = nullptr);
 
 } // namespace mirelto::store

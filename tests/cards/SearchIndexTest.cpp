@@ -48,6 +48,11 @@ QString planFor(store::Database &db, const QString &field) {
 
 const QStringList AllIndexed = {QStringLiteral("出生日期"), QStringLiteral("姓名"),
                                 QStringLiteral("父名"), QStringLiteral("编号")};
+// The card files below have one vaccine, 卡介苗, whose unmarked doses are
+// indexed with the fields the due list shows.
+const QStringList DueIndexed = {QStringLiteral("住址"), QStringLiteral("卡介苗"),
+                                QStringLiteral("姓名"), QStringLiteral("接种(1)"),
+                                QStringLiteral("父名"), QStringLiteral("编号")};
 
 } // namespace
 
@@ -58,7 +63,7 @@ TEST(SearchIndex, NewCardFileHasThem) {
                                       {QStringLiteral("卡介苗")}, &error));
     auto db = store::Database::open(folder.file(QStringLiteral("New.mdb")), &error);
     ASSERT_TRUE(db);
-    QStringList expected = AllIndexed;
+    QStringList expected = AllIndexed + DueIndexed;
     expected.sort();
     EXPECT_EQ(indexedFields(*db), expected);
     for (const QString &field :
@@ -82,6 +87,7 @@ TEST(SearchIndex, OlderCardFileGetsThemWhenOpenedAndKeepsItsCards) {
              {QStringLiteral("出生日期"), QStringLiteral("姓名"), QStringLiteral("父名")})
             ASSERT_TRUE(
                 db->exec(QStringLiteral("DROP INDEX %1").arg(store::quoted("查询_" + field))));
+        ASSERT_TRUE(db->exec(QStringLiteral("DROP INDEX [应种_1]")));
         ASSERT_TRUE(db->exec(QStringLiteral("INSERT INTO [儿童建卡数据库] ([编号], [父名]) "
                                             "VALUES (1, '张三'), (2, '李四')")));
         EXPECT_EQ(indexedFields(*db), QStringList{QStringLiteral("编号")});
@@ -90,7 +96,7 @@ TEST(SearchIndex, OlderCardFileGetsThemWhenOpenedAndKeepsItsCards) {
     QStringList errors;
     ASSERT_TRUE(store::DataFileSetup::prepare(folder.path(), &files, &errors))
         << errors.join(QLatin1Char('\n')).toStdString();
-    QStringList expected = AllIndexed;
+    QStringList expected = AllIndexed + DueIndexed;
     expected.sort();
     EXPECT_EQ(indexedFields(*files.cards), expected);
     EXPECT_EQ(files.cards->count(store::schema::CardTable).value_or(-1), 2);

@@ -603,7 +603,7 @@ void TstCardPanel::rightButtonOpensRecordMenu() {
     for (QAction *action : panel->Pop1()->actions())
         entries << action->text();
     QCOMPARE(entries, (QStringList{QStringLiteral("增加(&A)"), QStringLiteral("删除(&D)"),
-                                   QStringLiteral("打印(&O)")}));
+                                   QStringLiteral("打印(&O)"), QStringLiteral("应种名单(&L)")}));
     panel->Pop1()->close();
     QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
 }

@@ -197,9 +197,12 @@ void CardPanel::buildMenu() {
     m_PopDel->setObjectName(QStringLiteral("PopDel"));
     m_popPrint = m_Pop1->addAction(QStringLiteral("打印(&O)"));
     m_popPrint->setObjectName(QStringLiteral("popPrint"));
+    m_popDueList = m_Pop1->addAction(QStringLiteral("应种名单(&L)"));
+    m_popDueList->setObjectName(QStringLiteral("popDueList"));
     connect(m_PopAdd, &QAction::triggered, this, &CardPanel::popAddClick);
     connect(m_PopDel, &QAction::triggered, this, &CardPanel::popDelClick);
     connect(m_popPrint, &QAction::triggered, this, &CardPanel::popPrintClick);
+    connect(m_popDueList, &QAction::triggered, this, &CardPanel::dueListRequested);
 }
 
 // --- Start-up fill and columns ---------------------------------------------

@@ -58,6 +58,7 @@ public:
     QAction *PopAdd() const { return m_PopAdd; }
     QAction *PopDel() const { return m_PopDel; }
     QAction *popPrint() const { return m_popPrint; }
+    QAction *popDueList() const { return m_popDueList; }
 
     // Handlers, named after control and event.
     void cmdFindClick();
@@ -79,6 +80,8 @@ signals:
     void noticeWritten(const QString &notice);
     // The operator confirmed printing the current result.
     void printRequested();
+    // The operator asked for the list of doses due.
+    void dueListRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -118,6 +121,7 @@ private:
     QAction *m_PopAdd = nullptr;
     QAction *m_PopDel = nullptr;
     QAction *m_popPrint = nullptr;
+    QAction *m_popDueList = nullptr;
 };
 
 } // namespace mirelto::cards

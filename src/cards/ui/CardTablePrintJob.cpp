@@ -60,8 +60,10 @@ bool CardTablePrintJob::build(int argument, const QPrinter *printer) {
     case TablePrintLayout::Room::Enough:
         break;
     }
-    m_title = MessageBox::input(m_parent, QStringLiteral("请输入打印标题："), {},
-                                TablePrintLayout::defaultTitle(m_today));
+    const QString offered = m_source.defaultTitle.isEmpty()
+                                ? TablePrintLayout::defaultTitle(m_today)
+                                : m_source.defaultTitle;
+    m_title = MessageBox::input(m_parent, QStringLiteral("请输入打印标题："), {}, offered);
     m_settings = settings;
     m_sheet = sheet;
     m_layout = std::move(layout);

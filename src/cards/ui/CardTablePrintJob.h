@@ -25,6 +25,7 @@ public:
         QList<PrintColumn> columns;
         qint64 rowCount = 0;
         TablePrintLayout::RowText row;
+        QString defaultTitle; // offered in the title box; empty for the card table's own
     };
 
     CardTablePrintJob(Source source, const PageSettings &panelSettings, QWidget *parent,

@@ -8,7 +8,9 @@
 #include "cards/ui/CardTablePrintJob.h"
 #include "cards/ui/CardTablePrintSource.h"
 #include "cards/ui/ColumnChoiceBox.h"
+#include "cards/ui/DueListDialog.h"
 #include "cards/ui/PageSettingsPanel.h"
+#include "schedule/VaccineTable.h"
 #include "schedule/ui/MainPanel.h"
 #include "shell/ManualLocation.h"
 #include "store/CardFileAccess.h"
@@ -150,6 +152,7 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
     // job started from the record menu.
     m_pageSettings = new cards::PageSettingsPanel(*m_DataPaper, m_settingsPanel);
     connect(m_cardDatabase, &cards::CardPanel::printRequested, this, &FrmGen::printCardTable);
+    connect(m_cardDatabase, &cards::CardPanel::dueListRequested, this, &FrmGen::openDueList);
 
     buildMenu();
     buildMainPanelPictures();
@@ -432,6 +435,17 @@ void FrmGen::printCardTable() {
     cards::CardTablePrintJob job(cards::printSourceOf(*m_cardDatabase->DBGView(), *m_Sjk),
                                  m_pageSettings->settings(), this);
     job.run();
+}
+
+void FrmGen::openDueList() {
+    QString error;
+    QList<schedule::VaccineRow> vaccines = schedule::readVaccineRows(*m_NumN, &error);
+    if (!error.isEmpty())
+        widgets::MessageBox::inform(this, error, widgets::MessageBox::Icon::Warning);
+    auto *dialog = new cards::DueListDialog(m_Sjk->database(), std::move(vaccines),
+                                            m_pageSettings->settings(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }
 
 void FrmGen::endProgram() {

@@ -133,6 +133,8 @@ protected:
     // 打印 confirmed on the card panel: the card table's print job with its
     // preview (modal, so tests put their own in its place).
     virtual void printCardTable();
+    // The due list, over the card file, with the settings panel's page settings.
+    virtual void openDueList();
 
 private:
     void buildMenu();

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace mirelto::store {
+class Database;
+}
+
+// How many doses of each vaccine were marked given in one month.
+namespace mirelto::cards {
+
+struct TallyLine {
+    QString vaccine;
+    qint64 doses = 0;
+};
+
+struct DoseTallyResult {
+    bool ok = false;
+    QString error;
+    QList<TallyLine> lines; // every vaccine of the card table, in table order
+    qint64 total = 0;
+};
+
+// Counts the doses whose mark is not empty and whose date lies in the month,
+// first and last day included, in one pass over the card table.
+DoseTallyResult tallyDoses(store::Database &cards, int year, int month);
+
+QStringList tallyHeader();
+// The lines as texts, the total last.
+QList<QStringList> tallyRows(const DoseTallyResult &tally);
+// "2005年3月接种统计"
+QString tallyTitle(int year, int month);
+
+} // namespace mirelto::cards

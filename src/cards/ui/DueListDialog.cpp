@@ -1,0 +1,274 @@
+#include "DueListDialog.h"
+
+#include "DoseTallyDialog.h"
+#include "cards/CsvText.h"
+#include "cards/DoseMarking.h"
+#include "cards/DueListModel.h"
+#include "store/CardFile.h"
+#include "store/Database.h"
+#include "store/DateForms.h"
+#include "store/Schema.h"
+#include "widgets/MessageBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace mirelto::cards {
+
+using widgets::MessageBox;
+
+namespace {
+
+const QString AllVaccines = QStringLiteral("全部疫苗");
+constexpr int DaysAhead = 7;
+
+QDateEdit *dateEdit(QDate date, const QString &name, QWidget *parent) {
+    auto *edit = new QDateEdit(date, parent);
+    edit->setObjectName(name);
+    edit->setDisplayFormat(QStringLiteral("yyyy-M-d")); // the program's short date form
+    edit->setCalendarPopup(true);
+    return edit;
+}
+
+} // namespace
+
+DueListDialog::DueListDialog(store::Database &cards, QList<schedule::VaccineRow> vaccines,
+                             const PageSettings &pageSettings, QWidget *parent, QDate today)
+    : QDialog(parent), m_cards(cards), m_vaccines(std::move(vaccines)),
+      m_pageSettings(pageSettings), m_today(today) {
+    setObjectName(QStringLiteral("FrmDue"));
+    setWindowTitle(QStringLiteral("应种名单"));
+    buildControls();
+    cmdFindClick();
+}
+
+void DueListDialog::buildControls() {
+    m_DatFrom = dateEdit(m_today, QStringLiteral("DatFrom"), this);
+    m_DatTo = dateEdit(m_today.addDays(DaysAhead), QStringLiteral("DatTo"), this);
+    m_CobVaccine = new QComboBox(this);
+    m_CobVaccine->setObjectName(QStringLiteral("CobVaccine"));
+    m_CobVaccine->addItem(AllVaccines);
+    if (const auto def = m_cards.tableDef(store::schema::CardTable)) {
+        for (const store::VaccineColumn &column : store::vaccineColumns(*def))
+            m_CobVaccine->addItem(column.name);
+    }
+    m_ChkOverdue = new QCheckBox(QStringLiteral("包括逾期未种(&O)"), this);
+    m_ChkOverdue->setObjectName(QStringLiteral("ChkOverdue"));
+    m_ChkOverdue->setChecked(true);
+    m_CmdFind = new QPushButton(QStringLiteral("查询(&Q)"), this);
+    m_CmdFind->setObjectName(QStringLiteral("CmdFind"));
+    m_CmdFind->setDefault(true);
+
+    auto *strip = new QHBoxLayout;
+    strip->addWidget(new QLabel(QStringLiteral("从"), this));
+    strip->addWidget(m_DatFrom);
+    strip->addWidget(new QLabel(QStringLiteral("至"), this));
+    strip->addWidget(m_DatTo);
+    strip->addSpacing(8);
+    strip->addWidget(new QLabel(QStringLiteral("疫苗："), this));
+    strip->addWidget(m_CobVaccine);
+    strip->addWidget(m_ChkOverdue);
+    strip->addStretch();
+    strip->addWidget(m_CmdFind);
+
+    m_LabCount = new QLabel(this);
+    m_LabCount->setObjectName(QStringLiteral("LabCount"));
+    m_model = new DueListModel(this);
+    m_GrdDue = new QTableView(this);
+    m_GrdDue->setObjectName(QStringLiteral("GrdDue"));
+    m_GrdDue->setModel(m_model);
+    m_GrdDue->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_GrdDue->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_GrdDue->verticalHeader()->setDefaultSectionSize(22);
+    m_GrdDue->verticalHeader()->hide();
+    const int widths[] = {70, 80, 80, 200, 90, 90, 70};
+    for (int i = 0; i < m_model->columnCount(); ++i)
+        m_GrdDue->setColumnWidth(i, widths[i]);
+    // The address takes what room the window gives.
+    m_GrdDue->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+
+    m_CmdPrint = new QPushButton(QStringLiteral("打印(&P)"), this);
+    m_CmdPrint->setObjectName(QStringLiteral("CmdPrint"));
+    m_CmdExport = new QPushButton(QStringLiteral("导出CSV(&E)"), this);
+    m_CmdExport->setObjectName(QStringLiteral("CmdExport"));
+    m_CmdClose = new QPushButton(QStringLiteral("关闭(&C)"), this);
+    m_CmdClose->setObjectName(QStringLiteral("CmdClose"));
+    m_CmdMark = new QPushButton(QStringLiteral("标记已种(&M)"), this);
+    m_CmdMark->setObjectName(QStringLiteral("CmdMark"));
+    m_CmdTally = new QPushButton(QStringLiteral("月统计(&T)"), this);
+    m_CmdTally->setObjectName(QStringLiteral("CmdTally"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_CmdMark);
+    buttons->addWidget(m_CmdTally);
+    buttons->addStretch();
+    buttons->addWidget(m_CmdPrint);
+    buttons->addWidget(m_CmdExport);
+    buttons->addWidget(m_CmdClose);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(strip);
+    layout->addWidget(m_LabCount);
+    layout->addWidget(m_GrdDue, 1);
+    layout->addLayout(buttons);
+    resize(780, 480);
+
+    connect(m_CmdFind, &QPushButton::clicked, this, &DueListDialog::cmdFindClick);
+    connect(m_CmdPrint, &QPushButton::clicked, this, &DueListDialog::cmdPrintClick);
+    connect(m_CmdExport, &QPushButton::clicked, this, &DueListDialog::cmdExportClick);
+    connect(m_CmdMark, &QPushButton::clicked, this, &DueListDialog::cmdMarkClick);
+    connect(m_CmdTally, &QPushButton::clicked, this, &DueListDialog::cmdTallyClick);
+    connect(m_CmdClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+DueRequest DueListDialog::request() const {
+    DueRequest request;
+    request.from = m_DatFrom->date();
+    request.to = m_DatTo->date();
+    if (m_CobVaccine->currentIndex() > 0)
+        request.vaccine = m_CobVaccine->currentText();
+    request.overdue = m_ChkOverdue->isChecked();
+    return request;
+}
+
+void DueListDialog::cmdFindClick() {
+    const DueRequest asked = request();
+    const DueResult result = findDueDoses(m_cards, asked);
+    if (!result.ok) {
+        // The list shown before stays, with the range it belongs to.
+        MessageBox::inform(this, result.error, MessageBox::Icon::Warning);
+        return;
+    }
+    m_shown = asked;
+    m_model->setDoses(result.doses);
+    qsizetype overdue = 0;
+    for (const DueDose &dose : result.doses)
+        overdue += dose.daysOverdue > 0 ? 1 : 0;
+    QString count = QStringLiteral("共有 %1剂应种").arg(result.doses.size());
+    if (asked.overdue)
+        count += QStringLiteral("，其中逾期 %1剂").arg(overdue);
+    m_LabCount->setText(count + QStringLiteral("。"));
+    m_CmdPrint->setEnabled(!result.doses.isEmpty());
+    m_CmdExport->setEnabled(!result.doses.isEmpty());
+    m_CmdMark->setEnabled(!result.doses.isEmpty());
+}
+
+CardTablePrintJob::Source DueListDialog::printSource() const {
+    CardTablePrintJob::Source source;
+    for (int j = 0; j < m_model->columnCount(); ++j) {
+        PrintColumn column;
+        column.widthTwips = m_GrdDue->columnWidth(j) * 15.0;
+        column.alignment =
+            m_model->data(m_model->index(0, j), Qt::TextAlignmentRole).isValid() ? 1 : 0;
+        column.caption = m_model->headerData(j, Qt::Horizontal).toString();
+        source.columns << column;
+    }
+    source.rowCount = m_model->rowCount();
+    const QList<DueDose> doses = m_model->doses();
+    source.row = [doses](qint64 row) { return dueListRow(doses.at(row)); };
+    source.defaultTitle = dueListTitle(m_shown);
+    return source;
+}
+
+void DueListDialog::cmdPrintClick() {
+    if (m_model->rowCount() == 0)
+        return;
+    runPrint(printSource());
+}
+
+void DueListDialog::runPrint(const CardTablePrintJob::Source &source) {
+    CardTablePrintJob job(source, m_pageSettings, this, m_today);
+    job.run();
+}
+
+QString DueListDialog::chooseCsvPath() {
+    return QFileDialog::getSaveFileName(this, QStringLiteral("导出应种名单"),
+                                        dueListTitle(m_shown) + QStringLiteral(".csv"),
+                                        QStringLiteral("CSV 文件 (*.csv)"));
+}
+
+void DueListDialog::cmdExportClick() {
+    const QString path = chooseCsvPath();
+    if (!path.isEmpty())
+        exportTo(path);
+}
+
+bool DueListDialog::exportTo(const QString &path) {
+    QList<QStringList> rows;
+    rows.reserve(m_model->rowCount());
+    for (const DueDose &dose : m_model->doses())
+        rows << dueListRow(dose);
+    // Written beside and moved into place, so a failed export leaves an older file whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv::document(dueListHeader(), rows)) < 0 ||
+        !file.commit()) {
+        MessageBox::inform(this,
+                           QStringLiteral("无法写入文件“%1”：%2").arg(path, file.errorString()),
+                           MessageBox::Icon::Warning);
+        return false;
+    }
+    return true;
+}
+
+void DueListDialog::cmdMarkClick() {
+    QList<DoseToMark> doses;
+    const QModelIndexList rows = m_GrdDue->selectionModel()->selectedRows();
+    for (const QModelIndex &row : rows) {
+        const DueDose &dose = m_model->doses().at(row.row());
+        doses << DoseToMark{dose.number, dose.vaccine};
+    }
+    if (doses.isEmpty()) {
+        MessageBox::inform(this, QStringLiteral("请先选择要标记已种的行。"));
+        return;
+    }
+    const QString typed = MessageBox::input(this, QStringLiteral("实际接种日期："), {},
+                                            store::forms::shortDate(m_today));
+    if (typed.trimmed().isEmpty())
+        return; // cancelled
+    const std::optional<QDate> givenOn = store::forms::readDate(typed);
+    if (!givenOn) {
+        MessageBox::inform(this, QStringLiteral("“%1”不是日期，没有作任何更改。").arg(typed),
+                           MessageBox::Icon::Warning);
+        return;
+    }
+    const QList<CardMarking> plans = planMarking(m_cards, m_vaccines, doses, *givenOn, m_today);
+    const bool anyToWrite = std::any_of(plans.begin(), plans.end(),
+                                        [](const CardMarking &p) { return p.problem.isEmpty(); });
+    if (!anyToWrite) {
+        MessageBox::inform(this, markingText(plans), MessageBox::Icon::Warning);
+        return;
+    }
+    if (!MessageBox::ask(this, QStringLiteral("将作以下更改：\r\n%1\r\n\r\n确定写入数据库吗？")
+                                   .arg(markingText(plans))))
+        return;
+    QStringList failures;
+    for (const CardMarking &plan : plans) {
+        if (!plan.problem.isEmpty())
+            continue;
+        QString error;
+        if (!applyMarking(m_cards, plan, &error))
+            failures << QStringLiteral("编号 %1：%2").arg(plan.number).arg(error);
+    }
+    if (!failures.isEmpty())
+        MessageBox::inform(
+            this, QStringLiteral("以下卡片没有更改：\r\n") + failures.join(QStringLiteral("\r\n")),
+            MessageBox::Icon::Warning);
+    cmdFindClick();
+}
+
+void DueListDialog::cmdTallyClick() {
+    auto *tally = new DoseTallyDialog(m_cards, m_pageSettings, this, m_today);
+    tally->setAttribute(Qt::WA_DeleteOnClose);
+    tally->show();
+}
+
+} // namespace mirelto::cards

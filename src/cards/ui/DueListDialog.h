@@ -1,0 +1,93 @@
+#pragma once
+
+#include "CardTablePrintJob.h"
+#include "cards/DueList.h"
+#include "schedule/DueDates.h"
+
+#include <QDate>
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QTableView;
+
+namespace mirelto::store {
+class Database;
+}
+
+namespace mirelto::cards {
+
+class DueListModel;
+
+// 应种名单: the doses due in a range of days, with the overdue ones if asked,
+// shown, printed through the card table's printing and exported as CSV. It
+// opens on this week's list so the desk's daily question takes two clicks.
+class DueListDialog : public QDialog {
+    Q_OBJECT
+public:
+    // vaccines: the vaccine table, for working out later doses after a marking.
+    DueListDialog(store::Database &cards, QList<schedule::VaccineRow> vaccines,
+                  const PageSettings &pageSettings, QWidget *parent,
+                  QDate today = QDate::currentDate());
+
+    QDateEdit *DatFrom() const { return m_DatFrom; }
+    QDateEdit *DatTo() const { return m_DatTo; }
+    QComboBox *CobVaccine() const { return m_CobVaccine; }
+    QCheckBox *ChkOverdue() const { return m_ChkOverdue; }
+    QPushButton *CmdFind() const { return m_CmdFind; }
+    QPushButton *CmdPrint() const { return m_CmdPrint; }
+    QPushButton *CmdExport() const { return m_CmdExport; }
+    QPushButton *CmdMark() const { return m_CmdMark; }
+    QPushButton *CmdTally() const { return m_CmdTally; }
+    QLabel *LabCount() const { return m_LabCount; }
+    QTableView *GrdDue() const { return m_GrdDue; }
+    DueListModel *model() const { return m_model; }
+
+    DueRequest request() const;
+    // What the print job is given: the list's columns as shown and its rows.
+    CardTablePrintJob::Source printSource() const;
+    // Writes the list as CSV; false (and the operator told why) when the file cannot be written.
+    bool exportTo(const QString &path);
+
+    void cmdFindClick();
+    void cmdPrintClick();
+    void cmdExportClick();
+    // Marks the selected rows' doses given, after the operator confirmed the
+    // marks and the moved later doses; each card is written whole or not at all.
+    void cmdMarkClick();
+    // Opens the monthly tally of doses given.
+    void cmdTallyClick();
+
+protected:
+    // The seams tests replace: the modal preview and the file chooser.
+    virtual void runPrint(const CardTablePrintJob::Source &source);
+    virtual QString chooseCsvPath();
+
+private:
+    void buildControls();
+
+    store::Database &m_cards;
+    QList<schedule::VaccineRow> m_vaccines;
+    PageSettings m_pageSettings;
+    QDate m_today;
+    DueRequest m_shown; // the request whose result the grid holds
+
+    QDateEdit *m_DatFrom = nullptr;
+    QDateEdit *m_DatTo = nullptr;
+    QComboBox *m_CobVaccine = nullptr;
+    QCheckBox *m_ChkOverdue = nullptr;
+    QPushButton *m_CmdFind = nullptr;
+    QPushButton *m_CmdPrint = nullptr;
+    QPushButton *m_CmdExport = nullptr;
+    QPushButton *m_CmdMark = nullptr;
+    QPushButton *m_CmdTally = nullptr;
+    QPushButton *m_CmdClose = nullptr;
+    QLabel *m_LabCount = nullptr;
+    QTableView *m_GrdDue = nullptr;
+    DueListModel *m_model = nullptr;
+};
+
+} // namespace mirelto::cards

@@ -1,0 +1,217 @@
+#include "cards/DueList.h"
+#include "TempFolder.h"
+#include "cards/CsvText.h"
+#include "cards/DoseTally.h"
+#include "store/CardFile.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace mirelto;
+using namespace mirelto::cards;
+
+namespace {
+
+// Three vaccines; each card lists (date, mark) per vaccine, "" for none.
+struct Card {
+    int number;
+    const char *child;
+    const char *dates[3];
+    const char *marks[3];
+};
+
+const Card Cards[] = {
+    {1, "甲", {"2005-03-01", "2005-03-05", "2005-04-01"}, {"", "", ""}},
+    {2, "乙", {"2005-03-05", "2005-02-20", ""}, {"", "", ""}},
+    {3, "丙", {"2005-03-08", "2005-02-27", "2005-03-02"}, {"已种", "", ""}},
+    {4, "丁", {"2005-03-09", "2005-03-01", "2005-03-31"}, {"", "已种", "已种"}},
+    {5, "戊", {"", "", "2005-03-05"}, {"", "", ""}},
+};
+
+class CardFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        const QString path = folder.file(QStringLiteral("New.mdb"));
+        ASSERT_TRUE(store::createCardFile(
+            path, {QStringLiteral("乙肝1"), QStringLiteral("卡介苗"), QStringLiteral("脊灰1")},
+            &error))
+            << error.toStdString();
+        db = store::Database::open(path, &error);
+        ASSERT_TRUE(db);
+        for (const Card &card : Cards) {
+            QVariantList values{card.number, QString::fromUtf8(card.child),
+                                QStringLiteral("父%1").arg(card.number),
+                                QStringLiteral("住址%1").arg(card.number)};
+            for (int v = 0; v < 3; ++v) {
+                values << (card.dates[v][0] ? QVariant(QString::fromUtf8(card.dates[v]))
+                                            : QVariant());
+                values << (card.marks[v][0] ? QVariant(QString::fromUtf8(card.marks[v]))
+                                            : QVariant());
+            }
+            ASSERT_TRUE(db->exec(QStringLiteral("INSERT INTO [儿童建卡数据库] ([编号], [姓名], "
+                                                "[父名], [住址], [乙肝1], [接种(1)], [卡介苗], "
+                                                "[接种(2)], [脊灰1], [接种(3)]) VALUES "
+                                                "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                 values))
+                << db->errorText().toStdString();
+        }
+    }
+
+    TempFolder folder;
+    std::unique_ptr<store::Database> db;
+};
+
+// "编号 疫苗 日期 逾期" for each dose, in the list's order.
+QStringList listed(const DueResult &result) {
+    QStringList lines;
+    for (const DueDose &dose : result.doses)
+        lines << QStringLiteral("%1 %2 %3 %4")
+                     .arg(dose.number)
+                     .arg(dose.vaccine, dose.due.toString(Qt::ISODate))
+                     .arg(dose.daysOverdue);
+    return lines;
+}
+
+struct DueCase {
+    const char *name;
+    QDate from;
+    QDate to;
+    const char *vaccine;
+    bool overdue;
+    QStringList expected;
+};
+
+class DueListTest : public CardFixture, public ::testing::WithParamInterface<DueCase> {};
+
+TEST_P(DueListTest, ListsTheUnmarkedDosesOfTheRange) {
+    const DueCase &c = GetParam();
+    const DueResult result =
+        findDueDoses(*db, {c.from, c.to, QString::fromUtf8(c.vaccine), c.overdue});
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(listed(result), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DueListTest,
+    ::testing::Values(
+        // Edges of the range count; a marked dose (3 乙肝1, 4 卡介苗, 4 脊灰1) never;
+        // a card without a date (5) has no dose of that vaccine; 4/1 is outside.
+        DueCase{"week_all",
+                QDate(2005, 3, 1),
+                QDate(2005, 3, 8),
+                "",
+                false,
+                {"1 乙肝1 2005-03-01 0", "3 脊灰1 2005-03-02 0", "1 卡介苗 2005-03-05 0",
+                 "2 乙肝1 2005-03-05 0", "5 脊灰1 2005-03-05 0"}},
+        DueCase{"overdue_on",
+                QDate(2005, 3, 1),
+                QDate(2005, 3, 8),
+                "",
+                true,
+                {"2 卡介苗 2005-02-20 9", "3 卡介苗 2005-02-27 2", "1 乙肝1 2005-03-01 0",
+                 "3 脊灰1 2005-03-02 0", "1 卡介苗 2005-03-05 0", "2 乙肝1 2005-03-05 0",
+                 "5 脊灰1 2005-03-05 0"}},
+        DueCase{"one_vaccine",
+                QDate(2005, 3, 1),
+                QDate(2005, 3, 31),
+                "乙肝1",
+                false,
+                {"1 乙肝1 2005-03-01 0", "2 乙肝1 2005-03-05 0", "4 乙肝1 2005-03-09 0"}},
+        DueCase{"one_vaccine_overdue",
+                QDate(2005, 3, 1),
+                QDate(2005, 3, 1),
+                "卡介苗",
+                true,
+                {"2 卡介苗 2005-02-20 9", "3 卡介苗 2005-02-27 2"}},
+        DueCase{"single_day",
+                QDate(2005, 3, 9),
+                QDate(2005, 3, 9),
+                "",
+                false,
+                {"4 乙肝1 2005-03-09 0"}},
+        DueCase{"nothing_due", QDate(2006, 1, 1), QDate(2006, 1, 7), "", false, {}}),
+    [](const ::testing::TestParamInfo<DueCase> &row) { return std::string(row.param.name); });
+
+TEST_F(CardFixture, EmptyMarkTextCountsAsNotGiven) {
+    ASSERT_TRUE(db->exec(QStringLiteral("UPDATE [儿童建卡数据库] SET [接种(1)] = '' "
+                                        "WHERE [编号] = 3")));
+    const DueResult result = findDueDoses(*db, {QDate(2005, 3, 8), QDate(2005, 3, 8), {}, false});
+    EXPECT_EQ(listed(result), QStringList{QStringLiteral("3 乙肝1 2005-03-08 0")});
+}
+
+TEST_F(CardFixture, RefusesAReversedRangeAndAnUnknownVaccine) {
+    DueResult result = findDueDoses(*db, {QDate(2005, 3, 8), QDate(2005, 3, 1), {}, false});
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, QStringLiteral("日期范围不正确：起始日期不能晚于结束日期。"));
+    // A typed name never reaches the statement: it must be one of the table's columns.
+    result = findDueDoses(
+        *db, {QDate(2005, 3, 1), QDate(2005, 3, 8), QStringLiteral("乙肝1] FROM x; --"), false});
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, QStringLiteral("数据库中没有疫苗“乙肝1] FROM x; --”。"));
+}
+
+TEST_F(CardFixture, WeekQueryWalksTheUnmarkedDoseIndex) {
+    const DueResult result = findDueDoses(*db, {QDate(2005, 3, 1), QDate(2005, 3, 8), {}, false});
+    ASSERT_TRUE(result.ok);
+    QSqlQuery plan(db->connection());
+    ASSERT_TRUE(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT [编号] FROM [儿童建卡数据库] "
+                                         "WHERE [卡介苗] >= '2005-03-01' AND [卡介苗] <= "
+                                         "'2005-03-08' AND coalesce([接种(2)], '') = ''")));
+    QString details;
+    while (plan.next())
+        details += plan.value(3).toString();
+    EXPECT_TRUE(details.contains(QStringLiteral("COVERING INDEX 应种_2"))) << details.toStdString();
+}
+
+TEST_F(CardFixture, RowsAndTitleAsTheOperatorReadsThem) {
+    const DueResult result = findDueDoses(*db, {QDate(2005, 3, 1), QDate(2005, 3, 1), {}, true});
+    ASSERT_GE(result.doses.size(), 1);
+    EXPECT_EQ(dueListRow(result.doses.first()),
+              (QStringList{"2", "乙", "父2", "住址2", "卡介苗", "2005-2-20", "9"}));
+    EXPECT_EQ(dueListTitle({QDate(2005, 3, 1), QDate(2005, 3, 8), {}, false}),
+              QStringLiteral("2005年3月1日至2005年3月8日应种名单"));
+}
+
+// The tally counts marked doses on the month's first and last day, not the
+// unmarked ones nor those of the days around it.
+TEST_F(CardFixture, TallyOfAMonthCountsMarkedDosesOnItsFirstAndLastDay) {
+    ASSERT_TRUE(db->exec(QStringLiteral("UPDATE [儿童建卡数据库] SET [接种(1)] = '已种' "
+                                        "WHERE [编号] = 1")));
+    ASSERT_TRUE(db->exec(QStringLiteral("UPDATE [儿童建卡数据库] SET [接种(2)] = '已种', "
+                                        "[卡介苗] = '2005-02-28' WHERE [编号] = 2")));
+    const DoseTallyResult tally = tallyDoses(*db, 2005, 3);
+    ASSERT_TRUE(tally.ok) << tally.error.toStdString();
+    EXPECT_EQ(tallyRows(tally),
+              (QList<QStringList>{{"乙肝1", "2"}, {"卡介苗", "1"}, {"脊灰1", "1"}, {"合计", "4"}}));
+    EXPECT_EQ(tallyDoses(*db, 2005, 2).total, 1);
+    EXPECT_EQ(tallyDoses(*db, 2005, 4).total, 0);
+}
+
+struct CsvCase {
+    const char *name;
+    QStringList fields;
+    QByteArray line;
+};
+
+class CsvTest : public ::testing::TestWithParam<CsvCase> {};
+
+TEST_P(CsvTest, QuotesOnlyWhatNeedsIt) {
+    const QByteArray bytes = csv::document({QStringLiteral("编号")}, {GetParam().fields});
+    EXPECT_EQ(bytes, QByteArray("\xEF\xBB\xBF") + QByteArray("\xE7\xBC\x96\xE5\x8F\xB7\r\n") +
+                         GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvTest,
+    ::testing::Values(CsvCase{"plain", {"1", "张三"}, "1,\xE5\xBC\xA0\xE4\xB8\x89\r\n"},
+                      CsvCase{"comma", {"a,b", "c"}, "\"a,b\",c\r\n"},
+                      CsvCase{"quote", {"say \"hi\""}, "\"say \"\"hi\"\"\"\r\n"},
+                      CsvCase{"line_break", {"x\r\ny", "z\n"}, "\"x\r\ny\",\"z\n\"\r\n"},
+                      CsvCase{"empty", {"", ""}, ",\r\n"}),
+    [](const ::testing::TestParamInfo<CsvCase> &row) { return std::string(row.param.name); });
+
+} // namespace

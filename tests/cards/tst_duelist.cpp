@@ -1,0 +1,365 @@
+// The due-list window driven as the operator drives it: the list it opens
+// with, a narrower query, a refused range, printing and CSV export, and the
+// record menu entry that opens it.
+#include "TempFolder.h"
+
+#include "cards/DueListModel.h"
+#include "cards/ui/CardPanel.h"
+#include "cards/ui/DoseTallyDialog.h"
+#include "cards/ui/DueListDialog.h"
+#include "schedule/DueDates.h"
+#include "shell/ui/FrmGen.h"
+#include "store/CardFile.h"
+#include "store/DataFiles.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+#include "widgets/Fonts.h"
+#include "widgets/MessageBox.h"
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QMenu>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+using namespace mirelto;
+using cards::DueListDialog;
+using widgets::MessageBox;
+
+namespace {
+
+const QDate Today(2005, 3, 1);
+
+// Both vaccines count from the birth; 乙肝1 has no dependants here.
+const QList<schedule::VaccineRow> Vaccines = {{QStringLiteral("卡介苗"), QStringLiteral("出生时"),
+                                               QStringLiteral("零个月"), QStringLiteral("无")},
+                                              {QStringLiteral("乙肝1"), QStringLiteral("出生时"),
+                                               QStringLiteral("零个月"), QStringLiteral("无")}};
+
+// Records the print job and the export instead of showing the modal preview
+// and the file chooser.
+class RecordingDueList : public DueListDialog {
+public:
+    using DueListDialog::DueListDialog;
+    int prints = 0;
+    cards::CardTablePrintJob::Source source;
+    QString csvPath;
+
+protected:
+    void runPrint(const cards::CardTablePrintJob::Source &printed) override {
+        ++prints;
+        source = printed;
+    }
+    QString chooseCsvPath() override { return csvPath; }
+};
+
+class PlainFrmGen : public shell::FrmGen {
+public:
+    using FrmGen::FrmGen;
+};
+
+} // namespace
+
+class TstDueList : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void opensOnThisWeekWithOverdue();
+    void narrowedToOneVaccineWithoutOverdue();
+    void reversedRangeKeepsTheListShown();
+    void printGetsRangeTitleAndRows();
+    void exportWritesCsvWithMark();
+    void exportToUnwritablePlaceIsReported();
+    void markCancelledWritesNothing();
+    void markConfirmedWritesAndLeavesTheList();
+    void markWithoutSelectionOrDateIsRefused_data();
+    void markWithoutSelectionOrDateIsRefused();
+    void tallyOfTheMonthPrintedAndExported();
+    void recordMenuOpensIt();
+    void modelPassesTester();
+    void grab();
+
+private:
+    std::unique_ptr<RecordingDueList> openDialog();
+    QStringList shownRows(const DueListDialog &dialog);
+    QString storedDose(int number, const QString &vaccine, const QString &mark);
+
+    std::unique_ptr<TempFolder> m_folder;
+    store::DataFiles m_files;
+};
+
+void TstDueList::initTestCase() {
+    widgets::installFontSubstitutes();
+    MessageBox::setHeadless(true);
+    MessageBox::setProgramTitle(QStringLiteral("Mirelto"));
+}
+
+void TstDueList::init() {
+    m_folder = std::make_unique<TempFolder>();
+    QString error;
+    QVERIFY2(store::createCardFile(m_folder->file(QStringLiteral("New.mdb")),
+                                   {QStringLiteral("卡介苗"), QStringLiteral("乙肝1")}, &error),
+             qPrintable(error));
+    QStringList errors;
+    QVERIFY2(store::DataFileSetup::prepare(m_folder->path(), &m_files, &errors),
+             qPrintable(errors.join(QLatin1Char('\n'))));
+    // 1: 卡介苗 overdue since 2/20, 乙肝1 due 3/3. 2: 卡介苗 given, 乙肝1 due 3/8,
+    // an address with a comma and a quote. 3: both due after the week.
+    QVERIFY(m_files.cards->exec(QStringLiteral(
+        "INSERT INTO [儿童建卡数据库] ([编号], [父名], [姓名], [住址], [出生日期], [卡介苗], "
+        "[接种(1)], [乙肝1], [接种(2)]) VALUES "
+        "(1, '张三', '张小', '城关镇', '2005-02-20', '2005-02-20', NULL, '2005-03-03', NULL), "
+        "(2, '李四', '李小', '东街,\"五\"号', '2005-03-02', '2005-03-02', '已种', '2005-03-08', "
+        "NULL), "
+        "(3, '王五', '王小', '城关镇', '2005-03-09', '2005-03-09', NULL, '2005-04-01', NULL)")));
+    MessageBox::clear();
+}
+
+void TstDueList::cleanup() {
+    m_files = {};
+    m_folder.reset();
+}
+
+std::unique_ptr<RecordingDueList> TstDueList::openDialog() {
+    auto dialog = std::make_unique<RecordingDueList>(*m_files.cards, Vaccines,
+                                                     cards::PageSettings{}, nullptr, Today);
+    dialog->show();
+    if (!QTest::qWaitForWindowExposed(dialog.get()))
+        qWarning("window not exposed");
+    return dialog;
+}
+
+QStringList TstDueList::shownRows(const DueListDialog &dialog) {
+    QStringList rows;
+    const QAbstractItemModel *model = dialog.GrdDue()->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(); ++c)
+            cells << model->index(r, c).data().toString();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+void TstDueList::opensOnThisWeekWithOverdue() {
+    auto dialog = openDialog();
+    QCOMPARE(dialog->DatFrom()->text(), QStringLiteral("2005-3-1"));
+    QCOMPARE(dialog->DatTo()->text(), QStringLiteral("2005-3-8"));
+    QCOMPARE(dialog->CobVaccine()->currentText(), QStringLiteral("全部疫苗"));
+    QVERIFY(dialog->ChkOverdue()->isChecked());
+    QCOMPARE(dialog->LabCount()->text(), QStringLiteral("共有 3剂应种，其中逾期 1剂。"));
+    QCOMPARE(shownRows(*dialog),
+             (QStringList{QStringLiteral("1|张小|张三|城关镇|卡介苗|2005-2-20|9"),
+                          QStringLiteral("1|张小|张三|城关镇|乙肝1|2005-3-3|"),
+                          QStringLiteral("2|李小|李四|东街,\"五\"号|乙肝1|2005-3-8|")}));
+}
+
+void TstDueList::narrowedToOneVaccineWithoutOverdue() {
+    auto dialog = openDialog();
+    dialog->CobVaccine()->setCurrentText(QStringLiteral("卡介苗"));
+    QTest::mouseClick(dialog->ChkOverdue(), Qt::LeftButton);
+    dialog->DatTo()->setDate(QDate(2005, 3, 9));
+    QTest::mouseClick(dialog->CmdFind(), Qt::LeftButton);
+    QCOMPARE(dialog->LabCount()->text(), QStringLiteral("共有 1剂应种。"));
+    QCOMPARE(shownRows(*dialog),
+             QStringList{QStringLiteral("3|王小|王五|城关镇|卡介苗|2005-3-9|")});
+
+    // Nothing due: an empty list, nothing to print or export.
+    dialog->DatFrom()->setDate(QDate(2006, 1, 1));
+    dialog->DatTo()->setDate(QDate(2006, 1, 8));
+    QTest::mouseClick(dialog->CmdFind(), Qt::LeftButton);
+    QCOMPARE(dialog->LabCount()->text(), QStringLiteral("共有 0剂应种。"));
+    QVERIFY(!dialog->CmdPrint()->isEnabled());
+    QVERIFY(!dialog->CmdExport()->isEnabled());
+}
+
+void TstDueList::reversedRangeKeepsTheListShown() {
+    auto dialog = openDialog();
+    const QStringList before = shownRows(*dialog);
+    dialog->DatTo()->setDate(QDate(2005, 2, 1));
+    QTest::mouseClick(dialog->CmdFind(), Qt::LeftButton);
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text,
+             QStringLiteral("日期范围不正确：起始日期不能晚于结束日期。"));
+    QCOMPARE(shownRows(*dialog), before);
+    // The print still names the range of the list shown, not the refused one.
+    QTest::mouseClick(dialog->CmdPrint(), Qt::LeftButton);
+    QCOMPARE(dialog->source.defaultTitle, QStringLiteral("2005年3月1日至2005年3月8日应种名单"));
+}
+
+void TstDueList::printGetsRangeTitleAndRows() {
+    auto dialog = openDialog();
+    QTest::mouseClick(dialog->CmdPrint(), Qt::LeftButton);
+    QCOMPARE(dialog->prints, 1);
+    const cards::CardTablePrintJob::Source &source = dialog->source;
+    QCOMPARE(source.defaultTitle, QStringLiteral("2005年3月1日至2005年3月8日应种名单"));
+    QStringList captions;
+    for (const cards::PrintColumn &column : source.columns)
+        captions << column.caption;
+    QCOMPARE(captions,
+             (QStringList{"编号", "姓名", "父名", "住址", "疫苗", "应种日期", "逾期天数"}));
+    QCOMPARE(source.columns.at(3).widthTwips, dialog->GrdDue()->columnWidth(3) * 15.0);
+    QCOMPARE(source.rowCount, 3);
+    QCOMPARE(source.row(0),
+             (QStringList{"1", "张小", "张三", "城关镇", "卡介苗", "2005-2-20", "9"}));
+}
+
+void TstDueList::exportWritesCsvWithMark() {
+    auto dialog = openDialog();
+    dialog->csvPath = m_folder->file(QStringLiteral("名单.csv"));
+    QTest::mouseClick(dialog->CmdExport(), Qt::LeftButton);
+    QVERIFY(MessageBox::shown().isEmpty());
+    const QByteArray expected =
+        QStringLiteral("\uFEFF编号,姓名,父名,住址,疫苗,应种日期,逾期天数\r\n"
+                       "1,张小,张三,城关镇,卡介苗,2005-2-20,9\r\n"
+                       "1,张小,张三,城关镇,乙肝1,2005-3-3,\r\n"
+                       "2,李小,李四,\"东街,\"\"五\"\"号\",乙肝1,2005-3-8,\r\n")
+            .toUtf8();
+    QCOMPARE(m_folder->read(QStringLiteral("名单.csv")), expected);
+}
+
+void TstDueList::exportToUnwritablePlaceIsReported() {
+    auto dialog = openDialog();
+    const QString path = m_folder->file(QStringLiteral("没有的文件夹/名单.csv"));
+    QVERIFY(!dialog->exportTo(path));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QVERIFY(MessageBox::shown().first().text.startsWith(
+        QStringLiteral("无法写入文件“%1”：").arg(path)));
+}
+
+// "2005-02-20/已种": the date and mark of one dose as stored.
+QString TstDueList::storedDose(int number, const QString &vaccine, const QString &mark) {
+    QSqlQuery query(m_files.cards->connection());
+    query.prepare(QStringLiteral("SELECT %1, %2 FROM [儿童建卡数据库] WHERE [编号] = ?")
+                      .arg(store::quoted(vaccine), store::quoted(mark)));
+    query.addBindValue(number);
+    if (!query.exec() || !query.next())
+        return QStringLiteral("(none)");
+    return query.value(0).toString() + QLatin1Char('/') + query.value(1).toString();
+}
+
+void TstDueList::markCancelledWritesNothing() {
+    auto dialog = openDialog();
+    dialog->GrdDue()->selectRow(0); // 1 张小 卡介苗, overdue since 2/20
+    MessageBox::setNextInput(QStringLiteral("2005-3-1"));
+    MessageBox::setNextAnswer(false);
+    QTest::mouseClick(dialog->CmdMark(), Qt::LeftButton);
+    QCOMPARE(MessageBox::shown().size(), 2);
+    QCOMPARE(MessageBox::shown().at(1).text,
+             QStringLiteral("将作以下更改：\r\n编号 1 张小：卡介苗 已种；卡介苗 2005-2-20 → "
+                            "2005-3-1。\r\n\r\n确定写入数据库吗？"));
+    QCOMPARE(storedDose(1, QStringLiteral("卡介苗"), QStringLiteral("接种(1)")),
+             QStringLiteral("2005-02-20/"));
+    QCOMPARE(dialog->model()->rowCount(), 3);
+}
+
+void TstDueList::markConfirmedWritesAndLeavesTheList() {
+    auto dialog = openDialog();
+    dialog->GrdDue()->selectRow(0);
+    QTest::keyClick(dialog->GrdDue(), Qt::Key_Down, Qt::ShiftModifier); // and 1 张小 乙肝1
+    MessageBox::setNextInput(QStringLiteral("2005-3-1"));
+    MessageBox::setNextAnswer(true);
+    QTest::mouseClick(dialog->CmdMark(), Qt::LeftButton);
+    QCOMPARE(storedDose(1, QStringLiteral("卡介苗"), QStringLiteral("接种(1)")),
+             QStringLiteral("2005-03-01/已种"));
+    QCOMPARE(storedDose(1, QStringLiteral("乙肝1"), QStringLiteral("接种(2)")),
+             QStringLiteral("2005-03-01/已种"));
+    QCOMPARE(shownRows(*dialog),
+             QStringList{QStringLiteral("2|李小|李四|东街,\"五\"号|乙肝1|2005-3-8|")});
+    QCOMPARE(dialog->LabCount()->text(), QStringLiteral("共有 1剂应种，其中逾期 0剂。"));
+}
+
+void TstDueList::markWithoutSelectionOrDateIsRefused_data() {
+    QTest::addColumn<bool>("select");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no row") << false << QString() << QStringLiteral("请先选择要标记已种的行。");
+    QTest::newRow("not a date") << true << QStringLiteral("2005-2-30")
+                                << QStringLiteral("“2005-2-30”不是日期，没有作任何更改。");
+}
+
+void TstDueList::markWithoutSelectionOrDateIsRefused() {
+    QFETCH(bool, select);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    auto dialog = openDialog();
+    dialog->GrdDue()->clearSelection();
+    if (select)
+        dialog->GrdDue()->selectRow(0);
+    MessageBox::setNextInput(typed);
+    QTest::mouseClick(dialog->CmdMark(), Qt::LeftButton);
+    QCOMPARE(MessageBox::shown().last().text, message);
+    QCOMPARE(storedDose(1, QStringLiteral("卡介苗"), QStringLiteral("接种(1)")),
+             QStringLiteral("2005-02-20/"));
+}
+
+void TstDueList::tallyOfTheMonthPrintedAndExported() {
+    auto dialog = openDialog();
+    QTest::mouseClick(dialog->CmdTally(), Qt::LeftButton);
+    auto *tally = dialog->findChild<cards::DoseTallyDialog *>();
+    QVERIFY(tally);
+    QCOMPARE(tally->DatMonth()->text(), QStringLiteral("2005年3月"));
+    // Card 2's 卡介苗 was given on 3/2.
+    QCOMPARE(tally->GrdTally()->rowCount(), 3);
+    QCOMPARE(tally->GrdTally()->item(0, 0)->text(), QStringLiteral("卡介苗"));
+    QCOMPARE(tally->GrdTally()->item(0, 1)->text(), QStringLiteral("1"));
+    QCOMPARE(tally->GrdTally()->item(2, 0)->text(), QStringLiteral("合计"));
+    QCOMPARE(tally->GrdTally()->item(2, 1)->text(), QStringLiteral("1"));
+    tally->DatMonth()->setDate(QDate(2005, 2, 1));
+    QTest::mouseClick(tally->CmdCount(), Qt::LeftButton);
+    QCOMPARE(tally->GrdTally()->item(2, 1)->text(), QStringLiteral("0"));
+    QCOMPARE(tally->printSource().defaultTitle, QStringLiteral("2005年2月接种统计"));
+    QVERIFY(tally->exportTo(m_folder->file(QStringLiteral("统计.csv"))));
+    QCOMPARE(m_folder->read(QStringLiteral("统计.csv")),
+             QStringLiteral("\uFEFF疫苗,接种人次\r\n卡介苗,0\r\n乙肝1,0\r\n合计,0\r\n").toUtf8());
+    const QString out = qEnvironmentVariable("MIRELTO_GRAB_DIR");
+    if (!out.isEmpty())
+        tally->grab().save(QDir(out).filePath(QStringLiteral("tally.png")));
+}
+
+void TstDueList::recordMenuOpensIt() {
+    PlainFrmGen frm(m_files);
+    frm.Timer1()->stop();
+    frm.show();
+    frm.labSelClick(1);
+    cards::CardPanel *panel = frm.cardDatabase();
+    const QList<QAction *> actions = panel->Pop1()->actions();
+    const int print = static_cast<int>(actions.indexOf(panel->popPrint()));
+    QCOMPARE(actions.value(print + 1)->text(), QStringLiteral("应种名单(&L)"));
+    panel->popDueList()->trigger();
+    auto *dialog = frm.findChild<DueListDialog *>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("应种名单"));
+    QCOMPARE(dialog->CobVaccine()->count(), 3); // 全部疫苗 and the card file's two vaccines
+    dialog->close();
+}
+
+void TstDueList::modelPassesTester() {
+    auto dialog = openDialog();
+    QAbstractItemModelTester tester(dialog->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QTest::mouseClick(dialog->CmdFind(), Qt::LeftButton);
+}
+
+void TstDueList::grab() {
+    auto dialog = openDialog();
+    const QString out = qEnvironmentVariable("MIRELTO_GRAB_DIR");
+    if (out.isEmpty())
+        QSKIP("MIRELTO_GRAB_DIR not set");
+    QVERIFY(dialog->grab().save(QDir(out).filePath(QStringLiteral("duelist.png"))));
+}
+
+QTEST_MAIN(TstDueList)
+#include "tst_duelist.moc"
