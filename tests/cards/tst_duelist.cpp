@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTableWidget>
@@ -254,7 +255,9 @@ void TstDueList::markCancelledWritesNothing() {
     dialog->GrdDue()->selectRow(0); // 1 张小 卡介苗, overdue since 2/20
     MessageBox::setNextInput(QStringLiteral("2005-3-1"));
     MessageBox::setNextAnswer(false);
+    QSignalSpy changed(dialog.get(), &cards::DueListDialog::cardsChanged);
     QTest::mouseClick(dialog->CmdMark(), Qt::LeftButton);
+    QCOMPARE(changed.size(), 0);
     QCOMPARE(MessageBox::shown().size(), 2);
     QCOMPARE(MessageBox::shown().at(1).text,
              QStringLiteral("将作以下更改：\r\n编号 1 张小：卡介苗 已种；卡介苗 2005-2-20 → "
@@ -270,7 +273,10 @@ void TstDueList::markConfirmedWritesAndLeavesTheList() {
     QTest::keyClick(dialog->GrdDue(), Qt::Key_Down, Qt::ShiftModifier); // and 1 张小 乙肝1
     MessageBox::setNextInput(QStringLiteral("2005-3-1"));
     MessageBox::setNextAnswer(true);
+    // The card grid is told to read the cards again.
+    QSignalSpy changed(dialog.get(), &cards::DueListDialog::cardsChanged);
     QTest::mouseClick(dialog->CmdMark(), Qt::LeftButton);
+    QCOMPARE(changed.size(), 1);
     QCOMPARE(storedDose(1, QStringLiteral("卡介苗"), QStringLiteral("接种(1)")),
              QStringLiteral("2005-03-01/已种"));
     QCOMPARE(storedDose(1, QStringLiteral("乙肝1"), QStringLiteral("接种(2)")),

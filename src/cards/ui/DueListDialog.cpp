@@ -251,13 +251,18 @@ void DueListDialog::cmdMarkClick() {
                                    .arg(markingText(plans))))
         return;
     QStringList failures;
+    bool written = false;
     for (const CardMarking &plan : plans) {
         if (!plan.problem.isEmpty())
             continue;
         QString error;
-        if (!applyMarking(m_cards, plan, &error))
+        if (applyMarking(m_cards, plan, &error))
+            written = true;
+        else
             failures << QStringLiteral("编号 %1：%2").arg(plan.number).arg(error);
     }
+    if (written)
+        emit cardsChanged();
     if (!failures.isEmpty())
         MessageBox::inform(
             this, QStringLiteral("以下卡片没有更改：\r\n") + failures.join(QStringLiteral("\r\n")),

@@ -61,6 +61,10 @@ public:
     // Opens the monthly tally of doses given.
     void cmdTallyClick();
 
+signals:
+    // Cards were written by marking doses: whoever shows cards reads them again.
+    void cardsChanged();
+
 protected:
     // The seams tests replace: the modal preview and the file chooser.
     virtual void runPrint(const CardTablePrintJob::Source &source);

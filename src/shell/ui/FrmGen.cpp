@@ -12,10 +12,10 @@
 #include "cards/ui/PageSettingsPanel.h"
 #include "schedule/VaccineTable.h"
 #include "schedule/ui/MainPanel.h"
-#include "shell/ManualLocation.h"
-#include "store/CardFileAccess.h"
 #include "settings/InputMethodFrameworks.h"
 #include "settings/ui/SettingsPanel.h"
+#include "shell/ManualLocation.h"
+#include "store/CardFileAccess.h"
 #include "store/DataFiles.h"
 #include "store/DataFolder.h"
 #include "store/DateForms.h"
@@ -445,6 +445,9 @@ void FrmGen::openDueList() {
     auto *dialog = new cards::DueListDialog(m_Sjk->database(), std::move(vaccines),
                                             m_pageSettings->settings(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Marked doses change cards: the card grid reads its result again.
+    connect(dialog, &cards::DueListDialog::cardsChanged, m_Sjk.get(),
+            &store::TableBinding::refresh);
     dialog->show();
 }
 
