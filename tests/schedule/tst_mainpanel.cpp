@@ -139,6 +139,7 @@ private slots:
     void nextNumberFollowsTheCardPanelsRecords_data();
     void nextNumberFollowsTheCardPanelsRecords();
     void twoSavesInARowStoreTheSameSchedule();
+    void enterPressesTheFocusedButton();
     void tabLeavesTheNoticeBox();
     void clearLinkLooks();
     void takenNumberIsRefusedWithNothingChanged();
@@ -812,6 +813,21 @@ void TstMainPanel::printingWithoutPrinter() {
     // The window is usable: the next preview runs.
     QTest::mouseClick(m_panel->CmdPrview(), Qt::LeftButton);
     QVERIFY(!m_panel->noticeText().isEmpty());
+}
+
+void TstMainPanel::enterPressesTheFocusedButton() {
+    retype(m_panel->Txtborn(), QStringLiteral("2005-3-1"));
+    retype(m_panel->Txtjk(), QStringLiteral("2005-3-21"));
+    m_panel->CmdPrview()->setFocus();
+    QTest::keyClick(m_panel->CmdPrview(), Qt::Key_Return);
+    QVERIFY(m_panel->dateDone());
+    // Choosing the sex puts the focus on 输入数据库; Enter then saves.
+    fillCard(QStringLiteral("7"), QStringLiteral("王"), QString(), QStringLiteral("东街"),
+             QStringLiteral("男"));
+    QCOMPARE(QApplication::focusWidget(), m_panel->CmdIn());
+    QTest::keyClick(m_panel->CmdIn(), Qt::Key_Return);
+    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("数据输入成功。"));
+    QCOMPARE(cardCount(), 1);
 }
 
 QTEST_MAIN(TstMainPanel)

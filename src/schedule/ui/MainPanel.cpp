@@ -169,6 +169,10 @@ void MainPanel::buildControls() {
     m_CmdIn->setObjectName(QStringLiteral("CmdIn"));
     m_CmdIn->setGeometry(380, 406, RightEnd - 380, 30);
     m_CmdIn->setEnabled(false);
+    // Enter presses the button that has the focus, as the desk expects after
+    // choosing the sex moves the focus to 输入数据库.
+    for (QPushButton *button : {m_CmdPrview, m_CmdPrint, m_CmdIn})
+        button->setAutoDefault(true);
 
     connect(m_Txtborn, &QLineEdit::textChanged, this, &MainPanel::txtbornChange);
     connect(m_Txtjk, &QLineEdit::textChanged, this, &MainPanel::txtjkChange);
