@@ -1,5 +1,7 @@
 #include "CsvText.h"
 
+#include <QSaveFile>
+
 namespace mirelto::cards::csv {
 
 namespace {
@@ -33,6 +35,16 @@ QByteArray document(const QStringList &header, const QList<QStringList> &rows) {
     for (const QStringList &row : rows)
         bytes += record(row);
     return bytes;
+}
+
+bool writeFile(const QString &path, const QStringList &header, const QList<QStringList> &rows,
+               QString *error) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(document(header, rows)) >= 0 && file.commit())
+        return true;
+    if (error)
+        *error = QStringLiteral("无法写入文件“%1”：%2").arg(path, file.errorString());
+    return false;
 }
 
 } // namespace mirelto::cards::csv

@@ -12,5 +12,9 @@ namespace mirelto::cards::csv {
 
 QByteArray field(const QString &text);
 QByteArray document(const QStringList &header, const QList<QStringList> &rows);
+// Writes the document to path: beside it first and moved into place, so a
+// failed export leaves an older file whole. False with a Chinese *error.
+bool writeFile(const QString &path, const QStringList &header, const QList<QStringList> &rows,
+               QString *error);
 
 } // namespace mirelto::cards::csv

@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -125,12 +124,9 @@ void DoseTallyDialog::cmdExportClick() {
 }
 
 bool DoseTallyDialog::exportTo(const QString &path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv::document(tallyHeader(), m_rows)) < 0 ||
-        !file.commit()) {
-        MessageBox::inform(this,
-                           QStringLiteral("无法写入文件“%1”：%2").arg(path, file.errorString()),
-                           MessageBox::Icon::Warning);
+    QString error;
+    if (!csv::writeFile(path, tallyHeader(), m_rows, &error)) {
+        MessageBox::inform(this, error, MessageBox::Icon::Warning);
         return false;
     }
     return true;

@@ -19,7 +19,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -207,13 +206,9 @@ bool DueListDialog::exportTo(const QString &path) {
     rows.reserve(m_model->rowCount());
     for (const DueDose &dose : m_model->doses())
         rows << dueListRow(dose);
-    // Written beside and moved into place, so a failed export leaves an older file whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv::document(dueListHeader(), rows)) < 0 ||
-        !file.commit()) {
-        MessageBox::inform(this,
-                           QStringLiteral("无法写入文件“%1”：%2").arg(path, file.errorString()),
-                           MessageBox::Icon::Warning);
+    QString error;
+    if (!csv::writeFile(path, dueListHeader(), rows, &error)) {
+        MessageBox::inform(this, error, MessageBox::Icon::Warning);
         return false;
     }
     return true;
