@@ -6,7 +6,8 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n
+  postgresql-15 postgresql-client-15
   libsodium-dev libicu-dev libsqlite3-dev
   libgtest-dev libbenchmark-dev
   fonts-wqy-microhei fontconfig

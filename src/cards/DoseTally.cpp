@@ -36,7 +36,8 @@ DoseTallyResult tallyDoses(store::Database &cards, int year, int month) {
     const QString from = first.toString(Qt::ISODate);
     const QString to = first.addMonths(1).addDays(-1).toString(Qt::ISODate);
     for (const store::VaccineColumn &column : columns) {
-        sums << QStringLiteral("coalesce(sum(%1 >= ? AND %1 <= ? AND coalesce(%2, '') <> ''), 0)")
+        sums << QStringLiteral("coalesce(sum(CASE WHEN %1 >= ? AND %1 <= ? AND coalesce(%2, '') "
+                               "<> '' THEN 1 ELSE 0 END), 0)")
                     .arg(store::quoted(column.name), store::quoted(column.markName));
         values << from << to;
     }

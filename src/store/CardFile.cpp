@@ -16,6 +16,7 @@ QList<NameProblem> checkVaccineNames(const QStringList &names) {
     QStringList reserved = schema::fixedCardFields();
     for (int i = 1; i <= names.size(); ++i)
         reserved << schema::markFieldName(i);
+    reserved << Database::hiddenKey();
     QStringList seen;
     for (int i = 0; i < names.size(); ++i) {
         const QString &name = names.at(i);
@@ -65,14 +66,13 @@ bool createCardFile(const QString &path, const QStringList &vaccineNames, QStrin
         TableDef def = schema::cardTable(vaccineNames);
         def.uniqueFields.clear(); // the index is made by its own statement below
         made = db->createTable(def) &&
-               db->exec(
-                   QStringLiteral("CREATE UNIQUE INDEX [编号] ON [儿童建卡数据库] ([编号] ASC)")) &&
+               db->createUniqueIndex(schema::CardNumber, schema::CardTable, schema::CardNumber) &&
                ensureSearchIndexes(*db);
         if (!made && error)
             *error = db->errorText();
     }
     if (!made)
-        QFile::remove(path);
+        Database::remove(path);
     return made;
 }
 

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace mirelto::store {
 
 namespace {
@@ -64,7 +66,7 @@ QString temporaryPathFor(const QString &path) {
 // Builds a file under a temporary name and puts it in place only when whole.
 template <typename Build> bool buildInPlace(const QString &path, QString *error, Build build) {
     const QString temporary = temporaryPathFor(path);
-    QFile::remove(temporary);
+    Database::remove(temporary);
     bool built = false;
     {
         auto db = Database::create(temporary, error);
@@ -78,13 +80,13 @@ template <typename Build> bool buildInPlace(const QString &path, QString *error,
         if (!built && error && error->isEmpty())
             *error = db->errorText();
     }
-    if (built && !QFile::rename(temporary, path)) {
+    if (built && !Database::rename(temporary, path)) {
         built = false;
         if (error)
             *error = QStringLiteral("无法建立文件“%1”。").arg(QFileInfo(path).fileName());
     }
     if (!built)
-        QFile::remove(temporary);
+        Database::remove(temporary);
     return built;
 }
 
@@ -140,13 +142,20 @@ bool DataFileSetup::createStartFile(const QString &path, QString *error) {
             db.setErrorText(QStringLiteral("程序自带的阴历表无法读取。"));
             return false;
         }
-        QSqlQuery lunar(db.connection());
-        lunar.prepare(
-            QStringLiteral("INSERT INTO %1 VALUES (?, ?)").arg(quoted(schema::LunarTable)));
-        for (const LunarDay &day : days) {
-            lunar.addBindValue(day.solar.toString(Qt::ISODate));
-            lunar.addBindValue(day.lunar);
-            if (!lunar.exec())
+        // A hundred years of days, written some hundreds at a time: a server
+        // answers each statement over the network.
+        constexpr int RowsPerStatement = 500;
+        for (qsizetype first = 0; first < days.size(); first += RowsPerStatement) {
+            const qsizetype rows = std::min<qsizetype>(RowsPerStatement, days.size() - first);
+            QStringList marks;
+            QVariantList values;
+            for (qsizetype i = first; i < first + rows; ++i) {
+                marks << QStringLiteral("(?, ?)");
+                values << days.at(i).solar.toString(Qt::ISODate) << days.at(i).lunar;
+            }
+            if (!db.exec(QStringLiteral("INSERT INTO %1 VALUES %2")
+                             .arg(quoted(schema::LunarTable), marks.join(QStringLiteral(", "))),
+                         values))
                 return false;
         }
         return db.exec(
@@ -189,7 +198,7 @@ bool DataFileSetup::createMissing(const QString &folder, QStringList *errors, Ca
     };
 
     const QString startPath = DataFolder::fileIn(folder, StartFile);
-    if (!QFileInfo::exists(startPath)) {
+    if (!Database::exists(startPath)) {
         QString error;
         if (!createStartFile(startPath, &error))
             note(QStringLiteral("无法建立数据文件“%1”：%2").arg(StartFile, error));
@@ -197,7 +206,7 @@ bool DataFileSetup::createMissing(const QString &folder, QStringList *errors, Ca
 
     const QString cardPath = DataFolder::fileIn(folder, CardFile);
     const QString adjustPath = DataFolder::fileIn(folder, AdjustFile);
-    if (QFileInfo::exists(cardPath) && QFileInfo::exists(adjustPath))
+    if (Database::exists(cardPath) && Database::exists(adjustPath))
         return ok;
 
     // The card table follows the clinic's vaccine table as it stands now.
@@ -209,18 +218,18 @@ bool DataFileSetup::createMissing(const QString &folder, QStringList *errors, Ca
         haveNames = true;
     }
 
-    if (!QFileInfo::exists(cardPath) && haveNames && cardUse == CardFileUse::Open) {
+    if (!Database::exists(cardPath) && haveNames && cardUse == CardFileUse::Open) {
         const QString temporary = temporaryPathFor(cardPath);
-        QFile::remove(temporary);
+        Database::remove(temporary);
         QString error;
         if (!createCardFile(temporary, vaccineNames, &error) ||
-            !QFile::rename(temporary, cardPath)) {
-            QFile::remove(temporary);
+            !Database::rename(temporary, cardPath, &error)) {
+            Database::remove(temporary);
             note(QStringLiteral("无法建立数据文件“%1”：%2").arg(CardFile, error));
         }
     }
 
-    if (!QFileInfo::exists(adjustPath)) {
+    if (!Database::exists(adjustPath)) {
         QStringList cardFields;
         auto cards = cardUse == CardFileUse::Open ? Database::open(cardPath, nullptr) : nullptr;
         if (cards) {

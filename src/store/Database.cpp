@@ -1,11 +1,18 @@
 #include "Database.h"
 
+#include "Engine.h"
+#include "RowIds.h"
+#include "ServerConnection.h"
+
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 namespace mirelto::store {
 
@@ -34,12 +41,96 @@ QString checkFor(const FieldDef &field) {
     return QStringLiteral("1");
 }
 
+// The server's two types of our own, made in every schema of ours: a day kept
+// as yyyy-MM-dd text (so it sorts and compares as in the SQLite files) that
+// must be a real calendar day, and a yes/no kept as 0 or 1.
+const char *const ServerDomains[] = {
+    "CREATE DOMAIN mirelto_date AS varchar(10) COLLATE \"C\" CHECK (VALUE ~ "
+    "'^[0-9]{4}-[0-9]{2}-[0-9]{2}$' AND to_char(to_date(VALUE, 'YYYY-MM-DD'), 'YYYY-MM-DD') = "
+    "VALUE)",
+    "CREATE DOMAIN mirelto_yes_no AS smallint CHECK (VALUE IN (0, 1))",
+};
+
+QString fileNameOf(const QString &path) {
+    return QFileInfo(path).fileName();
+}
+
+// The short-lived connection the server-side file operations use.
+std::unique_ptr<ServerConnection> adminConnection(QString *error) {
+    auto connection = std::make_unique<ServerConnection>(Engine::server());
+    if (!connection->open(error))
+        return nullptr;
+    return connection;
+}
+
+QString schemaComment(const QSqlDatabase &db, const QString &schema) {
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT coalesce(obj_description(oid, 'pg_namespace'), '') FROM "
+                                 "pg_namespace WHERE nspname = ?"));
+    query.addBindValue(schema);
+    if (!query.exec() || !query.next())
+        return {};
+    return query.value(0).toString();
+}
+
+const char *const CurrentSchemaOid =
+    "(SELECT oid FROM pg_namespace WHERE nspname = current_schema())";
+
 } // namespace
+
+QString Database::serverMark() {
+    return QStringLiteral("Mirelto data");
+}
+
+bool Database::exists(const QString &path) {
+    if (!Engine::onServer() || Engine::isInMemory(path))
+        return QFileInfo::exists(path);
+    auto admin = adminConnection(nullptr);
+    return admin && schemaExists(admin->connection(), Engine::schemaFor(path));
+}
+
+bool Database::remove(const QString &path) {
+    if (!Engine::onServer() || Engine::isInMemory(path))
+        return QFile::remove(path);
+    auto admin = adminConnection(nullptr);
+    if (!admin)
+        return false;
+    const QString schema = Engine::schemaFor(path);
+    if (schemaComment(admin->connection(), schema) != serverMark())
+        return false; // missing, or not ours to drop
+    QSqlQuery drop(admin->connection());
+    return drop.exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(quoted(schema)));
+}
+
+bool Database::rename(const QString &from, const QString &to, QString *error) {
+    if (!Engine::onServer()) {
+        if (QFile::rename(from, to))
+            return true;
+        if (error)
+            *error = QStringLiteral("无法把“%1”改名为“%2”。").arg(fileNameOf(from), fileNameOf(to));
+        return false;
+    }
+    auto admin = adminConnection(error);
+    if (!admin)
+        return false;
+    QSqlQuery query(admin->connection());
+    if (!query.exec(QStringLiteral("ALTER SCHEMA %1 RENAME TO %2")
+                        .arg(quoted(Engine::schemaFor(from)), quoted(Engine::schemaFor(to))))) {
+        if (error)
+            *error = describeSqlError(query.lastError().text(), nullptr, fileNameOf(to));
+        return false;
+    }
+    return true;
+}
 
 Database::Database(const QString &path, const QString &connectionName)
     : m_path(path), m_connectionName(connectionName) {}
 
 Database::~Database() {
+    if (m_server) {
+        m_server.reset();
+        return;
+    }
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isValid())
@@ -49,6 +140,8 @@ Database::~Database() {
 }
 
 QSqlDatabase Database::connection() const {
+    if (m_server)
+        return m_server->connection();
     return QSqlDatabase::database(m_connectionName, false);
 }
 
@@ -71,10 +164,73 @@ bool Database::openConnection(QString *error) {
     }
     QSqlQuery pragma(db);
     pragma.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    // A double-quoted name that is not a column must fail, not turn into a
+    // text, as it does on the server.
+    if (sqlite3 *handle = sqliteHandle(db)) {
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    }
     return true;
 }
 
+std::unique_ptr<Database> Database::openOnServer(const QString &path, QString *error) {
+    const QString name = fileNameOf(path);
+    const QString schema = Engine::schemaFor(path);
+    std::unique_ptr<Database> db(new Database(path, QString()));
+    db->m_onServer = true;
+    db->m_schema = schema;
+    db->m_server = std::make_unique<ServerConnection>(Engine::server(), schema);
+    if (!db->m_server->open(error))
+        return nullptr;
+    const QString comment = schemaComment(db->connection(), schema);
+    if (!schemaExists(db->connection(), schema)) {
+        if (error)
+            *error = QStringLiteral("数据库服务器上没有数据“%1”（%2）。").arg(name, schema);
+        return nullptr;
+    }
+    if (comment != serverMark()) {
+        if (error)
+            *error = QStringLiteral("数据库服务器上的“%1”不是本程序的数据，无法读取。").arg(schema);
+        return nullptr;
+    }
+    return db;
+}
+
+std::unique_ptr<Database> Database::createOnServer(const QString &path, QString *error) {
+    const QString schema = Engine::schemaFor(path);
+    {
+        ServerConnection admin(Engine::server());
+        if (!admin.open(error))
+            return nullptr;
+        if (schemaExists(admin.connection(), schema)) {
+            if (error)
+                *error = QStringLiteral("数据“%1”已经存在。").arg(fileNameOf(path));
+            return nullptr;
+        }
+        // The schema, its mark and our types come into being together or not at all.
+        QSqlDatabase db = admin.connection();
+        QSqlQuery query(db);
+        bool made =
+            db.transaction() &&
+            query.exec(QStringLiteral("CREATE SCHEMA %1").arg(quoted(schema))) &&
+            query.exec(
+                QStringLiteral("COMMENT ON SCHEMA %1 IS '%2'").arg(quoted(schema), serverMark())) &&
+            query.exec(QStringLiteral("SET LOCAL search_path TO %1").arg(quoted(schema)));
+        for (const char *domain : ServerDomains)
+            made = made && query.exec(QString::fromUtf8(domain));
+        if (!made || !db.commit()) {
+            if (error)
+                *error = describeSqlError(query.lastError().text(), nullptr, fileNameOf(path));
+            db.rollback();
+            return nullptr;
+        }
+    }
+    return openOnServer(path, error);
+}
+
 std::unique_ptr<Database> Database::open(const QString &path, QString *error) {
+    if (Engine::onServer() && !Engine::isInMemory(path))
+        return openOnServer(path, error);
     const QString name = QFileInfo(path).fileName();
     if (!QFileInfo::exists(path)) {
         if (error)
@@ -112,6 +268,8 @@ std::unique_ptr<Database> Database::open(const QString &path, QString *error) {
 }
 
 std::unique_ptr<Database> Database::create(const QString &path, QString *error) {
+    if (Engine::onServer() && !Engine::isInMemory(path))
+        return createOnServer(path, error);
     if (QFileInfo::exists(path)) {
         if (error)
             *error = QStringLiteral("数据文件“%1”已经存在。").arg(QFileInfo(path).fileName());
@@ -132,8 +290,14 @@ std::unique_ptr<Database> Database::create(const QString &path, QString *error) 
 QStringList Database::tables() const {
     QStringList names;
     QSqlQuery query(connection());
-    query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
-                              "LIKE 'sqlite_%' ORDER BY rowid"));
+    if (m_onServer)
+        query.exec(QStringLiteral("SELECT relname FROM pg_class WHERE relkind IN ('r', 'p') AND "
+                                  "relnamespace = %1 ORDER BY oid")
+                       .arg(QLatin1String(CurrentSchemaOid)));
+    else
+        query.exec(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                           "LIKE 'sqlite_%' ORDER BY rowid"));
     while (query.next())
         names << query.value(0).toString();
     return names;
@@ -141,7 +305,13 @@ QStringList Database::tables() const {
 
 bool Database::hasTable(const QString &table) const {
     QSqlQuery query(connection());
-    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    if (m_onServer)
+        query.prepare(QStringLiteral("SELECT 1 FROM pg_class WHERE relkind IN ('r', 'p') AND "
+                                     "relnamespace = %1 AND relname = ?")
+                          .arg(QLatin1String(CurrentSchemaOid)));
+    else
+        query.prepare(
+            QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
     query.addBindValue(table);
     return query.exec() && query.next();
 }
@@ -151,6 +321,48 @@ std::optional<TableDef> Database::tableDef(const QString &table) const {
         return std::nullopt;
     TableDef def;
     def.name = table;
+    if (m_onServer) {
+        const QString tableOid = QStringLiteral("(SELECT oid FROM pg_class WHERE relname = ? AND "
+                                                "relkind IN ('r', 'p') AND relnamespace = %1)")
+                                     .arg(QLatin1String(CurrentSchemaOid));
+        QSqlQuery columns(connection());
+        columns.prepare(QStringLiteral("SELECT a.attname, t.typname, a.atttypmod FROM pg_attribute "
+                                       "a JOIN pg_type t ON t.oid = a.atttypid WHERE a.attrelid = "
+                                       "%1 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY "
+                                       "a.attnum")
+                            .arg(tableOid));
+        columns.addBindValue(table);
+        if (!columns.exec())
+            return std::nullopt;
+        while (columns.next()) {
+            const QString name = columns.value(0).toString();
+            if (name == hiddenKey())
+                continue;
+            const QString type = columns.value(1).toString();
+            FieldDef field = FieldDef::text(name, 255); // a column we did not declare
+            if (type == QLatin1String("int4"))
+                field = FieldDef::longInteger(name);
+            else if (type == QLatin1String("varchar") && columns.value(2).toInt() > 4)
+                field = FieldDef::text(name, columns.value(2).toInt() - 4);
+            else if (type == QLatin1String("mirelto_date"))
+                field = FieldDef::date(name);
+            else if (type == QLatin1String("mirelto_yes_no"))
+                field = FieldDef::yesNo(name);
+            def.fields << field;
+        }
+        QSqlQuery unique(connection());
+        unique.prepare(QStringLiteral("SELECT a.attname FROM pg_index x JOIN pg_attribute a ON "
+                                      "a.attrelid = x.indrelid AND a.attnum = x.indkey[0] WHERE "
+                                      "x.indrelid = %1 AND x.indisunique AND NOT x.indisprimary "
+                                      "AND x.indnatts = 1 ORDER BY x.indexrelid")
+                           .arg(tableOid));
+        unique.addBindValue(table);
+        if (unique.exec()) {
+            while (unique.next())
+                def.uniqueFields << unique.value(0).toString();
+        }
+        return def;
+    }
     QSqlQuery columns(connection());
     if (!columns.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table))))
         return std::nullopt;
@@ -197,14 +409,26 @@ bool Database::createTable(const TableDef &def) {
             m_error = QStringLiteral("字段名称“%1”重复。").arg(field.name);
             return false;
         }
+        // The server keeps record order in a column of this name.
+        if (field.name.compare(hiddenKey(), Qt::CaseInsensitive) == 0) {
+            m_error = QStringLiteral("“%1”是数据库保留的名称，不能用作字段名称。").arg(field.name);
+            return false;
+        }
         lowered << field.name.toLower();
         if (field.type == FieldType::Text && field.size <= 0) {
             m_error = QStringLiteral("文本字段“%1”必须有长度。").arg(field.name);
             return false;
         }
-        columns << QStringLiteral("%1 %2 CHECK (%3)")
-                       .arg(quoted(field.name), declaredType(field), checkFor(field));
+        if (m_onServer)
+            columns << serverColumn(field);
+        else
+            columns << QStringLiteral("%1 %2 CHECK (%3)")
+                           .arg(quoted(field.name), declaredType(field), checkFor(field));
     }
+    // Last, so statements that list values without naming fields still fit.
+    if (m_onServer)
+        columns << QStringLiteral("%1 bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY")
+                       .arg(quoted(hiddenKey()));
     const QString sql = QStringLiteral("CREATE TABLE %1 (%2)")
                             .arg(quoted(def.name), columns.join(QStringLiteral(", ")));
     if (!exec(sql))
@@ -216,6 +440,22 @@ bool Database::createTable(const TableDef &def) {
     return true;
 }
 
+QString Database::serverColumn(const FieldDef &field) const {
+    const QString name = quoted(field.name);
+    switch (field.type) {
+    case FieldType::LongInteger:
+        return name + QStringLiteral(" integer");
+    case FieldType::Text:
+        // Characters, as the files count them; compared by code point, as the files do.
+        return QStringLiteral("%1 varchar(%2) COLLATE \"C\"").arg(name).arg(field.size);
+    case FieldType::Date:
+        return name + QStringLiteral(" mirelto_date");
+    case FieldType::YesNo:
+        return name + QStringLiteral(" mirelto_yes_no");
+    }
+    return name + QStringLiteral(" varchar(255)");
+}
+
 bool Database::createUniqueIndex(const QString &indexName, const QString &table,
                                  const QString &field) {
     return exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3 ASC)")
@@ -224,6 +464,17 @@ bool Database::createUniqueIndex(const QString &indexName, const QString &table,
 
 bool Database::exec(const QString &sql, const QVariantList &values) {
     QSqlQuery query(connection());
+    // The server prepares only queries and changes of records, not
+    // definitions; a statement without values needs no preparing.
+    if (values.isEmpty()) {
+        if (!query.exec(sql)) {
+            m_error =
+                describeSqlError(query.lastError().text(), nullptr, QFileInfo(m_path).fileName());
+            return false;
+        }
+        m_error.clear();
+        return true;
+    }
     if (!query.prepare(sql)) {
         m_error = describeSqlError(query.lastError().text(), nullptr, QFileInfo(m_path).fileName());
         return false;
@@ -279,6 +530,32 @@ QString describeSqlError(const QString &driverText, const TableDef *table,
             return QStringLiteral("“%1”的值已经存在，不能重复。").arg(field);
         return QStringLiteral("该记录的值已经存在，不能重复。");
     }
+    // The server names the unique index and repeats the key: Key ("编号")=(17).
+    if (driverText.contains(QLatin1String("duplicate key value violates unique constraint"))) {
+        static const QRegularExpression key(QStringLiteral("Key \\(\"?([^\")]+)\"?\\)="));
+        const QString field = key.match(driverText).captured(1);
+        if (!field.isEmpty())
+            return QStringLiteral("“%1”的值已经存在，不能重复。").arg(field);
+        return QStringLiteral("该记录的值已经存在，不能重复。");
+    }
+    if (table && driverText.contains(QLatin1String("value too long for type character varying("))) {
+        static const QRegularExpression size(QStringLiteral("character varying\\((\\d+)\\)"));
+        const int limit = size.match(driverText).captured(1).toInt();
+        for (const FieldDef &field : table->fields) {
+            if (field.type == FieldType::Text && field.size == limit)
+                return QStringLiteral("“%1”只能保存%2。").arg(field.name, describe(field));
+        }
+        return QStringLiteral("文本太长，超过了字段能保存的字数。");
+    }
+    if (table && (driverText.contains(QLatin1String("violates check constraint")) ||
+                  driverText.contains(QLatin1String("out of range")) ||
+                  driverText.contains(QLatin1String("invalid input syntax")))) {
+        for (const FieldDef &field : table->fields) {
+            if (driverText.contains(quoted(field.name)))
+                return QStringLiteral("“%1”只能保存%2。").arg(field.name, describe(field));
+        }
+        return QStringLiteral("数据的类型或范围不符合字段的要求。");
+    }
     if (driverText.contains(QLatin1String("CHECK constraint failed")) && table) {
         for (const FieldDef &field : table->fields) {
             if (driverText.contains(quoted(field.name)) || driverText.contains(field.name))
@@ -307,6 +584,21 @@ QString describeSqlError(const QString &driverText, const TableDef *table,
         return QStringLiteral("%1无法打开：文件夹可能是只读的，或者没有权限。").arg(file);
     if (says("disk I/O error"))
         return QStringLiteral("读写%1时磁盘出错。").arg(file);
+    // The server's own troubles.
+    if (says("server closed the connection") || says("no connection to the server") ||
+        says("terminating connection") || says("could not connect") || says("connection to server"))
+        return QStringLiteral("与数据库服务器的连接断开了，%1无法读写。请检查服务器和网络后再试。")
+            .arg(file);
+    if (says("could not obtain lock") || says("deadlock detected") || says("could not serialize"))
+        return QStringLiteral("%1正被另一处使用，请稍后再试。").arg(file);
+    if (says("permission denied"))
+        return QStringLiteral("数据库服务器不允许这个用户读写%1。").arg(file);
+    if (says("relation") && says("does not exist"))
+        return QStringLiteral("%1中缺少数据表。").arg(file);
+    if (says("column") && says("does not exist"))
+        return QStringLiteral("%1中缺少字段。").arg(file);
+    if (says("could not extend file") || says("No space left"))
+        return QStringLiteral("数据库服务器的磁盘空间不足，%1无法写入。").arg(file);
     if (says("no such table"))
         return QStringLiteral("%1中缺少数据表。").arg(file);
     if (says("no such column") || says("has no column"))

@@ -12,9 +12,16 @@
 
 namespace mirelto::store {
 
+class ServerConnection;
+
 // One open record-store file. Every instance has its own connection, so two
 // windows (or two programs) can have the same file open; writers wait for one
 // another through SQLite's locking instead of failing.
+//
+// When the engine is a PostgreSQL server (Engine::onServer()), a data file is
+// a schema of the clinic's database (Engine::schemaFor()) and the same calls
+// reach it: tables keep their names, fields their types and sizes, records
+// their order through a hidden key column "rowid" that no definition shows.
 class Database {
 public:
     // Opens a file that exists and is one of ours. A missing file, a file that
@@ -25,12 +32,22 @@ public:
     // Creates a new, empty file. Fails when the path already exists.
     static std::unique_ptr<Database> create(const QString &path, QString *error);
 
+    // A data file's existence, removal and renaming, on either engine. On a
+    // server only schemas that carry our mark are removed; a rename never
+    // replaces an existing file or schema.
+    static bool exists(const QString &path);
+    static bool remove(const QString &path);
+    static bool rename(const QString &from, const QString &to, QString *error = nullptr);
+
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
     QString path() const { return m_path; }
     QSqlDatabase connection() const;
+    // Whether this file is a schema on the server rather than an SQLite file.
+    bool onServer() const { return m_onServer; }
+    QString schema() const { return m_schema; }
 
     QStringList tables() const;
     bool hasTable(const QString &table) const;
@@ -57,12 +74,23 @@ public:
     // Whether the file at path starts like an SQLite database.
     static bool looksLikeDatabase(const QString &path);
 
+    // The name of the column that keeps a server table's records in order.
+    static QString hiddenKey() { return QStringLiteral("rowid"); }
+    // The text our schemas carry as their comment on the server.
+    static QString serverMark();
+
 private:
     Database(const QString &path, const QString &connectionName);
     bool openConnection(QString *error);
+    static std::unique_ptr<Database> openOnServer(const QString &path, QString *error);
+    static std::unique_ptr<Database> createOnServer(const QString &path, QString *error);
+    QString serverColumn(const FieldDef &field) const;
 
     QString m_path;
     QString m_connectionName;
+    bool m_onServer = false;
+    QString m_schema;
+    std::unique_ptr<ServerConnection> m_server;
     QString m_error;
 };
 

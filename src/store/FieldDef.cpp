@@ -60,10 +60,8 @@ bool isAcceptableName(const QString &name) {
 }
 
 QString quoted(const QString &identifier) {
-    // Brackets never fall back to a string literal the way an unknown
-    // double-quoted name does, so a wrong name fails loudly.
-    if (!identifier.contains(QLatin1Char(']')))
-        return QLatin1Char('[') + identifier + QLatin1Char(']');
+    // Standard SQL quoting, which both engines read the same way; SQLite is
+    // told not to take an unknown quoted name for a text.
     QString inner = identifier;
     inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + inner + QLatin1Char('"');

@@ -45,8 +45,7 @@ bool parseDeclaredType(const QString &declared, FieldDef &field);
 // the characters . ! ` [ ] " that bracketed statements cannot carry.
 bool isAcceptableName(const QString &name);
 
-// SQL identifier quoting: the name in brackets (or, holding a bracket, in
-// double quotes with inner quotes doubled).
+// SQL identifier quoting: the name in double quotes, inner quotes doubled.
 QString quoted(const QString &identifier);
 
 // A short Chinese description of what a field holds, for error texts.

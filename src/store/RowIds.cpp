@@ -29,15 +29,6 @@ bool bindValue(sqlite3_stmt *statement, int at, const QVariant &value) {
     }
 }
 
-sqlite3 *handleOf(const QSqlDatabase &db) {
-    if (!db.driver() || db.driverName() != QLatin1String("QSQLITE"))
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.data());
-}
-
 bool readThroughQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
                       std::vector<qint64> *ids, QString *error) {
     QSqlQuery query(db);
@@ -59,10 +50,19 @@ bool readThroughQuery(const QSqlDatabase &db, const QString &sql, const QVariant
 
 } // namespace
 
+sqlite3 *sqliteHandle(const QSqlDatabase &db) {
+    if (!db.driver() || db.driverName() != QLatin1String("QSQLITE"))
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.data());
+}
+
 bool readRowIds(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
                 std::vector<qint64> *ids, QString *error) {
     ids->clear();
-    sqlite3 *handle = handleOf(db);
+    sqlite3 *handle = sqliteHandle(db);
     if (!handle)
         return readThroughQuery(db, sql, values, ids, error);
 

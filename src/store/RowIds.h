@@ -6,7 +6,12 @@
 
 #include <vector>
 
+struct sqlite3;
+
 namespace mirelto::store {
+
+// SQLite's own handle behind a Qt connection, or null on any other driver.
+sqlite3 *sqliteHandle(const QSqlDatabase &db);
 
 // Runs a statement whose first column is a row id and collects the ids, with
 // the values bound in order. A card binding reads a million of them when it

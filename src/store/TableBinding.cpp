@@ -59,11 +59,17 @@ QString TableBinding::writeStatement(bool adding, const QList<int> &indexes) con
             names << quoted(m_def.fields.at(index).name);
             marks << QStringLiteral("?");
         }
+        // The server tells the new record's key in the answer to the insert.
+        const QString returning =
+            m_db.onServer() ? QStringLiteral(" RETURNING ") + quoted(Database::hiddenKey())
+                            : QString();
         if (names.isEmpty())
-            return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_source.table));
+            return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_source.table)) +
+                   returning;
         return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(quoted(m_source.table), names.join(QStringLiteral(", ")),
-                 marks.join(QStringLiteral(", ")));
+                   .arg(quoted(m_source.table), names.join(QStringLiteral(", ")),
+                        marks.join(QStringLiteral(", "))) +
+               returning;
     }
     QStringList sets;
     for (int index : indexes)
@@ -300,7 +306,7 @@ bool TableBinding::flushPending() {
         // A refused new record that only repeats a unique key names the value.
         for (const QString &unique : m_def.uniqueFields) {
             const int index = m_def.indexOf(unique);
-            if (query.lastError().text().contains(QLatin1String("UNIQUE")) &&
+            if (query.lastError().text().contains(QLatin1String("unique"), Qt::CaseInsensitive) &&
                 pending.contains(index))
                 m_error = QStringLiteral("“%1”为 %2 的记录已经存在，不能重复。")
                               .arg(unique, pending.value(index).toString());
@@ -309,7 +315,10 @@ bool TableBinding::flushPending() {
         m_currentLoaded = false;
         return false;
     }
-    const qint64 newId = adding ? query.lastInsertId().toLongLong() : -1;
+    qint64 newId = -1;
+    if (adding)
+        newId = m_db.onServer() ? (query.next() ? query.value(0).toLongLong() : -1)
+                                : query.lastInsertId().toLongLong();
     query.finish();
     if (adding) {
         const int previous = m_position;

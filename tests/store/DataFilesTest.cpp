@@ -1,4 +1,5 @@
 #include "store/DataFiles.h"
+#include "ServerTests.h"
 #include "TempFolder.h"
 #include "store/CardFile.h"
 #include "store/DataFolder.h"
@@ -113,6 +114,7 @@ TEST(DataFiles, LunarExpansionRefusesABrokenTable) {
 }
 
 TEST(DataFiles, ExistingFilesAreLeftByteForByte) {
+    SKIP_ON_SERVER("the bytes of files");
     TempFolder folder;
     QStringList errors;
     ASSERT_TRUE(DataFileSetup::createMissing(folder.path(), &errors));
@@ -126,6 +128,7 @@ TEST(DataFiles, ExistingFilesAreLeftByteForByte) {
 class ForeignFile : public ::testing::TestWithParam<QByteArray> {};
 
 TEST_P(ForeignFile, IsRefusedNamedAndLeftUntouched) {
+    SKIP_ON_SERVER("files that are not databases");
     TempFolder folder;
     const QByteArray content = GetParam();
     folder.write(CardFile, content);
@@ -144,6 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Store, ForeignFile,
                                            QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20)));
 
 TEST(DataFiles, FileNamesAreMatchedWithoutLetterCase) {
+    SKIP_ON_SERVER("names of files");
     TempFolder folder;
     QStringList errors;
     ASSERT_TRUE(DataFileSetup::createMissing(folder.path(), &errors));

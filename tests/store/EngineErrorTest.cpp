@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include "ServerTests.h"
+
 #include <gtest/gtest.h>
 
 using namespace mirelto::store;
@@ -41,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &param) { return std::to_string(param.index); });
 
 TEST(EngineWordsOnRealFiles, AFolderOrADamagedFileIsNamedForWhatItIs) {
+    SKIP_ON_SERVER("folders and damaged files");
     TempFolder folder;
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("New.mdb")));
     QString error;

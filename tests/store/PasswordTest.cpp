@@ -1,4 +1,5 @@
 #include "store/Password.h"
+#include "ServerTests.h"
 #include "TempFolder.h"
 #include "store/DataFiles.h"
 #include "store/DataFolder.h"
@@ -37,6 +38,13 @@ TEST_F(PasswordTest, ChangedPasswordMatchesExactlyAndIsNeverStoredInClear) {
     EXPECT_FALSE(Password::matches(*files.start, secret + QLatin1Char(' ')));
     EXPECT_FALSE(Password::matches(*files.start, QString()));
 
+    QSqlQuery kept(files.start->connection());
+    ASSERT_TRUE(kept.exec(QStringLiteral("SELECT \"password\" FROM \"password\"")));
+    ASSERT_TRUE(kept.next());
+    EXPECT_TRUE(kept.value(0).toString().startsWith(QStringLiteral("$argon2id$")));
+    EXPECT_FALSE(kept.value(0).toString().contains(secret));
+    SKIP_ON_SERVER("the bytes of a file");
+
     files.start.reset();
     const QByteArray bytes = [&] {
         QFile f(folder.file(StartFile));
@@ -72,7 +80,12 @@ protected:
         // The field's own check keeps texts to 255 characters; a damaged file
         // need not, so the table is made without it.
         ASSERT_TRUE(files.start->exec(QStringLiteral("DROP TABLE \"password\"")));
-        ASSERT_TRUE(files.start->exec(QStringLiteral("CREATE TABLE \"password\" (\"password\")")));
+        // A server table keeps its records' order in a hidden key of its own.
+        ASSERT_TRUE(files.start->exec(
+            Engine::onServer()
+                ? QStringLiteral("CREATE TABLE \"password\" (\"password\" text, \"rowid\" bigint "
+                                 "GENERATED ALWAYS AS IDENTITY)")
+                : QStringLiteral("CREATE TABLE \"password\" (\"password\")")));
         ASSERT_TRUE(
             files.start->exec(QStringLiteral("INSERT INTO \"password\" VALUES (?)"), {value}));
     }
@@ -103,6 +116,8 @@ class DamagedPassword : public StoredPassword, public ::testing::WithParamInterf
 // Each of these is refused without verifying: the costly ones would take
 // minutes and gigabytes if they were verified.
 TEST_P(DamagedPassword, IsReportedAsDamagedNotWrong) {
+    if (GetParam().value.typeId() == QMetaType::QByteArray)
+        SKIP_ON_SERVER("a server's text column cannot hold bytes");
     store(GetParam().value);
     EXPECT_EQ(Password::check(*files.start, QStringLiteral("anything")), Password::Check::Damaged);
     EXPECT_EQ(Password::check(*files.start, QString()), Password::Check::Damaged);

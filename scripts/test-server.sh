@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# A throw-away PostgreSQL server for the tests: its cluster, its socket and
+# its log live in one folder, it listens on that folder's Unix socket only,
+# and `stop` removes it all.
+#   test-server.sh start FOLDER   prints the folder once the server answers
+#   test-server.sh stop FOLDER
+set -euo pipefail
+action=${1:?start or stop}
+folder=${2:?folder}
+bin=/usr/lib/postgresql/15/bin
+
+# The server refuses to run as root; as root it runs as the postgres user.
+as_owner=()
+if [ "$(id -u)" -eq 0 ]; then
+  as_owner=(runuser -u postgres --)
+fi
+
+case "$action" in
+start)
+  mkdir -p "$folder"
+  folder=$(cd "$folder" && pwd)
+  if [ "$(id -u)" -eq 0 ]; then chown postgres "$folder"; fi
+  chmod 700 "$folder"
+  "${as_owner[@]}" "$bin/initdb" -D "$folder/data" -U mirelto --auth=trust \
+    --encoding=UTF8 --locale=C.UTF-8 >"$folder/initdb.log" 2>&1
+  "${as_owner[@]}" "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -t 60 \
+    -o "-k $folder -c listen_addresses='' -c fsync=off -c max_connections=200" start >/dev/null
+  # The socket folder must be reachable by the tests' own user.
+  chmod 711 "$folder"
+  "${as_owner[@]}" "$bin/createdb" -h "$folder" -U mirelto mirelto_test
+  echo "$folder"
+  ;;
+stop)
+  if [ -d "$folder/data" ]; then
+    "${as_owner[@]}" "$bin/pg_ctl" -D "$folder/data" -m immediate -w stop >/dev/null 2>&1 || true
+  fi
+  rm -rf "$folder"
+  ;;
+*)
+  echo "usage: $0 start|stop FOLDER" >&2
+  exit 2
+  ;;
+esac
