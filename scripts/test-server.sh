@@ -23,6 +23,12 @@ start)
   chmod 700 "$folder"
   "${as_owner[@]}" "$bin/initdb" -D "$folder/data" -U mirelto --auth=trust \
     --encoding=UTF8 --locale=C.UTF-8 >"$folder/initdb.log" 2>&1
+  # The role pw_desk must give its password, so the tests can try
+  # ~/.pgpass and a wrong password; every other role is trusted.
+  printf 'local all pw_desk scram-sha-256\n%s\n' "$(cat "$folder/data/pg_hba.conf")" \
+    >"$folder/data/pg_hba.conf.new"
+  mv "$folder/data/pg_hba.conf.new" "$folder/data/pg_hba.conf"
+  if [ "$(id -u)" -eq 0 ]; then chown postgres "$folder/data/pg_hba.conf"; fi
   "${as_owner[@]}" "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -t 60 \
     -o "-k $folder -c listen_addresses='' -c fsync=off -c max_connections=200" start >/dev/null
   # The socket folder must be reachable by the tests' own user.

@@ -13,7 +13,9 @@ export QT_QPA_PLATFORM=offscreen
 rule_tests='Test$|store_tests'
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DMIRELTO_SANITIZE=ON \
   -DMIRELTO_WERROR=ON -DMIRELTO_BENCH=OFF >/dev/null
-targets=$(cd build && ctest -N -R "$rule_tests" | sed -n 's/^ *Test *#[0-9]*: //p')
+# A test "<program>_on_server" runs <program> again on a test server.
+targets=$(cd build && ctest -N -R "$rule_tests" | sed -n 's/^ *Test *#[0-9]*: //p' |
+  sed 's/_on_server$//' | sort -u)
 # shellcheck disable=SC2086
 cmake --build build-sanitize -j"$(nproc)" --target $targets
 export ASAN_OPTIONS=abort_on_error=1

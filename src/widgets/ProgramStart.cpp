@@ -5,6 +5,8 @@
 #include "TerminationSignals.h"
 #include "Translations.h"
 #include "store/DataFolder.h"
+#include "store/Engine.h"
+#include "store/ServerCheck.h"
 
 namespace mirelto::widgets {
 
@@ -23,6 +25,17 @@ QString startProgram(const QString &programTitle) {
     }
     if (!notice.isEmpty())
         MessageBox::inform(nullptr, notice, MessageBox::Icon::Information);
+
+    // A clinic whose desks share one card list names its database server in
+    // Mirelto.conf; the data files then live there.
+    const store::ServerAddress server =
+        store::Engine::fromSettings(store::DataFolder::systemPlaces().settingsFiles, &error);
+    if (!error.isEmpty() || (server.isSet() && !store::ServerCheck::usable(server, &error))) {
+        MessageBox::inform(nullptr, error, MessageBox::Icon::Critical);
+        return {};
+    }
+    if (server.isSet())
+        store::Engine::useServer(server);
     return folder;
 }
 
