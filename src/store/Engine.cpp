@@ -2,6 +2,7 @@
 
 #include "DataFolder.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -83,16 +84,24 @@ ServerAddress Engine::fromSettings(const QStringList &settingsFiles, QString *er
 }
 
 QString Engine::schemaFor(const QString &path) {
-    const QString name = QFileInfo(path).fileName();
+    const QFileInfo file(path);
+    const QString name = file.fileName();
+    QString prefix = server().schemaPrefix;
+    if (server().schemasPerFolder)
+        prefix += QString::fromLatin1(QCryptographicHash::hash(file.absolutePath().toUtf8(),
+                                                               QCryptographicHash::Sha1)
+                                          .toHex()
+                                          .left(8)) +
+                  QLatin1Char('_');
     static const struct {
         const QString &file;
         const char *role;
     } roles[] = {{StartFile, "start"}, {AdjustFile, "adjust"}, {CardFile, "cards"}};
     for (const auto &role : roles) {
         if (name.startsWith(role.file, Qt::CaseInsensitive))
-            return server().schemaPrefix + QLatin1String(role.role) + name.mid(role.file.size());
+            return prefix + QLatin1String(role.role) + name.mid(role.file.size());
     }
-    return server().schemaPrefix + name;
+    return prefix + name;
 }
 
 bool Engine::isInMemory(const QString &path) {

@@ -16,6 +16,9 @@ struct ServerAddress {
     // The three data files are schemas named with this prefix, so one
     // database can hold more than one clinic's data.
     QString schemaPrefix = QStringLiteral("mirelto_");
+    // For tests that make a data folder per case: the schemas then also
+    // carry a short tag of the folder, so each folder has data of its own.
+    bool schemasPerFolder = false;
 
     bool isSet() const { return !database.isEmpty(); }
     // "host:port/database" for messages.

@@ -131,7 +131,7 @@ TEST_F(CardQueryTest, MismatchMessageNamesFieldAndValue) {
 }
 
 TEST_F(CardQueryTest, TableIsIntactAfterHostileValues) {
-    run({{Father, "=", "'; DROP TABLE [儿童建卡数据库]; --"}, "", {}});
+    run({{Father, "=", "'; DROP TABLE \"儿童建卡数据库\"; --"}, "", {}});
     EXPECT_EQ(db->count(store::schema::CardTable).value(), 3);
 }
 

@@ -41,18 +41,18 @@ protected:
         db = store::Database::open(path, &error);
         ASSERT_TRUE(db);
         // The card as the main panel saved it on its birth day: nothing marked.
-        ASSERT_TRUE(db->exec(
-            QStringLiteral("INSERT INTO [儿童建卡数据库] ([编号], [姓名], [出生日期], [乙肝1], "
-                           "[卡介苗], [乙肝2], [脊灰1], [百白破1], [脊灰2], [脊灰3]) VALUES "
-                           "(7, '张小', '2005-01-10', '2005-01-10', '2005-01-10', '2005-02-10', "
-                           "'2005-03-10', '2005-03-10', '2005-04-10', '2005-05-10')")));
+        ASSERT_TRUE(db->exec(QStringLiteral(
+            "INSERT INTO \"儿童建卡数据库\" (\"编号\", \"姓名\", \"出生日期\", \"乙肝1\", "
+            "\"卡介苗\", \"乙肝2\", \"脊灰1\", \"百白破1\", \"脊灰2\", \"脊灰3\") VALUES "
+            "(7, '张小', '2005-01-10', '2005-01-10', '2005-01-10', '2005-02-10', "
+            "'2005-03-10', '2005-03-10', '2005-04-10', '2005-05-10')")));
     }
 
     // "卡介苗=2005-01-10 已种" per vaccine, for the card.
     QStringList stored() {
         QStringList lines;
         QSqlQuery query(db->connection());
-        query.exec(QStringLiteral("SELECT * FROM [儿童建卡数据库] WHERE [编号] = 7"));
+        query.exec(QStringLiteral("SELECT * FROM \"儿童建卡数据库\" WHERE \"编号\" = 7"));
         if (!query.next())
             return {};
         for (int i = 0; i < Vaccines.size(); ++i)
@@ -94,8 +94,9 @@ TEST_F(DoseMarkingTest, LateDoseMovesItsChainOnly) {
 
 // A dose already marked keeps its date and breaks the chain behind it.
 TEST_F(DoseMarkingTest, MarkedDoseInTheChainStaysAndCountsAsGiven) {
-    ASSERT_TRUE(db->exec(QStringLiteral("UPDATE [儿童建卡数据库] SET [接种(6)] = '已种', [脊灰2] = "
-                                        "'2005-04-12' WHERE [编号] = 7")));
+    ASSERT_TRUE(
+        db->exec(QStringLiteral("UPDATE \"儿童建卡数据库\" SET \"接种(6)\" = '已种', \"脊灰2\" = "
+                                "'2005-04-12' WHERE \"编号\" = 7")));
     const QDate given(2005, 3, 20);
     const auto plans = planMarking(*db, Vaccines, {{7, QStringLiteral("脊灰1")}}, given, given);
     EXPECT_EQ(markingText(plans),

@@ -52,11 +52,12 @@ protected:
                 values << (card.marks[v][0] ? QVariant(QString::fromUtf8(card.marks[v]))
                                             : QVariant());
             }
-            ASSERT_TRUE(db->exec(QStringLiteral("INSERT INTO [儿童建卡数据库] ([编号], [姓名], "
-                                                "[父名], [住址], [乙肝1], [接种(1)], [卡介苗], "
-                                                "[接种(2)], [脊灰1], [接种(3)]) VALUES "
-                                                "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                                 values))
+            ASSERT_TRUE(
+                db->exec(QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"编号\", \"姓名\", "
+                                        "\"父名\", \"住址\", \"乙肝1\", \"接种(1)\", \"卡介苗\", "
+                                        "\"接种(2)\", \"脊灰1\", \"接种(3)\") VALUES "
+                                        "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                         values))
                 << db->errorText().toStdString();
         }
     }
@@ -137,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DueCase> &row) { return std::string(row.param.name); });
 
 TEST_F(CardFixture, EmptyMarkTextCountsAsNotGiven) {
-    ASSERT_TRUE(db->exec(QStringLiteral("UPDATE [儿童建卡数据库] SET [接种(1)] = '' "
-                                        "WHERE [编号] = 3")));
+    ASSERT_TRUE(db->exec(QStringLiteral("UPDATE \"儿童建卡数据库\" SET \"接种(1)\" = '' "
+                                        "WHERE \"编号\" = 3")));
     const DueResult result = findDueDoses(*db, {QDate(2005, 3, 8), QDate(2005, 3, 8), {}, false});
     EXPECT_EQ(listed(result), QStringList{QStringLiteral("3 乙肝1 2005-03-08 0")});
 }
@@ -158,9 +159,10 @@ TEST_F(CardFixture, WeekQueryWalksTheUnmarkedDoseIndex) {
     const DueResult result = findDueDoses(*db, {QDate(2005, 3, 1), QDate(2005, 3, 8), {}, false});
     ASSERT_TRUE(result.ok);
     QSqlQuery plan(db->connection());
-    ASSERT_TRUE(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT [编号] FROM [儿童建卡数据库] "
-                                         "WHERE [卡介苗] >= '2005-03-01' AND [卡介苗] <= "
-                                         "'2005-03-08' AND coalesce([接种(2)], '') = ''")));
+    ASSERT_TRUE(
+        plan.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT \"编号\" FROM \"儿童建卡数据库\" "
+                                 "WHERE \"卡介苗\" >= '2005-03-01' AND \"卡介苗\" <= "
+                                 "'2005-03-08' AND coalesce(\"接种(2)\", '') = ''")));
     QString details;
     while (plan.next())
         details += plan.value(3).toString();
@@ -179,10 +181,10 @@ TEST_F(CardFixture, RowsAndTitleAsTheOperatorReadsThem) {
 // The tally counts marked doses on the month's first and last day, not the
 // unmarked ones nor those of the days around it.
 TEST_F(CardFixture, TallyOfAMonthCountsMarkedDosesOnItsFirstAndLastDay) {
-    ASSERT_TRUE(db->exec(QStringLiteral("UPDATE [儿童建卡数据库] SET [接种(1)] = '已种' "
-                                        "WHERE [编号] = 1")));
-    ASSERT_TRUE(db->exec(QStringLiteral("UPDATE [儿童建卡数据库] SET [接种(2)] = '已种', "
-                                        "[卡介苗] = '2005-02-28' WHERE [编号] = 2")));
+    ASSERT_TRUE(db->exec(QStringLiteral("UPDATE \"儿童建卡数据库\" SET \"接种(1)\" = '已种' "
+                                        "WHERE \"编号\" = 1")));
+    ASSERT_TRUE(db->exec(QStringLiteral("UPDATE \"儿童建卡数据库\" SET \"接种(2)\" = '已种', "
+                                        "\"卡介苗\" = '2005-02-28' WHERE \"编号\" = 2")));
     const DoseTallyResult tally = tallyDoses(*db, 2005, 3);
     ASSERT_TRUE(tally.ok) << tally.error.toStdString();
     EXPECT_EQ(tallyRows(tally),

@@ -18,7 +18,7 @@ namespace {
 QStringList indexedFields(store::Database &db) {
     QStringList fields;
     QSqlQuery indexes(db.connection());
-    indexes.exec(QStringLiteral("PRAGMA index_list([儿童建卡数据库])"));
+    indexes.exec(QStringLiteral("PRAGMA index_list(\"儿童建卡数据库\")"));
     QStringList names;
     while (indexes.next())
         names << indexes.value(1).toString();
@@ -36,7 +36,7 @@ QStringList indexedFields(store::Database &db) {
 QString planFor(store::Database &db, const QString &field) {
     QSqlQuery plan(db.connection());
     plan.prepare(
-        QStringLiteral("EXPLAIN QUERY PLAN SELECT rowid FROM [儿童建卡数据库] WHERE %1 = ?")
+        QStringLiteral("EXPLAIN QUERY PLAN SELECT rowid FROM \"儿童建卡数据库\" WHERE %1 = ?")
             .arg(store::quoted(field)));
     plan.addBindValue(QStringLiteral("x"));
     plan.exec();
@@ -87,8 +87,8 @@ TEST(SearchIndex, OlderCardFileGetsThemWhenOpenedAndKeepsItsCards) {
              {QStringLiteral("出生日期"), QStringLiteral("姓名"), QStringLiteral("父名")})
             ASSERT_TRUE(
                 db->exec(QStringLiteral("DROP INDEX %1").arg(store::quoted("查询_" + field))));
-        ASSERT_TRUE(db->exec(QStringLiteral("DROP INDEX [应种_1]")));
-        ASSERT_TRUE(db->exec(QStringLiteral("INSERT INTO [儿童建卡数据库] ([编号], [父名]) "
+        ASSERT_TRUE(db->exec(QStringLiteral("DROP INDEX \"应种_1\"")));
+        ASSERT_TRUE(db->exec(QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"编号\", \"父名\") "
                                             "VALUES (1, '张三'), (2, '李四')")));
         EXPECT_EQ(indexedFields(*db), QStringList{QStringLiteral("编号")});
     }

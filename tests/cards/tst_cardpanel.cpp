@@ -668,8 +668,9 @@ void TstCardPanel::storingTicksAndStartingAgain() {
 
 void TstCardPanel::fewerColumnRecordsThanFields() {
     // A DBview that lost its last records: those columns count as shown.
-    QVERIFY(m_files.adjust->exec(QStringLiteral("DELETE FROM [DBview] WHERE rowid > 9")));
-    QVERIFY(m_files.adjust->exec(QStringLiteral("UPDATE [DBview] SET [显示] = 0 WHERE rowid = 2")));
+    QVERIFY(m_files.adjust->exec(QStringLiteral("DELETE FROM \"DBview\" WHERE rowid > 9")));
+    QVERIFY(
+        m_files.adjust->exec(QStringLiteral("UPDATE \"DBview\" SET \"显示\" = 0 WHERE rowid = 2")));
     auto frm = openPanel();
     cards::ColumnChoiceBox *choice = frm->columnChoice();
     QList<bool> expected(12, true);
@@ -776,11 +777,11 @@ void TstCardPanel::changeByAnotherProgramReadOnNextQuery() {
         // A second copy of the program, on its own connection.
         QString error;
         auto other = store::Database::open(m_files.cards->path(), &error);
-        QVERIFY(
-            other->exec(QStringLiteral("UPDATE [儿童建卡数据库] SET [父名] = ? WHERE [编号] = ?"),
-                        {QStringLiteral("赵六"), 20050001}));
-        QVERIFY(
-            other->exec(QStringLiteral("INSERT INTO [儿童建卡数据库] ([编号]) VALUES (?)"), {77}));
+        QVERIFY(other->exec(
+            QStringLiteral("UPDATE \"儿童建卡数据库\" SET \"父名\" = ? WHERE \"编号\" = ?"),
+            {QStringLiteral("赵六"), 20050001}));
+        QVERIFY(other->exec(QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"编号\") VALUES (?)"),
+                            {77}));
     }
     QTest::mouseClick(panel->Cmdallot(), Qt::LeftButton);
     QCOMPARE(panel->model()->cardRows(), 4);

@@ -118,8 +118,9 @@ void TstDueList::init() {
     // 1: 卡介苗 overdue since 2/20, 乙肝1 due 3/3. 2: 卡介苗 given, 乙肝1 due 3/8,
     // an address with a comma and a quote. 3: both due after the week.
     QVERIFY(m_files.cards->exec(QStringLiteral(
-        "INSERT INTO [儿童建卡数据库] ([编号], [父名], [姓名], [住址], [出生日期], [卡介苗], "
-        "[接种(1)], [乙肝1], [接种(2)]) VALUES "
+        "INSERT INTO \"儿童建卡数据库\" (\"编号\", \"父名\", \"姓名\", \"住址\", \"出生日期\", "
+        "\"卡介苗\", "
+        "\"接种(1)\", \"乙肝1\", \"接种(2)\") VALUES "
         "(1, '张三', '张小', '城关镇', '2005-02-20', '2005-02-20', NULL, '2005-03-03', NULL), "
         "(2, '李四', '李小', '东街,\"五\"号', '2005-03-02', '2005-03-02', '已种', '2005-03-08', "
         "NULL), "
@@ -242,7 +243,7 @@ void TstDueList::exportToUnwritablePlaceIsReported() {
 // "2005-02-20/已种": the date and mark of one dose as stored.
 QString TstDueList::storedDose(int number, const QString &vaccine, const QString &mark) {
     QSqlQuery query(m_files.cards->connection());
-    query.prepare(QStringLiteral("SELECT %1, %2 FROM [儿童建卡数据库] WHERE [编号] = ?")
+    query.prepare(QStringLiteral("SELECT %1, %2 FROM \"儿童建卡数据库\" WHERE \"编号\" = ?")
                       .arg(store::quoted(vaccine), store::quoted(mark)));
     query.addBindValue(number);
     if (!query.exec() || !query.next())

@@ -117,7 +117,7 @@ void TstPageSettings::marginsReadAsThePrintJobReadsThem() {
 }
 
 void TstPageSettings::noRecordYet() {
-    QVERIFY(m_files.adjust->exec(QStringLiteral("DELETE FROM [printdo]")));
+    QVERIFY(m_files.adjust->exec(QStringLiteral("DELETE FROM \"printdo\"")));
     QWidget panel;
     store::TableBinding paper(*m_files.adjust, store::schema::PageTable);
     cards::PageSettingsPanel settings(paper, &panel);

@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](CardInput &, const QString &path) {
                     QString error;
                     auto db = store::Database::open(path, &error);
-                    db->exec(QStringLiteral("DROP TABLE [儿童建卡数据库]"));
+                    db->exec(QStringLiteral("DROP TABLE \"儿童建卡数据库\""));
                 },
                 {QStringLiteral("儿童建卡数据库"), QStringLiteral("设置程序")}}),
     [](const ::testing::TestParamInfo<Refusal> &param) { return std::string(param.param.name); });

@@ -577,7 +577,7 @@ void TstMainPanel::givenDatesFollowTheirVaccineWhenTheTableChanged() {
     QTest::keyClicks(did, QStringLiteral("2005-3-5"));
 
     // The setup program deletes 卡介苗 while this window is open.
-    QVERIFY(m_files.start->exec(QStringLiteral("DELETE FROM [疫苗名称表] WHERE [疫苗名称] = ?"),
+    QVERIFY(m_files.start->exec(QStringLiteral("DELETE FROM \"疫苗名称表\" WHERE \"疫苗名称\" = ?"),
                                 {QStringLiteral("卡介苗")}));
     preview(QStringLiteral("2005-3-1"), QStringLiteral("2005-3-21"));
 
@@ -610,7 +610,7 @@ void TstMainPanel::vaccineWithoutColumn_data() {
 void TstMainPanel::vaccineWithoutColumn() {
     QFETCH(bool, yes);
     // The setup program adds a vaccine; the card file has no column for it yet.
-    QVERIFY(m_files.start->exec(QStringLiteral("INSERT INTO [疫苗名称表] VALUES (?, ?, ?, ?)"),
+    QVERIFY(m_files.start->exec(QStringLiteral("INSERT INTO \"疫苗名称表\" VALUES (?, ?, ?, ?)"),
                                 {QStringLiteral("新冠"), QStringLiteral("出生时"),
                                  QStringLiteral("三个月"), QStringLiteral("无")}));
     preview(QStringLiteral("2005-3-1"), QStringLiteral("2005-3-21"));
@@ -653,8 +653,8 @@ void TstMainPanel::cardNumberKeepsEveryDigit() {
     QFETCH(qint64, lastCard);
     QFETCH(QString, proposed);
     QFETCH(QString, next);
-    QVERIFY(m_files.cards->exec(QStringLiteral("INSERT INTO [儿童建卡数据库] ([编号]) VALUES (?)"),
-                                {lastCard}));
+    QVERIFY(m_files.cards->exec(
+        QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"编号\") VALUES (?)"), {lastCard}));
     openWindow();
     QCOMPARE(m_panel->TxtSR(0)->text(), proposed);
     preview(QStringLiteral("2005-3-1"), QStringLiteral("2005-3-21"));
@@ -675,9 +675,9 @@ void TstMainPanel::nextNumberFollowsTheCardPanelsRecords_data() {
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("next");
     // The panel shows a query result whose last card is 100; the new card is not in it.
-    QTest::newRow("query result") << "[编号] <= 100"
+    QTest::newRow("query result") << "\"编号\" <= 100"
                                   << " 101";
-    QTest::newRow("empty result") << "[编号] < 0"
+    QTest::newRow("empty result") << "\"编号\" < 0"
                                   << " 1";
 }
 
@@ -686,7 +686,7 @@ void TstMainPanel::nextNumberFollowsTheCardPanelsRecords() {
     QFETCH(QString, next);
     for (qint64 number : {50, 100, 200}) {
         QVERIFY(m_files.cards->exec(
-            QStringLiteral("INSERT INTO [儿童建卡数据库] ([编号]) VALUES (?)"), {number}));
+            QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"编号\") VALUES (?)"), {number}));
     }
     QVERIFY(m_frm->Sjk().setSource({schema::CardTable, where, {}}));
     preview(QStringLiteral("2005-3-1"), QStringLiteral("2005-3-21"));
@@ -767,8 +767,8 @@ void TstMainPanel::clearLinkLooks() {
 }
 
 void TstMainPanel::takenNumberIsRefusedWithNothingChanged() {
-    QVERIFY(m_files.cards->exec(QStringLiteral("INSERT INTO [儿童建卡数据库] ([编号]) VALUES (?)"),
-                                {117}));
+    QVERIFY(m_files.cards->exec(
+        QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"编号\") VALUES (?)"), {117}));
     preview(QStringLiteral("2005-3-1"), QStringLiteral("2005-3-21"));
     fillCard(QStringLiteral(" 117"), QStringLiteral("赵四"), QStringLiteral("赵小四"),
              QStringLiteral("西街"), QStringLiteral("男"));

@@ -177,8 +177,9 @@ std::unique_ptr<shell::FrmGen> TstSettingsPanel::openPanel(bool open) {
 
 void TstSettingsPanel::addRecord(const QStringList &fields) {
     QVERIFY(m_files.adjust->exec(
-        QStringLiteral("INSERT INTO TellMeThings ([事件], [年], [月], [日], [几天前]) VALUES "
-                       "(?, ?, ?, ?, ?)"),
+        QStringLiteral(
+            "INSERT INTO \"TellMeThings\" (\"事件\", \"年\", \"月\", \"日\", \"几天前\") VALUES "
+            "(?, ?, ?, ?, ?)"),
         {fields.at(0), fields.at(1), fields.at(2), fields.at(3), fields.at(4)}));
 }
 
@@ -186,7 +187,7 @@ QList<QStringList> TstSettingsPanel::stored() {
     QList<QStringList> records;
     QSqlQuery query(m_files.adjust->connection());
     query.exec(QStringLiteral(
-        "SELECT [事件], [年], [月], [日], [几天前] FROM TellMeThings ORDER BY rowid"));
+        "SELECT \"事件\", \"年\", \"月\", \"日\", \"几天前\" FROM \"TellMeThings\" ORDER BY rowid"));
     while (query.next()) {
         QStringList fields;
         for (int i = 0; i < 5; ++i)

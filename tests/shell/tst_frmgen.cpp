@@ -144,7 +144,7 @@ std::unique_ptr<FrmGen> TstFrmGen::makeWindow(bool show) {
 void TstFrmGen::addCards(const QList<qint64> &numbers) {
     for (qint64 number : numbers) {
         QVERIFY(m_files.cards->exec(
-            QStringLiteral("INSERT INTO [儿童建卡数据库] ([编号], [父名]) VALUES (?, ?)"),
+            QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"编号\", \"父名\") VALUES (?, ?)"),
             {number, QStringLiteral("张三")}));
     }
 }
@@ -408,7 +408,7 @@ void TstFrmGen::homePageTheDesktopCannotOpen() {
     frm->helpWindow()->close();
 
     // A web address it cannot show: the operator is told.
-    QVERIFY(m_files.start->exec(QStringLiteral("UPDATE [web] SET [web] = ?"),
+    QVERIFY(m_files.start->exec(QStringLiteral("UPDATE \"web\" SET \"web\" = ?"),
                                 {QStringLiteral("http://clinic.example/")}));
     QTest::mouseClick(frm->Image3(), Qt::LeftButton);
     QCOMPARE(widgets::MessageBox::shown().size(), 1);
@@ -491,13 +491,13 @@ void TstFrmGen::homePagePicture() {
         QUrl::fromLocalFile(
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help.html"))));
 
-    QVERIFY(m_files.start->exec(QStringLiteral("UPDATE [web] SET [web] = ?"),
+    QVERIFY(m_files.start->exec(QStringLiteral("UPDATE \"web\" SET \"web\" = ?"),
                                 {QStringLiteral("http://clinic.example/")}));
     QTest::mouseClick(image, Qt::LeftButton);
     QCOMPARE(m_opened.urls.last(), QUrl(QStringLiteral("http://clinic.example/")));
 
     // No address: nothing opens and nothing is said.
-    QVERIFY(m_files.start->exec(QStringLiteral("DELETE FROM [web]")));
+    QVERIFY(m_files.start->exec(QStringLiteral("DELETE FROM \"web\"")));
     const auto before = m_opened.urls.size();
     QTest::mouseClick(image, Qt::LeftButton);
     QCOMPARE(m_opened.urls.size(), before);

@@ -452,7 +452,7 @@ private slots:
         Desk desk;
         QVERIFY(desk.prepare());
         QVERIFY(desk.files.start->exec(
-            QStringLiteral("UPDATE [password] SET [password] = ?"),
+            QStringLiteral("UPDATE \"password\" SET \"password\" = ?"),
             {QStringLiteral("$argon2id$v=19$m=4194304,t=50,p=1$c29tZXNhbHRzb21lc2FsdA$"
                             "aGFzaGhhc2hoYXNoaGFzaA")}));
         QVERIFY(desk.show());

@@ -139,7 +139,7 @@ void TstLunarConverter::openingShowsHintsRangeAndToday() {
                                                          " 阴历从50-1-1到49-12-29有效。"));
     // Today's lunar text as the file holds it, read here straight from the table.
     QSqlQuery query(m_files.start->connection());
-    QVERIFY(query.exec(QStringLiteral("SELECT [阴历] FROM [CtoE] WHERE [阳历] = '%1'")
+    QVERIFY(query.exec(QStringLiteral("SELECT \"阴历\" FROM \"CtoE\" WHERE \"阳历\" = '%1'")
                            .arg(QDate::currentDate().toString(Qt::ISODate))));
     QVERIFY(query.next());
     QVERIFY(pic->LabCh()->isVisible());
@@ -264,7 +264,7 @@ void TstLunarConverter::linkLooks() {
 
 void TstLunarConverter::emptyLunarTextIsNotFound() {
     QVERIFY(m_files.start->exec(
-        QStringLiteral("UPDATE [CtoE] SET [阴历] = '' WHERE [阳历] = '2020-01-25'")));
+        QStringLiteral("UPDATE \"CtoE\" SET \"阴历\" = '' WHERE \"阳历\" = '2020-01-25'")));
     auto frm = makeWindow();
     LunarConverter *pic = open(*frm);
     widgets::MessageBox::setNextInput(QStringLiteral("2020-1-25"));
@@ -273,7 +273,8 @@ void TstLunarConverter::emptyLunarTextIsNotFound() {
 }
 
 void TstLunarConverter::todayOutsideTheTable() {
-    QVERIFY(m_files.start->exec(QStringLiteral("DELETE FROM [CtoE] WHERE [阳历] >= '2000-01-01'")));
+    QVERIFY(
+        m_files.start->exec(QStringLiteral("DELETE FROM \"CtoE\" WHERE \"阳历\" >= '2000-01-01'")));
     auto frm = makeWindow();
     LunarConverter *pic = open(*frm);
     QVERIFY(!pic->LabCh()->isVisible());
@@ -283,8 +284,8 @@ void TstLunarConverter::todayOutsideTheTable() {
 
 void TstLunarConverter::emptyOrMissingTable_data() {
     QTest::addColumn<QString>("statement");
-    QTest::newRow("no records") << QStringLiteral("DELETE FROM [CtoE]");
-    QTest::newRow("no table") << QStringLiteral("DROP TABLE [CtoE]");
+    QTest::newRow("no records") << QStringLiteral("DELETE FROM \"CtoE\"");
+    QTest::newRow("no table") << QStringLiteral("DROP TABLE \"CtoE\"");
 }
 
 void TstLunarConverter::emptyOrMissingTable() {
