@@ -1,6 +1,8 @@
 #include "BackupName.h"
 
+#include "store/Database.h"
 #include "store/DateForms.h"
+#include "store/Engine.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,14 +31,22 @@ QString BackupName::forMoment(const QDateTime &moment) {
 }
 
 QString BackupName::unusedIn(const QString &folder, const QDateTime &moment) {
+    return unusedIn(folder, moment, [](const QString &path) {
+        return QFileInfo::exists(path) ||
+               (store::Engine::onServer() && store::Database::exists(path));
+    });
+}
+
+QString BackupName::unusedIn(const QString &folder, const QDateTime &moment,
+                             const std::function<bool(const QString &path)> &taken) {
     const QDir dir(folder);
     const QString plain = forMoment(moment);
-    if (!QFileInfo::exists(dir.filePath(plain)))
+    if (!taken(dir.filePath(plain)))
         return plain;
     const QString stem = plain.chopped(Ending.size());
     for (int n = 2;; ++n) {
         const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(Ending);
-        if (!QFileInfo::exists(dir.filePath(candidate)))
+        if (!taken(dir.filePath(candidate)))
             return candidate;
     }
 }

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 namespace mirelto::setup {
 
 // The name of the card file's backup: the date in the short date form, a
@@ -14,7 +16,12 @@ public:
     static QString forMoment(const QDateTime &moment);
     // A name in the folder that no file has yet: the plain name, or when that is
     // taken (two rebuilds in one minute) "… (2).old", "… (3).old" and so on.
+    // On the server a name is taken by a schema (Engine::schemaFor) as well
+    // as by a file, as the backup is both.
     static QString unusedIn(const QString &folder, const QDateTime &moment);
+    // The same with the caller's test of whether a path is taken.
+    static QString unusedIn(const QString &folder, const QDateTime &moment,
+                            const std::function<bool(const QString &path)> &taken);
     static QString safeFileName(const QString &name);
 };
 

@@ -102,4 +102,31 @@ bool carryCards(store::Database &oldFile, store::Database &newFile, const CarryP
     return ok;
 }
 
+bool carryCardsBetweenSchemas(const QSqlDatabase &connection, const QString &oldSchema,
+                              const QString &newSchema, const CarryPlan &plan, qint64 *carried,
+                              QString *error) {
+    *carried = 0;
+    if (plan.from.isEmpty())
+        return true;
+    QStringList from;
+    QStringList to;
+    for (qsizetype i = 0; i < plan.from.size(); ++i) {
+        from << store::quoted(plan.from.at(i));
+        to << store::quoted(plan.to.at(i));
+    }
+    const QString table = store::quoted(schema::CardTable);
+    // The new table numbers its records in the order they come, so the
+    // cards keep theirs.
+    QSqlQuery copy(connection);
+    if (!copy.exec(QStringLiteral("INSERT INTO %1.%2 (%3) SELECT %4 FROM %5.%2 ORDER BY %6")
+                       .arg(store::quoted(newSchema), table, to.join(QStringLiteral(", ")),
+                            from.join(QStringLiteral(", ")), store::quoted(oldSchema),
+                            store::quoted(store::Database::hiddenKey())))) {
+        *error = store::describeSqlError(copy.lastError().text());
+        return false;
+    }
+    *carried = copy.numRowsAffected();
+    return true;
+}
+
 } // namespace mirelto::setup

@@ -2,6 +2,7 @@
 
 #include "store/FieldDef.h"
 
+#include <QSqlDatabase>
 #include <QStringList>
 
 namespace mirelto::store {
@@ -26,5 +27,12 @@ CarryPlan planCarryOver(const store::TableDef &oldTable, const QStringList &newV
 // transaction of the new file; on failure the new file keeps no card.
 bool carryCards(store::Database &oldFile, store::Database &newFile, const CarryPlan &plan,
                 qint64 *carried, QString *error);
+
+// On the server: the same from the card table of one schema into that of
+// another, in one statement of the caller's open transaction, which a
+// failure leaves to the caller to roll back.
+bool carryCardsBetweenSchemas(const QSqlDatabase &connection, const QString &oldSchema,
+                              const QString &newSchema, const CarryPlan &plan, qint64 *carried,
+                              QString *error);
 
 } // namespace mirelto::setup

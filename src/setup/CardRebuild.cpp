@@ -2,10 +2,12 @@
 
 #include "BackupName.h"
 #include "CardCarryOver.h"
+#include "RebuildOutcome.h"
 #include "store/CardFile.h"
 #include "store/CardFileLock.h"
 #include "store/DataFolder.h"
 #include "store/Database.h"
+#include "store/Engine.h"
 #include "store/Schema.h"
 
 #include <QFile>
@@ -16,24 +18,12 @@
 namespace mirelto::setup {
 
 namespace schema = store::schema;
+using rebuild::failed;
+using rebuild::refused;
+using rebuild::unchanged;
+using rebuild::withReason;
 
 namespace {
-
-RebuildResult refused(const QString &message) {
-    return {RebuildResult::Status::Refused, message, {}, {}, false, 0, {}};
-}
-
-RebuildResult failed(const QString &message) {
-    return {RebuildResult::Status::Failed, message, {}, {}, false, 0, {}};
-}
-
-QString unchanged(const QString &cardName) {
-    return QStringLiteral("\r\n原有数据库“%1”没有改变。").arg(cardName);
-}
-
-QString withReason(const QString &reason) {
-    return reason.isEmpty() ? QStringLiteral("。") : QStringLiteral("：%1").arg(reason);
-}
 
 // The old card file, held for the length of the rebuild: the store's exclusive
 // lock keeps every writer out, and the one handle the copy reads through.
@@ -126,6 +116,9 @@ RebuildResult CardRebuild::run(const QStringList &vaccineNames, KeepCards keep) 
         result.namesRefused = true;
         return result;
     }
+
+    if (store::Engine::onServer())
+        return runOnServer(vaccineNames, keep);
 
     // Held until the new file is in place, so Mirelto cannot open the card file
     // half way through.
@@ -226,11 +219,8 @@ RebuildResult CardRebuild::run(const QStringList &vaccineNames, KeepCards keep) 
 
     const QString adjustPath = store::DataFolder::fileIn(m_folder, store::AdjustFile);
     if (QFileInfo::exists(adjustPath)) {
-        QStringList fields;
-        for (const store::FieldDef &field : schema::cardTable(vaccineNames).fields)
-            fields << field.name;
         QString viewError;
-        if (!extendColumnView(adjustPath, fields, &viewError))
+        if (!extendColumnView(adjustPath, cardFieldNames(vaccineNames), &viewError))
             result.note =
                 QStringLiteral("无法在“%1”中加入新字段的显示设置").arg(store::AdjustFile) +
                 withReason(viewError);
@@ -238,33 +228,49 @@ RebuildResult CardRebuild::run(const QStringList &vaccineNames, KeepCards keep) 
     return result;
 }
 
+QStringList CardRebuild::cardFieldNames(const QStringList &vaccineNames) {
+    QStringList fields;
+    for (const store::FieldDef &field : schema::cardTable(vaccineNames).fields)
+        fields << field.name;
+    return fields;
+}
+
 bool CardRebuild::extendColumnView(const QString &adjustPath, const QStringList &cardFields,
                                    QString *error) {
     auto adjust = store::Database::open(adjustPath, error);
     if (!adjust)
         return false;
-    const auto present = adjust->count(schema::ColumnViewTable);
-    if (!present) {
-        if (error)
-            *error = adjust->errorText();
-        return false;
-    }
-    if (*present >= cardFields.size())
-        return true;
-    const QString insert =
-        QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)")
-            .arg(store::quoted(schema::ColumnViewTable), store::quoted(schema::ColumnViewName),
-                 store::quoted(schema::ColumnViewShown));
-    bool ok = adjust->transaction();
-    for (qsizetype i = *present; ok && i < cardFields.size(); ++i)
-        ok = adjust->exec(insert, {cardFields.at(i), true});
+    bool ok = adjust->transaction() && addColumnViewRecords(*adjust, cardFields, error);
     ok = ok && adjust->commit();
     if (!ok) {
-        if (error)
+        if (error && error->isEmpty())
             *error = adjust->errorText();
         adjust->rollback();
     }
     return ok;
+}
+
+bool CardRebuild::addColumnViewRecords(store::Database &adjust, const QStringList &cardFields,
+                                       QString *error) {
+    const auto present = adjust.count(schema::ColumnViewTable);
+    if (!present) {
+        if (error)
+            *error = adjust.errorText();
+        return false;
+    }
+    const QString insert =
+        QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)")
+            .arg(store::quoted(schema::ColumnViewTable), store::quoted(schema::ColumnViewName),
+                 store::quoted(schema::ColumnViewShown));
+    // A yes/no field takes 1, not true: the server refuses a bool for it.
+    for (qsizetype i = *present; i < cardFields.size(); ++i) {
+        if (!adjust.exec(insert, {cardFields.at(i), 1})) {
+            if (error)
+                *error = adjust.errorText();
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace mirelto::setup

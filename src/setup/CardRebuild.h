@@ -9,6 +9,10 @@
 #include <functional>
 #include <memory>
 
+namespace mirelto::store {
+class Database;
+}
+
 namespace mirelto::setup {
 
 struct RebuildResult {
@@ -31,6 +35,8 @@ struct RebuildResult {
 };
 
 // The points a rebuild passes, in order; a test can stop the rebuild at each.
+// On the server all but the last fall inside one transaction, and the
+// backup is neither written nor compared but named.
 enum class RebuildStep {
     Locked,         // both locks are held and the old file is checked
     NewFileMade,    // the new card file is complete under its temporary name
@@ -63,6 +69,13 @@ struct RebuildOptions {
 // transaction, under a temporary name, and takes the old one's place in one
 // rename. Any failure leaves New.mdb as it was; whatever a rebuild cut off by
 // a crash left behind is removed by the next one.
+//
+// On the server (store::Engine::onServer()) the card file is a schema, and
+// the rebuild is one transaction on one connection, under the server's
+// card-file lock: the old schema takes the backup's dated name, the new one
+// is made and filled under a temporary name and takes the card file's, and
+// the column choice grows, all committed at once or not at all. The backup
+// is then also written as an SQLite ".old" file in the data folder.
 class CardRebuild {
 public:
     enum class KeepCards { No, Yes };
@@ -78,10 +91,15 @@ public:
     // field of the card table; the new records are shown (field 1 true).
     static bool extendColumnView(const QString &adjustPath, const QStringList &cardFields,
                                  QString *error);
+    // The same in an open file, without a transaction of its own.
+    static bool addColumnViewRecords(store::Database &adjust, const QStringList &cardFields,
+                                     QString *error);
+    static QStringList cardFieldNames(const QStringList &vaccineNames);
 
 private:
     void reached(RebuildStep step) const;
     void removeLeftovers() const;
+    RebuildResult runOnServer(const QStringList &vaccineNames, KeepCards keep);
 
     QString m_folder;
     RebuildOptions m_options;

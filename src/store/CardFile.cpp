@@ -63,16 +63,22 @@ bool createCardFile(const QString &path, const QStringList &vaccineNames, QStrin
         auto db = Database::create(path, error);
         if (!db)
             return false;
-        TableDef def = schema::cardTable(vaccineNames);
-        def.uniqueFields.clear(); // the index is made by its own statement below
-        made = db->createTable(def) &&
-               db->createUniqueIndex(schema::CardNumber, schema::CardTable, schema::CardNumber) &&
-               ensureSearchIndexes(*db);
-        if (!made && error)
-            *error = db->errorText();
+        made = defineCardTable(*db, vaccineNames, error);
     }
     if (!made)
         Database::remove(path);
+    return made;
+}
+
+bool defineCardTable(Database &db, const QStringList &vaccineNames, QString *error) {
+    TableDef def = schema::cardTable(vaccineNames);
+    def.uniqueFields.clear(); // the index is made by its own statement below
+    const bool made =
+        db.createTable(def) &&
+        db.createUniqueIndex(schema::CardNumber, schema::CardTable, schema::CardNumber) &&
+        ensureSearchIndexes(db);
+    if (!made && error)
+        *error = db.errorText();
     return made;
 }
 

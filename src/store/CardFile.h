@@ -24,6 +24,11 @@ QString describeProblems(const QList<NameProblem> &problems);
 // nothing is left behind and *error says why.
 bool createCardFile(const QString &path, const QStringList &vaccineNames, QString *error);
 
+class Database;
+// The same card table, unique index and search indexes made in a file that
+// is open already and has no card table yet (the names checked as above).
+bool defineCardTable(Database &db, const QStringList &vaccineNames, QString *error);
+
 struct TableDef;
 // One vaccine of the card table: its date column and the mark column beside it.
 struct VaccineColumn {
@@ -37,7 +42,6 @@ QList<VaccineColumn> vaccineColumns(const TableDef &cardTable);
 // unmarked-dose index and the queries that should use it share.
 QString unmarkedDoseCondition(const VaccineColumn &column);
 
-class Database;
 // The indexes the card query leans on: 出生日期, 姓名 and 父名, searched by the
 // desk every day, and per vaccine the dates of the doses not yet marked given,
 // which the due list walks. Made with a new card file and added to an older

@@ -1,8 +1,14 @@
 #include "CardFileLock.h"
 
+#include "Database.h"
+#include "Engine.h"
+#include "ServerConnection.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QThread>
 
 #include <cerrno>
@@ -55,7 +61,46 @@ QString CardFileLock::busyText() {
     return QStringLiteral("初始设置程序正在重建数据库“New.mdb”，请稍后再试。");
 }
 
+QString CardFileLock::inUseText() {
+    return QStringLiteral(
+        "Mirelto 正在运行，数据库“New.mdb”正在使用中。请先退出 Mirelto，再重建数据库。");
+}
+
+CardFileLock::Outcome CardFileLock::tryServerLock(Mode mode, QString *error) {
+    unlock();
+    // A connection kept from a try that found the lock busy serves the next.
+    if (!m_server) {
+        auto connection = std::make_unique<ServerConnection>(Engine::server());
+        if (!connection->open(error))
+            return Outcome::Unavailable;
+        m_server = std::move(connection);
+    }
+    QSqlQuery query(m_server->connection());
+    // Session-level, so it lasts until released or until the connection ends.
+    query.prepare(
+        mode == Mode::Shared
+            ? QStringLiteral(
+                  "SELECT pg_try_advisory_lock_shared(hashtext(CAST(? AS text) || 'cards'))")
+            : QStringLiteral("SELECT pg_try_advisory_lock(hashtext(CAST(? AS text) || 'cards'))"));
+    query.addBindValue(Engine::server().schemaPrefix);
+    if (!query.exec() || !query.next()) {
+        if (error)
+            *error = describeSqlError(query.lastError().text(), nullptr, QStringLiteral("New.mdb"));
+        m_server.reset();
+        return Outcome::Unavailable;
+    }
+    if (query.value(0).toBool()) {
+        m_serverLocked = true;
+        return Outcome::Locked;
+    }
+    if (error)
+        *error = mode == Mode::Shared ? busyText() : inUseText();
+    return Outcome::Busy;
+}
+
 CardFileLock::Outcome CardFileLock::tryLockShared(QString *error) {
+    if (Engine::onServer())
+        return tryServerLock(Mode::Shared, error);
     unlock();
     if (!openFile(error))
         return Outcome::Unavailable;
@@ -86,6 +131,8 @@ bool CardFileLock::lockShared(int waitMs, QString *error) {
 }
 
 bool CardFileLock::tryLockExclusive(QString *error) {
+    if (Engine::onServer())
+        return tryServerLock(Mode::Exclusive, error) == Outcome::Locked;
     unlock();
     if (!openFile(error))
         return false;
@@ -97,8 +144,7 @@ bool CardFileLock::tryLockExclusive(QString *error) {
         return true;
     closeFile();
     if (error)
-        *error = QStringLiteral(
-            "Mirelto 正在运行，数据库“New.mdb”正在使用中。请先退出 Mirelto，再重建数据库。");
+        *error = inUseText();
     return false;
 }
 
@@ -106,6 +152,10 @@ void CardFileLock::unlock() {
     // Closing the descriptor releases the lock; the lock file itself stays,
     // as removing it could race with a program that has just opened it.
     closeFile();
+    // Ending the connection gives the server's lock back at once.
+    if (m_serverLocked)
+        m_server.reset();
+    m_serverLocked = false;
 }
 
 } // namespace mirelto::store

@@ -73,6 +73,21 @@ QString schemaComment(const QSqlDatabase &db, const QString &schema) {
     return query.value(0).toString();
 }
 
+// Makes a schema of ours on a connection inside its open transaction, and
+// points the connection's search_path at it.
+bool makeServerSchema(const QSqlDatabase &db, const QString &schema, QString *driverText) {
+    QSqlQuery query(db);
+    bool made = query.exec(QStringLiteral("CREATE SCHEMA %1").arg(quoted(schema))) &&
+                query.exec(QStringLiteral("COMMENT ON SCHEMA %1 IS '%2'")
+                               .arg(quoted(schema), Database::serverMark())) &&
+                query.exec(QStringLiteral("SET LOCAL search_path TO %1").arg(quoted(schema)));
+    for (const char *domain : ServerDomains)
+        made = made && query.exec(QString::fromUtf8(domain));
+    if (!made && driverText)
+        *driverText = query.lastError().text();
+    return made;
+}
+
 const char *const CurrentSchemaOid =
     "(SELECT oid FROM pg_namespace WHERE nspname = current_schema())";
 
@@ -127,6 +142,8 @@ Database::Database(const QString &path, const QString &connectionName)
     : m_path(path), m_connectionName(connectionName) {}
 
 Database::~Database() {
+    if (m_borrowed)
+        return;
     if (m_server) {
         m_server.reset();
         return;
@@ -209,18 +226,11 @@ std::unique_ptr<Database> Database::createOnServer(const QString &path, QString 
         }
         // The schema, its mark and our types come into being together or not at all.
         QSqlDatabase db = admin.connection();
-        QSqlQuery query(db);
-        bool made =
-            db.transaction() &&
-            query.exec(QStringLiteral("CREATE SCHEMA %1").arg(quoted(schema))) &&
-            query.exec(
-                QStringLiteral("COMMENT ON SCHEMA %1 IS '%2'").arg(quoted(schema), serverMark())) &&
-            query.exec(QStringLiteral("SET LOCAL search_path TO %1").arg(quoted(schema)));
-        for (const char *domain : ServerDomains)
-            made = made && query.exec(QString::fromUtf8(domain));
-        if (!made || !db.commit()) {
+        QString why;
+        if (!db.transaction() || !makeServerSchema(db, schema, &why) || !db.commit()) {
             if (error)
-                *error = describeSqlError(query.lastError().text(), nullptr, fileNameOf(path));
+                *error = describeSqlError(why.isEmpty() ? db.lastError().text() : why, nullptr,
+                                          fileNameOf(path));
             db.rollback();
             return nullptr;
         }
@@ -228,9 +238,61 @@ std::unique_ptr<Database> Database::createOnServer(const QString &path, QString 
     return openOnServer(path, error);
 }
 
+std::unique_ptr<Database> Database::borrowing(const QSqlDatabase &connection, const QString &path) {
+    std::unique_ptr<Database> db(new Database(path, connection.connectionName()));
+    db->m_borrowed = true;
+    db->m_onServer = true;
+    db->m_schema = Engine::schemaFor(path);
+    return db;
+}
+
+std::unique_ptr<Database> Database::openWithin(const QSqlDatabase &connection, const QString &path,
+                                               QString *error) {
+    const QString schema = Engine::schemaFor(path);
+    if (!schemaExists(connection, schema)) {
+        if (error)
+            *error =
+                QStringLiteral("数据库服务器上没有数据“%1”（%2）。").arg(fileNameOf(path), schema);
+        return nullptr;
+    }
+    if (schemaComment(connection, schema) != serverMark()) {
+        if (error)
+            *error = QStringLiteral("数据库服务器上的“%1”不是本程序的数据，无法读取。").arg(schema);
+        return nullptr;
+    }
+    QSqlQuery query(connection);
+    if (!query.exec(QStringLiteral("SET LOCAL search_path TO %1").arg(quoted(schema)))) {
+        if (error)
+            *error = describeSqlError(query.lastError().text(), nullptr, fileNameOf(path));
+        return nullptr;
+    }
+    return borrowing(connection, path);
+}
+
+std::unique_ptr<Database> Database::createWithin(const QSqlDatabase &connection,
+                                                 const QString &path, QString *error) {
+    const QString schema = Engine::schemaFor(path);
+    if (schemaExists(connection, schema)) {
+        if (error)
+            *error = QStringLiteral("数据“%1”已经存在。").arg(fileNameOf(path));
+        return nullptr;
+    }
+    QString why;
+    if (!makeServerSchema(connection, schema, &why)) {
+        if (error)
+            *error = describeSqlError(why, nullptr, fileNameOf(path));
+        return nullptr;
+    }
+    return borrowing(connection, path);
+}
+
 std::unique_ptr<Database> Database::open(const QString &path, QString *error) {
     if (Engine::onServer() && !Engine::isInMemory(path))
         return openOnServer(path, error);
+    return openFile(path, error);
+}
+
+std::unique_ptr<Database> Database::openFile(const QString &path, QString *error) {
     const QString name = QFileInfo(path).fileName();
     if (!QFileInfo::exists(path)) {
         if (error)
@@ -270,6 +332,10 @@ std::unique_ptr<Database> Database::open(const QString &path, QString *error) {
 std::unique_ptr<Database> Database::create(const QString &path, QString *error) {
     if (Engine::onServer() && !Engine::isInMemory(path))
         return createOnServer(path, error);
+    return createFile(path, error);
+}
+
+std::unique_ptr<Database> Database::createFile(const QString &path, QString *error) {
     if (QFileInfo::exists(path)) {
         if (error)
             *error = QStringLiteral("数据文件“%1”已经存在。").arg(QFileInfo(path).fileName());

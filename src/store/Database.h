@@ -31,6 +31,21 @@ public:
     static std::unique_ptr<Database> open(const QString &path, QString *error);
     // Creates a new, empty file. Fails when the path already exists.
     static std::unique_ptr<Database> create(const QString &path, QString *error);
+    // The same on an SQLite file whichever engine the store follows, for
+    // copies of the server's data kept as files.
+    static std::unique_ptr<Database> openFile(const QString &path, QString *error);
+    static std::unique_ptr<Database> createFile(const QString &path, QString *error);
+
+    // On the server, several data files changed in one transaction: the file
+    // is reached through a connection the caller holds (and has begun the
+    // transaction on), which this object neither commits nor closes.
+    // createWithin makes the schema, with our mark and types, in that
+    // transaction. Each points the connection's search_path at its schema,
+    // so use one at a time.
+    static std::unique_ptr<Database> openWithin(const QSqlDatabase &connection, const QString &path,
+                                                QString *error);
+    static std::unique_ptr<Database> createWithin(const QSqlDatabase &connection,
+                                                  const QString &path, QString *error);
 
     // A data file's existence, removal and renaming, on either engine. On a
     // server only schemas that carry our mark are removed; a rename never
@@ -84,6 +99,7 @@ private:
     bool openConnection(QString *error);
     static std::unique_ptr<Database> openOnServer(const QString &path, QString *error);
     static std::unique_ptr<Database> createOnServer(const QString &path, QString *error);
+    static std::unique_ptr<Database> borrowing(const QSqlDatabase &connection, const QString &path);
     QString serverColumn(const FieldDef &field) const;
 
     QString m_path;
@@ -91,6 +107,7 @@ private:
     bool m_onServer = false;
     QString m_schema;
     std::unique_ptr<ServerConnection> m_server;
+    bool m_borrowed = false; // the connection is the caller's
     QString m_error;
 };
 

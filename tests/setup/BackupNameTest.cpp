@@ -1,5 +1,7 @@
 #include "setup/BackupName.h"
+#include "ServerTests.h"
 #include "TempFolder.h"
+#include "store/Database.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,18 @@ TEST(BackupName, ATakenNameGetsASuffixAndNothingIsOverwritten) {
     folder.write(QStringLiteral("2003-9-26 9 5 (2).old"), "second");
     EXPECT_EQ(BackupName::unusedIn(folder.path(), moment), QStringLiteral("2003-9-26 9 5 (3).old"));
     EXPECT_EQ(folder.read(QStringLiteral("2003-9-26 9 5.old")), QByteArray("first"));
+}
+
+TEST(BackupName, OnTheServerASchemaTakesTheNameAsAFileDoes) {
+    if (!mirelto::store::Engine::onServer())
+        GTEST_SKIP() << "backups kept as schemas";
+    TempFolder folder;
+    const QDateTime moment = at(2003, 9, 26, 9, 5);
+    ASSERT_TRUE(mirelto::store::Database::create(folder.file(QStringLiteral("2003-9-26 9 5.old")),
+                                                 nullptr));
+    EXPECT_EQ(BackupName::unusedIn(folder.path(), moment), QStringLiteral("2003-9-26 9 5 (2).old"));
+    folder.write(QStringLiteral("2003-9-26 9 5 (2).old"), "a file");
+    EXPECT_EQ(BackupName::unusedIn(folder.path(), moment), QStringLiteral("2003-9-26 9 5 (3).old"));
 }
 
 } // namespace

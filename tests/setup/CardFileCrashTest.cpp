@@ -2,12 +2,15 @@
 // transaction leaves a hot journal, a rebuild is killed at each of its steps,
 // and savers run while rebuilds replace the file. No card reported saved may
 // be lost, and no card file or backup may be left damaged.
+#include "ServerTests.h"
 #include "SetupFixture.h"
 #include "schedule/CardSave.h"
 #include "setup/CardRebuild.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -124,6 +127,7 @@ protected:
 class HotJournalRebuild : public CardFileCrash, public ::testing::WithParamInterface<KeepCards> {};
 
 TEST_P(HotJournalRebuild, RollsTheJournalBackAndLeavesNoneBesideTheNewFile) {
+    SKIP_ON_SERVER("SQLite files, their journals and their locks");
     saveCards(1, 3);
     leaveHotJournal();
 
@@ -143,6 +147,7 @@ TEST_P(HotJournalRebuild, RollsTheJournalBackAndLeavesNoneBesideTheNewFile) {
 INSTANTIATE_TEST_SUITE_P(Keep, HotJournalRebuild, ::testing::Values(KeepCards::No, KeepCards::Yes));
 
 TEST_F(CardFileCrash, ADamagedCardFileIsRefusedAndLeftAsItWas) {
+    SKIP_ON_SERVER("SQLite files, their journals and their locks");
     saveCards(1, 3);
     {
         // Scribble over the middle of the file, past its first page.
@@ -174,6 +179,7 @@ class KilledRebuild : public CardFileCrash, public ::testing::WithParamInterface
 // or the new one with the cards carried over), every ".old" file is a whole
 // copy, and the next rebuild clears what the dead one left.
 TEST_P(KilledRebuild, LeavesWholeFilesAndTheNextRebuildClearsUp) {
+    SKIP_ON_SERVER("SQLite files, their journals and their locks");
     saveCards(1, 3);
     if (GetParam().hotJournal)
         leaveHotJournal();
@@ -214,6 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, KilledRebuild, ::testing::ValuesIn([] {
 // in the new file or in a backup. The saver here does without Mirelto's lock,
 // as any other writer would: only the store's own lock keeps it out.
 TEST_F(CardFileCrash, ASaverDuringRebuildsLosesNoCardReportedSaved) {
+    SKIP_ON_SERVER("SQLite files, their journals and their locks");
     QProcess saver;
     saver.start(worker(), {QStringLiteral("save"), data.folder(), QStringLiteral("1000"),
                            QStringLiteral("150")});
@@ -253,6 +260,7 @@ TEST_F(CardFileCrash, ASaverDuringRebuildsLosesNoCardReportedSaved) {
 // rebuilds killed at random moments and at each step, over and over. Rounds
 // come from MIRELTO_KILL_ROUNDS (a few by default, hundreds for a campaign).
 TEST_F(CardFileCrash, KillCampaignLosesNothingAndDamagesNothing) {
+    SKIP_ON_SERVER("SQLite files, their journals and their locks");
     const int rounds = qEnvironmentVariableIsSet("MIRELTO_KILL_ROUNDS")
                            ? qEnvironmentVariableIntValue("MIRELTO_KILL_ROUNDS")
                            : 6;
@@ -330,6 +338,186 @@ TEST_F(CardFileCrash, KillCampaignLosesNothingAndDamagesNothing) {
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(damagedCardFiles, 0);
     EXPECT_EQ(damagedBackups, 0);
+}
+
+// The rebuild on the server, killed at each of its steps and at random
+// moments: the database is always entirely as before the rebuild or
+// entirely as after it.
+class ServerRebuildCrash : public CardFileCrash {
+protected:
+    void SetUp() override {
+        if (!store::Engine::onServer())
+            GTEST_SKIP() << "the server's rebuild";
+        CardFileCrash::SetUp();
+        ASSERT_TRUE(admin.open(nullptr));
+    }
+
+    using State = QMap<QString, QStringList>; // schema: what it holds
+
+    static State state() {
+        State result;
+        for (const QString &schema : serverSchemas())
+            result.insert(schema, serverSchemaContent(schema));
+        return result;
+    }
+
+    QSet<int> backends() {
+        QSqlQuery query(admin.connection());
+        query.exec(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = "
+                                  "current_database() AND backend_type = 'client backend'"));
+        QSet<int> pids;
+        while (query.next())
+            pids.insert(query.value(0).toInt());
+        return pids;
+    }
+
+    // The server ends a killed client's backends (rolling back what they
+    // had begun) a moment after the client is gone.
+    bool backendsGoneBut(const QSet<int> &known) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!known.contains(backends())) {
+            if (waited.elapsed() > 20000)
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+
+    void putCards(int count) {
+        auto cards = store::Database::open(cardFile(), nullptr);
+        ASSERT_TRUE(cards);
+        ASSERT_TRUE(cards->transaction());
+        const QString insert = QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5) VALUES (?, ?, ?, ?)")
+                                   .arg(store::quoted(store::schema::CardTable),
+                                        store::quoted(store::schema::CardNumber),
+                                        store::quoted(store::schema::CardChild),
+                                        store::quoted(store::schema::CardBirth),
+                                        store::quoted(QStringLiteral("乙肝1")));
+        for (int n = 0; n < count; ++n) {
+            // Numbers out of order, so the order kept is not theirs.
+            ASSERT_TRUE(
+                cards->exec(insert, {(n * 7919) % 100000, QStringLiteral("子%1").arg(n),
+                                     QStringLiteral("2005-03-01"), QStringLiteral("2005-04-01")}));
+        }
+        ASSERT_TRUE(cards->commit());
+    }
+
+    // Runs a rebuild in a child process, killed on reaching dieAt or after
+    // killAfterMs (-1: neither); its exit code, or -1 when it was killed.
+    int rebuildInChild(int dieAt, int killAfterMs, const QStringList &names) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MIRELTO_WORKER_PREFIX"), store::Engine::server().schemaPrefix);
+        child.setProcessEnvironment(env);
+        child.start(worker(), {QStringLiteral("rebuild"), data.folder(), QStringLiteral("1"),
+                               QString::number(dieAt), names.join(',')});
+        if (!child.waitForStarted())
+            return -2;
+        if (killAfterMs >= 0 && !child.waitForFinished(killAfterMs)) {
+            child.kill();
+            child.waitForFinished();
+            return -1;
+        }
+        child.waitForFinished(60000);
+        return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    }
+
+    store::ServerConnection admin{store::Engine::server()};
+};
+
+TEST_F(ServerRebuildCrash, IsAlwaysEntirelyBeforeOrEntirelyAfter) {
+    putCards(400);
+    const QString cardSchema = store::Engine::schemaFor(cardFile());
+    const QStringList defaults = store::DataFileSetup::defaultVaccineNames();
+    const QStringList layouts[] = {defaults, defaults.mid(0, 10) + QStringList{"新苗"}};
+
+    const quint32 seed = qEnvironmentVariableIsSet("MIRELTO_KILL_SEED")
+                             ? qEnvironmentVariableIntValue("MIRELTO_KILL_SEED")
+                             : QRandomGenerator::global()->bounded(1u << 30);
+    const int randomRounds = qEnvironmentVariableIsSet("MIRELTO_KILL_ROUNDS")
+                                 ? qEnvironmentVariableIntValue("MIRELTO_KILL_ROUNDS")
+                                 : 10;
+    std::cout << "server kill test: seed " << seed << " (MIRELTO_KILL_SEED), " << randomRounds
+              << " random rounds (MIRELTO_KILL_ROUNDS)" << std::endl;
+    SCOPED_TRACE(testing::Message() << "MIRELTO_KILL_SEED=" << seed);
+    QRandomGenerator random(seed);
+
+    // Round 0 runs whole and is timed, so the random kills spread over a
+    // rebuild's length; then one round dies at each step; then the kills
+    // at random moments.
+    struct Round {
+        int dieAt;
+        bool random;
+    };
+    std::vector<Round> rounds{{-1, false}};
+    for (int step = static_cast<int>(RebuildStep::Locked);
+         step <= static_cast<int>(RebuildStep::Replaced); ++step)
+        rounds.push_back({step, false});
+    for (int i = 0; i < randomRounds; ++i)
+        rounds.push_back({-1, true});
+
+    qint64 rebuildMs = 0;
+    int befores = 0;
+    int afters = 0;
+    for (size_t r = 0; r < rounds.size(); ++r) {
+        SCOPED_TRACE(testing::Message() << "round " << r);
+        const State old = state();
+        const QSet<int> known = backends();
+        const QStringList names = layouts[r % 2];
+        const int delay =
+            rounds[r].random ? static_cast<int>(random.bounded(rebuildMs * 13 / 10 + 1)) : -1;
+        QElapsedTimer timer;
+        timer.start();
+        const int exit = rebuildInChild(rounds[r].dieAt, delay, names);
+        if (r == 0) {
+            ASSERT_EQ(exit, 0) << "the whole rebuild";
+            rebuildMs = timer.elapsed();
+        }
+        ASSERT_TRUE(backendsGoneBut(known));
+
+        const State now = state();
+        QStringList added = now.keys();
+        for (const QString &schema : old.keys())
+            added.removeAll(schema);
+        for (auto it = old.begin(); it != old.end(); ++it) {
+            ASSERT_TRUE(now.contains(it.key())) << it.key().toStdString() << " is gone";
+            if (it.key() != cardSchema) {
+                EXPECT_EQ(now.value(it.key()), it.value()) << it.key().toStdString();
+            }
+        }
+        if (added.isEmpty()) {
+            ++befores;
+            EXPECT_EQ(now.value(cardSchema), old.value(cardSchema)) << "half a rebuild";
+        } else {
+            ++afters;
+            ASSERT_EQ(added.size(), 1) << added.join(' ').toStdString();
+            EXPECT_TRUE(added.first().endsWith(QStringLiteral(".old")))
+                << added.first().toStdString();
+            EXPECT_EQ(now.value(added.first()), old.value(cardSchema)) << "a backup not whole";
+            auto cards = store::Database::open(cardFile(), nullptr);
+            ASSERT_TRUE(cards);
+            EXPECT_EQ(cards->tableDef(store::schema::CardTable)->fields,
+                      store::schema::cardTable(names).fields);
+            EXPECT_EQ(cards->count(store::schema::CardTable).value(), 400);
+        }
+        if (rounds[r].dieAt >= 0 && exit == 9) { // died at its step
+            EXPECT_EQ(added.isEmpty(), rounds[r].dieAt != static_cast<int>(RebuildStep::Replaced));
+        }
+        std::cout << "round " << r << ": " << (rounds[r].random ? "killed after " : "step ")
+                  << (rounds[r].random ? delay : rounds[r].dieAt) << (rounds[r].random ? " ms" : "")
+                  << ", exit " << exit << ", " << (added.isEmpty() ? "before" : "after")
+                  << std::endl;
+    }
+    std::cout << "server kill test: " << befores << " before, " << afters << " after" << std::endl;
+
+    const RebuildResult next = CardRebuild(data.folder()).run(defaults, KeepCards::Yes);
+    ASSERT_TRUE(next.done()) << next.message.toStdString();
+    EXPECT_EQ(next.cardsCarried, 400);
+    for (const QString &left : data.otherFiles()) {
+        EXPECT_TRUE(left.endsWith(QStringLiteral(".old"))) << left.toStdString();
+    }
+    EXPECT_TRUE(serverSchemas().filter(QStringLiteral(".rebuilding")).isEmpty());
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "setup/CardRebuild.h"
 #include "FailingFiles.h"
+#include "ServerTests.h"
 #include "SetupFixture.h"
+#include "setup/BackupExport.h"
+#include "store/CardFile.h"
 #include "store/CardFileLock.h"
 #include "store/TableBinding.h"
 
@@ -31,26 +34,32 @@ class CardRebuildTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(data.ok()) << data.errors().toStdString();
-        oldCards = data.read(store::CardFile);
-        ASSERT_FALSE(oldCards.isEmpty());
+        if (!store::Engine::onServer()) {
+            oldCards = data.read(store::CardFile);
+            ASSERT_FALSE(oldCards.isEmpty());
+        }
+        before = cardState(data);
     }
 
-    RebuildResult rebuild(const QStringList &names, std::shared_ptr<FileOperations> files = {}) {
+    RebuildResult rebuild(const QStringList &names, std::shared_ptr<FileOperations> files = {},
+                          CardRebuild::KeepCards keep = CardRebuild::KeepCards::No) {
         CardRebuild rebuild(data.folder(),
                             RebuildOptions{std::move(files), [] { return Moment; }, {}});
-        return rebuild.run(names);
+        return rebuild.run(names, keep);
     }
 
     void expectCardFileUntouched() {
-        EXPECT_EQ(data.read(store::CardFile), oldCards);
+        EXPECT_EQ(cardState(data), before);
         EXPECT_TRUE(data.otherFiles().isEmpty()) << data.otherFiles().join(' ').toStdString();
     }
 
     SetupData data;
     QByteArray oldCards;
+    QStringList before; // cardState() as the test began, or as a test set it up
 };
 
 TEST_F(CardRebuildTest, BacksUpTheOldFileAndMakesTheNewEmptyCardTable) {
+    SKIP_ON_SERVER("the card file's bytes; the server's own test follows");
     // A card in the old file, so the backup is told apart from a new file.
     {
         auto cards = store::Database::open(data.file(store::CardFile), nullptr);
@@ -98,15 +107,15 @@ TEST_F(CardRebuildTest, ColumnChoiceGetsARecordForEveryNewField) {
                                "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y"};
     auto adjust = store::Database::open(data.file(store::AdjustFile), nullptr);
     ASSERT_TRUE(adjust);
-    adjust->exec(QStringLiteral("UPDATE [DBview] SET [显示] = 0 WHERE rowid = 1"));
-    const qint64 before = adjust->count(store::schema::ColumnViewTable).value();
-    ASSERT_EQ(before, 6 + 2 * 22);
+    ASSERT_TRUE(adjust->exec(QStringLiteral("UPDATE \"DBview\" SET \"显示\" = 0 WHERE rowid = 1")));
+    const qint64 present = adjust->count(store::schema::ColumnViewTable).value();
+    ASSERT_EQ(present, 6 + 2 * 22);
 
     ASSERT_TRUE(rebuild(names).done());
     store::TableBinding view(*adjust, store::schema::ColumnViewTable);
     ASSERT_EQ(view.recordCount(), 6 + 2 * names.size());
     EXPECT_FALSE(view.value(1).toBool()); // the clinic's own choice stays
-    view.setPosition(static_cast<int>(before));
+    view.setPosition(static_cast<int>(present));
     EXPECT_EQ(view.text(0), QStringLiteral("W")); // the 23rd vaccine
     EXPECT_TRUE(view.value(1).toBool());
     view.moveLast();
@@ -119,6 +128,7 @@ TEST_F(CardRebuildTest, ColumnChoiceGetsARecordForEveryNewField) {
 }
 
 TEST_F(CardRebuildTest, TwoRebuildsInOneMinuteKeepBothBackups) {
+    SKIP_ON_SERVER("the card file's bytes; the server's own test follows");
     ASSERT_TRUE(rebuild({"A"}).done());
     const QByteArray firstNew = data.read(store::CardFile);
     const RebuildResult second = rebuild({"B"});
@@ -129,6 +139,7 @@ TEST_F(CardRebuildTest, TwoRebuildsInOneMinuteKeepBothBackups) {
 }
 
 TEST_F(CardRebuildTest, KeepsTheCardFileNamesLetterCase) {
+    SKIP_ON_SERVER("the letter case of a file name");
     ASSERT_TRUE(QFile::rename(data.file(store::CardFile), data.file(QStringLiteral("NEW.MDB"))));
     ASSERT_TRUE(rebuild({"A"}).done());
     EXPECT_TRUE(QFile::exists(data.file(QStringLiteral("NEW.MDB"))));
@@ -170,17 +181,24 @@ TEST_F(CardRebuildTest, RefusedWhileMireltoHoldsTheCardFile) {
     EXPECT_EQ(result.status, RebuildResult::Status::Refused);
     EXPECT_TRUE(result.message.contains(QStringLiteral("Mirelto 正在运行")));
     expectCardFileUntouched();
+    // Once that Mirelto has ended, the rebuild goes ahead.
+    mirelto.unlock();
+    EXPECT_TRUE(rebuild({"A"}).done());
 }
 
 TEST_F(CardRebuildTest, AMissingCardFileIsRefusedAndNothingIsMade) {
-    ASSERT_TRUE(QFile::remove(data.file(store::CardFile)));
+    ASSERT_TRUE(store::Database::remove(data.file(store::CardFile)));
+    before = cardState(data);
     const RebuildResult result = rebuild({"A"});
     EXPECT_EQ(result.status, RebuildResult::Status::Refused);
-    EXPECT_FALSE(QFile::exists(data.file(store::CardFile)));
-    EXPECT_TRUE(data.otherFiles().isEmpty());
+    EXPECT_TRUE(result.message.contains(QStringLiteral("找不到原有的数据库“New.mdb”")))
+        << result.message.toStdString();
+    EXPECT_FALSE(store::Database::exists(data.file(store::CardFile)));
+    expectCardFileUntouched();
 }
 
 TEST_F(CardRebuildTest, ACardFileThatIsAFolderIsRefusedAndSaidSo) {
+    SKIP_ON_SERVER("a folder in the card file's place");
     ASSERT_TRUE(QFile::remove(data.file(store::CardFile)));
     ASSERT_TRUE(QDir(data.folder()).mkdir(store::CardFile));
     const RebuildResult result = rebuild({"A"});
@@ -195,6 +213,7 @@ class InjectedFailure : public CardRebuildTest,
                         public ::testing::WithParamInterface<FailingFiles::Step> {};
 
 TEST_P(InjectedFailure, LeavesTheCardFileAsItWasAndNoTemporaryFile) {
+    SKIP_ON_SERVER("the file steps of the rebuild; the server's failures are tested below");
     const RebuildResult result = rebuild({"A", "B"}, std::make_shared<FailingFiles>(GetParam()));
     EXPECT_EQ(result.status, RebuildResult::Status::Failed);
     EXPECT_TRUE(result.message.contains(QStringLiteral("没有改变")))
@@ -215,5 +234,242 @@ INSTANTIATE_TEST_SUITE_P(Steps, InjectedFailure,
                          ::testing::Values(FailingFiles::Create, FailingFiles::Copy,
                                            FailingFiles::Compare, FailingFiles::NameBackup,
                                            FailingFiles::Replace));
+
+// The rebuild on the server: one transaction, the old table kept under the
+// backup's dated schema and also written out as an SQLite file.
+class ServerRebuild : public CardRebuildTest {
+protected:
+    void SetUp() override {
+        if (!store::Engine::onServer())
+            GTEST_SKIP() << "the server's rebuild";
+        CardRebuildTest::SetUp();
+    }
+
+    static QString oldSchemaFields() {
+        return QStringLiteral("编号,姓名,出生日期,乙肝1,接种(1),卡介苗,接种(2),乙肝2");
+    }
+
+    // Three cards, not in the order of their numbers, with doses of three of
+    // the default vaccines.
+    void putOldCards() {
+        auto cards = store::Database::open(data.file(store::CardFile), nullptr);
+        ASSERT_TRUE(cards);
+        QStringList fields;
+        QStringList marks;
+        for (const QString &field : oldSchemaFields().split(',')) {
+            fields << store::quoted(field);
+            marks << QStringLiteral("?");
+        }
+        const QString insert =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(store::quoted(store::schema::CardTable), fields.join(", "), marks.join(", "));
+        const QVariant none(QMetaType::fromType<QString>());
+        ASSERT_TRUE(cards->exec(insert, {30, "小明", "2005-03-01", "2005-03-01", "已种",
+                                         "2005-03-02", "已种", "2005-04-01"}))
+            << cards->errorText().toStdString();
+        ASSERT_TRUE(cards->exec(
+            insert, {10, "小红", "2006-07-15", "2006-07-15", none, "2006-07-16", "已种", none}));
+        ASSERT_TRUE(cards->exec(insert, {20, "小刚", none, none, none, none, none, none}));
+        before = cardState(data);
+    }
+
+    // The records of the card table of a data file, fields in this order.
+    static QStringList recordsOf(store::Database &db, const QString &fieldList) {
+        QStringList fields;
+        for (const QString &field : fieldList.split(','))
+            fields << store::quoted(field);
+        QSqlQuery query(db.connection());
+        EXPECT_TRUE(
+            query.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                           .arg(fields.join(", "), store::quoted(store::schema::CardTable))));
+        QStringList rows;
+        while (query.next()) {
+            QStringList values;
+            for (int c = 0; c < fields.size(); ++c)
+                values << (query.isNull(c) ? QStringLiteral("-") : query.value(c).toString());
+            rows << values.join('|');
+        }
+        return rows;
+    }
+
+    static QStringList oldCardRows() {
+        return {"30|小明|2005-03-01|2005-03-01|已种|2005-03-02|已种|2005-04-01",
+                "10|小红|2006-07-15|2006-07-15|-|2006-07-16|已种|-", "20|小刚|-|-|-|-|-|-"};
+    }
+
+    QStringList temporarySchemas() const {
+        return serverSchemas().filter(QStringLiteral(".rebuilding"));
+    }
+};
+
+TEST_F(ServerRebuild, KeepsTheCardsAndTheOldTableUnderTheDatedSchemaAndAsAFile) {
+    putOldCards();
+    std::optional<store::TableDef> oldDef;
+    {
+        auto old = store::Database::open(data.file(store::CardFile), nullptr);
+        ASSERT_TRUE(old);
+        oldDef = old->tableDef(store::schema::CardTable);
+        ASSERT_TRUE(oldDef);
+    }
+    const QStringList names = {"卡介苗", "新苗", "乙肝1"};
+
+    const RebuildResult result = rebuild(names, {}, CardRebuild::KeepCards::Yes);
+    ASSERT_TRUE(result.done()) << result.message.toStdString();
+    EXPECT_TRUE(result.note.isEmpty()) << result.note.toStdString();
+    EXPECT_EQ(result.backupPath, data.file(Backup));
+    EXPECT_EQ(result.cardsCarried, 3);
+    EXPECT_TRUE(result.droppedVaccines.contains(QStringLiteral("乙肝2")));
+    EXPECT_FALSE(result.droppedVaccines.contains(QStringLiteral("卡介苗")));
+
+    // The new table follows the names; the cards keep their order, numbers
+    // and values, each mark beside its vaccine's new place.
+    auto cards = store::Database::open(data.file(store::CardFile), nullptr);
+    ASSERT_TRUE(cards);
+    const auto def = cards->tableDef(store::schema::CardTable);
+    ASSERT_TRUE(def);
+    EXPECT_EQ(def->fields, store::schema::cardTable(names).fields);
+    EXPECT_EQ(def->uniqueFields, QStringList{store::schema::CardNumber});
+    EXPECT_EQ(cards->tables(), QStringList{store::schema::CardTable});
+    EXPECT_EQ(cards->count(store::schema::CardTable).value(), 3);
+    EXPECT_EQ(recordsOf(*cards, "编号,姓名,出生日期,卡介苗,接种(1),新苗,接种(2),乙肝1,接种(3)"),
+              (QStringList{"30|小明|2005-03-01|2005-03-02|已种|-|-|2005-03-01|已种",
+                           "10|小红|2006-07-15|2006-07-16|已种|-|-|2006-07-15|-",
+                           "20|小刚|-|-|-|-|-|-|-"}));
+    QSqlQuery indexes(cards->connection());
+    ASSERT_TRUE(indexes.exec(
+        QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema()")));
+    ASSERT_TRUE(indexes.next());
+    EXPECT_EQ(indexes.value(0).toInt(), 1 + 1 + 3 + 3); // key, 编号, search, three doses
+
+    // The old table, whole, under the dated name.
+    auto backup = store::Database::open(data.file(Backup), nullptr);
+    ASSERT_TRUE(backup) << "no schema for the backup";
+    EXPECT_EQ(backup->schema(), store::Engine::server().schemaPrefix + Backup);
+    EXPECT_EQ(backup->tableDef(store::schema::CardTable), oldDef);
+    EXPECT_EQ(recordsOf(*backup, oldSchemaFields()), oldCardRows());
+
+    // And as an SQLite card file of the same name.
+    EXPECT_EQ(data.otherFiles(), QStringList{Backup});
+    auto file = store::Database::openFile(result.backupPath, nullptr);
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->onServer());
+    EXPECT_EQ(file->tables(), QStringList{store::schema::CardTable});
+    EXPECT_EQ(file->tableDef(store::schema::CardTable), oldDef);
+    EXPECT_EQ(recordsOf(*file, oldSchemaFields()), oldCardRows());
+    EXPECT_FALSE(file->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (10)")
+                                .arg(store::quoted(store::schema::CardTable),
+                                     store::quoted(store::schema::CardNumber))))
+        << "the numbers are unique in the file too";
+    EXPECT_TRUE(temporarySchemas().isEmpty());
+}
+
+TEST_F(ServerRebuild, ASecondRebuildInTheSameMinuteGetsItsOwnBackup) {
+    putOldCards();
+    ASSERT_TRUE(rebuild({"A", "B"}, {}, CardRebuild::KeepCards::Yes).done());
+    const QStringList firstBackup =
+        serverSchemaContent(store::Engine::server().schemaPrefix + Backup);
+    const QStringList afterFirst = serverSchemaContent(store::Engine::schemaFor(
+        data.file(store::CardFile))); // the cards the second rebuild backs up
+
+    const RebuildResult second = rebuild({"C"});
+    ASSERT_TRUE(second.done()) << second.message.toStdString();
+    const QString secondName = QStringLiteral("2003-9-26 9 5 (2).old");
+    EXPECT_EQ(second.backupPath, data.file(secondName));
+    EXPECT_EQ(serverSchemaContent(store::Engine::server().schemaPrefix + Backup), firstBackup);
+    EXPECT_EQ(serverSchemaContent(store::Engine::server().schemaPrefix + secondName), afterFirst);
+    EXPECT_EQ(data.otherFiles(), (QStringList{secondName, Backup})); // by name
+    auto cards = store::Database::open(data.file(store::CardFile), nullptr);
+    ASSERT_TRUE(cards);
+    EXPECT_EQ(cards->count(store::schema::CardTable).value(), 0);
+    auto file = store::Database::openFile(data.file(secondName), nullptr);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->count(store::schema::CardTable).value(), 3);
+}
+
+TEST_F(ServerRebuild, AFailureInsideLeavesEverythingAsItWas) {
+    putOldCards();
+    {
+        // A name the new table has no room for makes the carrying fail half way.
+        auto old = store::Database::open(data.file(store::CardFile), nullptr);
+        ASSERT_TRUE(old);
+        ASSERT_TRUE(old->exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE varchar(200)")
+                                  .arg(store::quoted(store::schema::CardTable),
+                                       store::quoted(store::schema::CardChild))));
+        ASSERT_TRUE(old->exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = 20")
+                                  .arg(store::quoted(store::schema::CardTable),
+                                       store::quoted(store::schema::CardChild),
+                                       store::quoted(store::schema::CardNumber)),
+                              {QString(150, QChar(0x5b57))}));
+    }
+    before = cardState(data);
+
+    const RebuildResult result = rebuild({"A"}, {}, CardRebuild::KeepCards::Yes);
+    EXPECT_EQ(result.status, RebuildResult::Status::Failed);
+    EXPECT_TRUE(result.message.contains(QStringLiteral("无法把原有的卡片转入新数据库")))
+        << result.message.toStdString();
+    EXPECT_TRUE(result.message.contains(QStringLiteral("没有改变")));
+    expectCardFileUntouched();
+
+    EXPECT_TRUE(rebuild({"A"}).done()) << "the lock is given back";
+}
+
+TEST_F(ServerRebuild, ASchemaLeftUnderTheTemporaryNameIsCleared) {
+    const QString temporary = CardRebuild(data.folder()).temporaryPath();
+    {
+        auto left = store::Database::create(temporary, nullptr);
+        ASSERT_TRUE(left);
+        ASSERT_TRUE(store::defineCardTable(*left, {"X"}, nullptr));
+    }
+    ASSERT_EQ(temporarySchemas().size(), 1);
+    const RebuildResult result = rebuild({"A"});
+    ASSERT_TRUE(result.done()) << result.message.toStdString();
+    EXPECT_TRUE(temporarySchemas().isEmpty());
+    auto cards = store::Database::open(data.file(store::CardFile), nullptr);
+    ASSERT_TRUE(cards);
+    EXPECT_EQ(cards->tableDef(store::schema::CardTable)->fields,
+              store::schema::cardTable({"A"}).fields);
+}
+
+TEST_F(ServerRebuild, ASchemaNotOursUnderTheTemporaryNameStaysAndNothingChanges) {
+    const QString temporary = store::Engine::schemaFor(CardRebuild(data.folder()).temporaryPath());
+    {
+        store::ServerConnection admin(store::Engine::server());
+        ASSERT_TRUE(admin.open(nullptr));
+        QSqlQuery query(admin.connection());
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE SCHEMA %1").arg(store::quoted(temporary))));
+    }
+    before = cardState(data);
+    const RebuildResult result = rebuild({"A"});
+    EXPECT_EQ(result.status, RebuildResult::Status::Failed);
+    EXPECT_TRUE(result.message.contains(QStringLiteral("没有改变")))
+        << result.message.toStdString();
+    expectCardFileUntouched();
+}
+
+TEST_F(ServerRebuild, AnExportThatFailsIsANoteAndTheRebuildStands) {
+    putOldCards();
+    const RebuildResult result =
+        rebuild({"A"}, std::make_shared<FailingFiles>(FailingFiles::NameBackup));
+    ASSERT_TRUE(result.done()) << result.message.toStdString();
+    EXPECT_TRUE(result.note.contains(QStringLiteral("无法另存为"))) << result.note.toStdString();
+    EXPECT_TRUE(result.note.contains(Backup)) << result.note.toStdString();
+    EXPECT_TRUE(data.otherFiles().isEmpty()) << data.otherFiles().join(' ').toStdString();
+    auto backup = store::Database::open(data.file(Backup), nullptr);
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(recordsOf(*backup, oldSchemaFields()), oldCardRows());
+}
+
+TEST_F(ServerRebuild, TheExportNeverWritesOverAFile) {
+    putOldCards();
+    const QString target = data.file(QStringLiteral("taken.old"));
+    data.write(QStringLiteral("taken.old"), "kept");
+    FileOperations files;
+    QString error;
+    EXPECT_FALSE(
+        mirelto::setup::BackupExport::write(data.file(store::CardFile), target, files, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(data.read(QStringLiteral("taken.old")), QByteArray("kept"));
+    EXPECT_EQ(data.otherFiles(), QStringList{QStringLiteral("taken.old")});
+}
 
 } // namespace

@@ -7,11 +7,15 @@
 #include "store/DataFiles.h"
 #include "store/DataFolder.h"
 #include "store/Database.h"
+#include "store/Engine.h"
 #include "store/FieldDef.h"
 #include "store/Schema.h"
+#include "store/ServerConnection.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <memory>
 
@@ -42,6 +46,7 @@ public:
     QString folder() const { return m_folder.path(); }
     QString file(const QString &name) const { return m_folder.file(name); }
     QByteArray read(const QString &name) const { return m_folder.read(name); }
+    void write(const QString &name, const QByteArray &bytes) const { m_folder.write(name, bytes); }
     store::Database &start() { return *m_files.start; }
 
     void setVaccines(const QList<VaccineRow> &rows) {
@@ -79,6 +84,78 @@ private:
     bool m_ok = false;
     QString m_errors;
 };
+
+// The schemas of this test's prefix on the server, by name.
+inline QStringList serverSchemas() {
+    store::ServerConnection admin(store::Engine::server());
+    if (!admin.open(nullptr))
+        return {QStringLiteral("(no server)")};
+    QSqlQuery list(admin.connection());
+    list.prepare(QStringLiteral(
+        "SELECT nspname FROM pg_namespace WHERE starts_with(nspname, ?) ORDER BY nspname"));
+    list.addBindValue(store::Engine::server().schemaPrefix);
+    QStringList names;
+    if (list.exec()) {
+        while (list.next())
+            names << list.value(0).toString();
+    }
+    return names;
+}
+
+// Every record of a server schema's tables with their fields, in order, and
+// its indexes: one line each.
+inline QStringList serverSchemaContent(const QString &schema) {
+    store::ServerConnection admin(store::Engine::server(), schema);
+    if (!admin.open(nullptr))
+        return {QStringLiteral("(no server)")};
+    QStringList lines;
+    QSqlQuery tables(admin.connection());
+    tables.prepare(
+        QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = ? ORDER BY tablename"));
+    tables.addBindValue(schema);
+    tables.exec();
+    QStringList names;
+    while (tables.next())
+        names << tables.value(0).toString();
+    for (const QString &table : names) {
+        QSqlQuery rows(admin.connection());
+        rows.exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(store::quoted(table)));
+        QStringList fields;
+        for (int c = 0; c < rows.record().count(); ++c)
+            fields << rows.record().fieldName(c);
+        lines << table + QStringLiteral(": ") + fields.join(QLatin1Char(','));
+        while (rows.next()) {
+            QStringList values;
+            for (int c = 0; c < fields.size(); ++c)
+                values << (rows.isNull(c) ? QStringLiteral("NULL") : rows.value(c).toString());
+            lines << values.join(QLatin1Char('|'));
+        }
+    }
+    QSqlQuery indexes(admin.connection());
+    indexes.prepare(
+        QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = ? ORDER BY indexname"));
+    indexes.addBindValue(schema);
+    indexes.exec();
+    while (indexes.next())
+        lines << QStringLiteral("index ") + indexes.value(0).toString();
+    return lines;
+}
+
+// All the card data of a folder, to tell "as it was" from any change: on the
+// server every schema of the test with all it holds, on files the card
+// file's bytes and the names of the other files.
+inline QStringList cardState(const SetupData &data) {
+    if (!store::Engine::onServer()) {
+        QStringList state{QString::fromLatin1(
+            QCryptographicHash::hash(data.read(store::CardFile), QCryptographicHash::Sha256)
+                .toHex())};
+        return state + data.otherFiles();
+    }
+    QStringList state = data.otherFiles();
+    for (const QString &schema : serverSchemas())
+        state << QStringLiteral("schema ") + schema << serverSchemaContent(schema);
+    return state;
+}
 
 // A row as its four texts, for comparisons.
 inline QStringList cells(const VaccineRow &r) {

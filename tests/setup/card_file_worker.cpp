@@ -7,9 +7,13 @@
 //   save <data folder> <first number> <count> [lock]
 //       saves cards one by one as Mirelto does (with its shared lock when
 //       asked) and says "saved <number>" after each save reported done.
-//   rebuild <data folder> <keep 0|1> <die at step, -1 for none>
-//       runs the rebuild and ends at once, without any clean-up, on reaching
-//       the step.
+//   rebuild <data folder> <keep 0|1> <die at step, -1 for none> [names]
+//       runs the rebuild (with the vaccine names given, comma-separated, or
+//       the default ones) and ends at once, without any clean-up, on
+//       reaching the step.
+// With MIRELTO_WORKER_PREFIX set, the data files are the schemas of that
+// prefix on the test server (MIRELTO_TEST_SERVER).
+#include "ServerTests.h"
 #include "schedule/CardSave.h"
 #include "setup/CardRebuild.h"
 #include "store/CardFileLock.h"
@@ -85,7 +89,7 @@ int save(const QString &folder, qint64 first, qint64 count, bool withLock) {
     return 0;
 }
 
-int rebuild(const QString &folder, bool keep, int dieAt) {
+int rebuild(const QString &folder, bool keep, int dieAt, const QStringList &names) {
     setup::RebuildOptions options;
     options.reached = [dieAt](setup::RebuildStep step) {
         if (static_cast<int>(step) == dieAt)
@@ -93,7 +97,7 @@ int rebuild(const QString &folder, bool keep, int dieAt) {
     };
     setup::CardRebuild rebuild(folder, options);
     const setup::RebuildResult result =
-        rebuild.run(store::DataFileSetup::defaultVaccineNames(),
+        rebuild.run(names.isEmpty() ? store::DataFileSetup::defaultVaccineNames() : names,
                     keep ? setup::CardRebuild::KeepCards::Yes : setup::CardRebuild::KeepCards::No);
     say(result.done() ? "done" : "not done: " + result.message.toUtf8());
     return result.done() ? 0 : 1;
@@ -105,13 +109,17 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString mode = args.value(1);
+    if (qEnvironmentVariableIsSet("MIRELTO_WORKER_PREFIX"))
+        store::Engine::useServer(
+            testserver::address(qEnvironmentVariable("MIRELTO_WORKER_PREFIX")));
     if (mode == QLatin1String("hot") && args.size() == 5)
         return hot(args.at(2), args.at(3).toLongLong(), args.at(4).toLongLong());
     if (mode == QLatin1String("save") && args.size() >= 5)
         return save(args.at(2), args.at(3).toLongLong(), args.at(4).toLongLong(),
                     args.value(5) == QLatin1String("lock"));
-    if (mode == QLatin1String("rebuild") && args.size() == 5)
-        return rebuild(args.at(2), args.at(3) == QLatin1String("1"), args.at(4).toInt());
+    if (mode == QLatin1String("rebuild") && (args.size() == 5 || args.size() == 6))
+        return rebuild(args.at(2), args.at(3) == QLatin1String("1"), args.at(4).toInt(),
+                       args.value(5).split(QLatin1Char(','), Qt::SkipEmptyParts));
     std::fputs("card_file_worker: unknown mode\n", stderr);
     return 1;
 }

@@ -1,0 +1,111 @@
+#include "BackupExport.h"
+
+#include "FileOperations.h"
+#include "store/CardFile.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace mirelto::setup {
+
+namespace {
+
+bool copyTable(store::Database &from, store::Database &to, const store::TableDef &def,
+               QString *error) {
+    if (!to.createTable(def)) {
+        *error = to.errorText();
+        return false;
+    }
+    QStringList columns;
+    QStringList marks;
+    for (const store::FieldDef &field : def.fields) {
+        columns << store::quoted(field.name);
+        marks << QStringLiteral("?");
+    }
+    QSqlQuery read(from.connection());
+    read.setForwardOnly(true);
+    if (!read.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                       .arg(columns.join(QStringLiteral(", ")), store::quoted(def.name),
+                            store::quoted(store::Database::hiddenKey())))) {
+        *error = store::describeSqlError(read.lastError().text(), &def);
+        return false;
+    }
+    QSqlQuery write(to.connection());
+    if (!write.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(store::quoted(def.name), columns.join(QStringLiteral(", ")),
+                                marks.join(QStringLiteral(", "))))) {
+        *error = store::describeSqlError(write.lastError().text(), &def);
+        return false;
+    }
+    const int count = static_cast<int>(def.fields.size());
+    while (read.next()) {
+        for (int c = 0; c < count; ++c)
+            write.bindValue(c, read.value(c));
+        if (!write.exec()) {
+            *error = store::describeSqlError(write.lastError().text(), &def);
+            return false;
+        }
+    }
+    if (read.lastError().isValid()) {
+        *error = store::describeSqlError(read.lastError().text(), &def);
+        return false;
+    }
+    return true;
+}
+
+bool copyAll(const QString &serverPath, const QString &temporary, QString *error) {
+    auto from = store::Database::open(serverPath, error);
+    if (!from)
+        return false;
+    auto to = store::Database::createFile(temporary, error);
+    if (!to)
+        return false;
+    if (!to->transaction()) {
+        *error = store::describeSqlError(to->connection().lastError().text());
+        return false;
+    }
+    for (const QString &table : from->tables()) {
+        const auto def = from->tableDef(table);
+        if (!def) {
+            *error = from->errorText();
+            return false;
+        }
+        if (!copyTable(*from, *to, *def, error))
+            return false;
+    }
+    if (to->hasTable(store::schema::CardTable) && !store::ensureSearchIndexes(*to, error))
+        return false;
+    if (!to->commit()) {
+        *error = store::describeSqlError(to->connection().lastError().text());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString BackupExport::temporaryFor(const QString &filePath) {
+    return filePath + QStringLiteral(".exporting");
+}
+
+bool BackupExport::write(const QString &serverPath, const QString &filePath, FileOperations &files,
+                         QString *error) {
+    QString why;
+    const QString temporary = temporaryFor(filePath);
+    // One left by an export cut off earlier: never a finished file.
+    files.remove(temporary);
+    bool ok = copyAll(serverPath, temporary, &why);
+    ok = ok && files.renameToNew(temporary, filePath, &why);
+    if (!ok) {
+        files.remove(temporary);
+        files.remove(temporary + QStringLiteral("-journal"));
+        if (error)
+            *error = why;
+    }
+    return ok;
+}
+
+} // namespace mirelto::setup
