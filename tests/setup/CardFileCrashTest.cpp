@@ -51,7 +51,7 @@ QSet<qint64> cardsIn(const QString &path) {
     if (!db)
         return numbers;
     QSqlQuery query(db->connection());
-    query.exec(QStringLiteral("SELECT [编号] FROM [儿童建卡数据库]"));
+    query.exec(QStringLiteral("SELECT \"编号\" FROM \"儿童建卡数据库\""));
     while (query.next())
         numbers.insert(query.value(0).toLongLong());
     return numbers;

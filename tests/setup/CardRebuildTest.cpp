@@ -65,7 +65,7 @@ TEST_F(CardRebuildTest, BacksUpTheOldFileAndMakesTheNewEmptyCardTable) {
         auto cards = store::Database::open(data.file(store::CardFile), nullptr);
         ASSERT_TRUE(cards);
         ASSERT_TRUE(cards->exec(
-            QStringLiteral("INSERT INTO [儿童建卡数据库] ([编号], [姓名]) VALUES (7, ?)"),
+            QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"编号\", \"姓名\") VALUES (7, ?)"),
             {QStringLiteral("小明")}));
     }
     oldCards = data.read(store::CardFile);

@@ -63,9 +63,9 @@ int hot(const QString &cardFile, qint64 first, qint64 count) {
         return 3;
     // The committed cards are changed first, so their pages reach the file
     // long before the end.
-    if (!query.exec(QStringLiteral("UPDATE [儿童建卡数据库] SET [父名] = '未提交'")))
+    if (!query.exec(QStringLiteral("UPDATE \"儿童建卡数据库\" SET \"父名\" = '未提交'")))
         return 4;
-    query.prepare(QStringLiteral("INSERT INTO [儿童建卡数据库] ([编号], [父名], [住址]) "
+    query.prepare(QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"编号\", \"父名\", \"住址\") "
                                  "VALUES (?, '未提交', '这张卡片从没有保存完')"));
     for (qint64 n = first; n < first + count; ++n) {
         query.bindValue(0, n);

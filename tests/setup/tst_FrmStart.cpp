@@ -445,8 +445,8 @@ private slots:
             auto cards = store::Database::open(m_data->file(store::CardFile), nullptr);
             QVERIFY(cards);
             QVERIFY(cards->exec(QStringLiteral(
-                "INSERT INTO [儿童建卡数据库] ([编号], [父名], [姓名], [住址], [性别], "
-                "[出生日期], [A], [接种(1)], [B], [C], [接种(3)]) VALUES (7, '王大明', "
+                "INSERT INTO \"儿童建卡数据库\" (\"编号\", \"父名\", \"姓名\", \"住址\", \"性别\", "
+                "\"出生日期\", \"A\", \"接种(1)\", \"B\", \"C\", \"接种(3)\") VALUES (7, '王大明', "
                 "'王小明', '东街12号', '男', '2005-03-01', '2005-03-02', '已', "
                 "'2005-05-01', '2008-03-03', '补')")));
         }

@@ -167,7 +167,7 @@ private slots:
     // A stored hash asking for gigabytes is not verified: the login says at
     // once that the stored password is damaged, and counts no wrong try.
     void aDamagedStoredPasswordIsSaidAtOnce() {
-        QVERIFY(m_data->start().exec(QStringLiteral("UPDATE [password] SET [password] = ?"),
+        QVERIFY(m_data->start().exec(QStringLiteral("UPDATE \"password\" SET \"password\" = ?"),
                                      {QStringLiteral("$argon2id$v=19$m=4194304,t=3,p=1$"
                                                      "c29tZXNhbHRzb21lc2FsdA$aGFzaGhhc2hoYXNo")}));
         type(QStringLiteral("Secret"));
