@@ -1,10 +1,16 @@
 #include "RowIds.h"
 
+#include "Database.h"
+#include "FieldDef.h"
+
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
 
 namespace mirelto::store {
 
@@ -45,6 +51,31 @@ bool readThroughQuery(const QSqlDatabase &db, const QString &sql, const QVariant
     }
     while (query.next())
         ids->push_back(query.value(0).toLongLong());
+    return true;
+}
+
+// "1,5,3" into its numbers; false on anything else.
+bool parseIdList(QStringView text, std::vector<qint64> *ids) {
+    ids->reserve(static_cast<size_t>(text.count(u',')) + 1);
+    qint64 id = 0;
+    bool digits = false;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9') {
+            if (id > (std::numeric_limits<qint64>::max() - 9) / 10)
+                return false;
+            id = id * 10 + (c.unicode() - u'0');
+            digits = true;
+        } else if (c == u',' && digits) {
+            ids->push_back(id);
+            id = 0;
+            digits = false;
+        } else {
+            return false;
+        }
+    }
+    if (!digits)
+        return false;
+    ids->push_back(id);
     return true;
 }
 
@@ -91,6 +122,39 @@ bool readRowIds(const QSqlDatabase &db, const QString &sql, const QVariantList &
     }
     sqlite3_finalize(statement);
     return ok;
+}
+
+bool readRowIdsAtOnce(const QSqlDatabase &db, const QString &table, const QString &where,
+                      const QVariantList &values, std::vector<qint64> *ids, QString *error) {
+    ids->clear();
+    // No ORDER BY: the ids are put in order here, for less than a sort on the server.
+    QString sql = QStringLiteral("SELECT string_agg(%1::text, ',') FROM %2")
+                      .arg(quoted(Database::hiddenKey()), quoted(table));
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        *error = query.lastError().text();
+        return false;
+    }
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec() || !query.next()) {
+        *error = query.lastError().text();
+        return false;
+    }
+    const QVariant list = query.value(0);
+    if (list.isNull())
+        return true; // no record meets the condition
+    if (!parseIdList(list.toString(), ids)) {
+        *error = QStringLiteral("unreadable row id list");
+        ids->clear();
+        return false;
+    }
+    if (!std::is_sorted(ids->begin(), ids->end()))
+        std::sort(ids->begin(), ids->end());
+    return true;
 }
 
 } // namespace mirelto::store

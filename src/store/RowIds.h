@@ -21,4 +21,13 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db);
 bool readRowIds(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
                 std::vector<qint64> *ids, QString *error);
 
+// The ids of a table's records that meet a condition (every record when
+// where is empty), in ascending order, with the values bound in order. For
+// the server: they come back as one text instead of a row each, as QPSQL
+// reads a forward-only result a row at a time (a PGresult and a QVariant per
+// id, which is most of the time a binding takes to open a big card table).
+// False with the driver's text in *error when the statement fails.
+bool readRowIdsAtOnce(const QSqlDatabase &db, const QString &table, const QString &where,
+                      const QVariantList &values, std::vector<qint64> *ids, QString *error);
+
 } // namespace mirelto::store

@@ -96,8 +96,10 @@ QString TableBinding::selectList() const {
     return names.join(QStringLiteral(", "));
 }
 
-bool TableBinding::reload() {
-    std::vector<qint64> ids;
+bool TableBinding::readIds(std::vector<qint64> *ids, QString *driverError) const {
+    if (m_db.onServer())
+        return readRowIdsAtOnce(m_db.connection(), m_source.table, m_source.where, m_source.values,
+                                ids, driverError);
     QString sql = QStringLiteral("SELECT rowid FROM %1").arg(quoted(m_source.table));
     // A whole table is read without ORDER BY, so SQLite may walk its smallest
     // index instead of every page of the table (a tenth of the reading on a
@@ -105,13 +107,20 @@ bool TableBinding::reload() {
     const bool wholeTable = m_source.where.isEmpty();
     if (!wholeTable)
         sql += QStringLiteral(" WHERE ") + m_source.where + QStringLiteral(" ORDER BY rowid");
+    if (!readRowIds(m_db.connection(), sql, m_source.values, ids, driverError))
+        return false;
+    if (wholeTable && !std::is_sorted(ids->begin(), ids->end()))
+        std::sort(ids->begin(), ids->end());
+    return true;
+}
+
+bool TableBinding::reload() {
+    std::vector<qint64> ids;
     QString driverError;
-    if (!readRowIds(m_db.connection(), sql, m_source.values, &ids, &driverError)) {
+    if (!readIds(&ids, &driverError)) {
         m_error = describeSqlError(driverError, &m_def);
         return false;
     }
-    if (wholeTable && !std::is_sorted(ids.begin(), ids.end()))
-        std::sort(ids.begin(), ids.end());
     m_rowIds = std::move(ids);
     m_position = m_rowIds.empty() ? -1 : 0;
     m_currentLoaded = false;

@@ -105,6 +105,8 @@ signals:
 
 private:
     bool reload();
+    // The ids of the source's records, in table order.
+    bool readIds(std::vector<qint64> *ids, QString *driverError) const;
     void loadCurrent() const;
     bool flushPending();
     void goTo(int row);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace mirelto::store;
 
 namespace {
@@ -176,6 +178,55 @@ TEST_F(TableBindingTest, DeleteAndSourceReplacement) {
     EXPECT_FALSE(binding.setSource({schema::CardTable, QStringLiteral("[没有] = ?"), {1}}));
     EXPECT_FALSE(binding.errorText().isEmpty());
     EXPECT_EQ(binding.recordCount(), 2);
+}
+
+// Results stand in the order the records were added, whatever their numbers,
+// with gaps left by deleted records and ids of several digits.
+TEST_F(TableBindingTest, ResultsKeepTableOrder) {
+    constexpr int Cards = 1200;
+    QList<int> added;
+    {
+        ASSERT_TRUE(db->transaction());
+        TableBinding binding(*db, schema::CardTable);
+        for (int i = 0; i < Cards; ++i) {
+            const int number = (i * 7919) % Cards + 1;
+            binding.addNew();
+            binding.setValue(schema::CardNumber, number);
+            binding.setValue(schema::CardFather, number % 2 ? QStringLiteral("单") : QString());
+            ASSERT_TRUE(binding.update()) << binding.errorText().toStdString();
+            added << number;
+        }
+        ASSERT_TRUE(db->commit());
+    }
+    ASSERT_TRUE(db->exec(QStringLiteral("DELETE FROM \"儿童建卡数据库\" WHERE \"编号\" % 3 = 0")));
+
+    const struct {
+        const char *where;
+        QVariantList values;
+        std::function<bool(int)> keeps;
+    } cases[] = {
+        {"", {}, [](int n) { return n % 3 != 0; }},
+        {"\"编号\" > ?", {600}, [](int n) { return n % 3 != 0 && n > 600; }},
+        {"(\"编号\" <= ?) OR (\"父名\" = ?)",
+         {40, QStringLiteral("单")},
+         [](int n) { return n % 3 != 0 && (n <= 40 || n % 2); }},
+        {"\"编号\" > ?", {Cards}, [](int) { return false; }},
+    };
+    TableBinding binding(*db, schema::CardTable);
+    for (const auto &c : cases) {
+        ASSERT_TRUE(binding.setSource({schema::CardTable, QString::fromUtf8(c.where), c.values}))
+            << c.where << binding.errorText().toStdString();
+        QList<int> expected;
+        for (int number : added) {
+            if (c.keeps(number))
+                expected << number;
+        }
+        QList<int> found;
+        for (int row = 0; row < binding.recordCount(); ++row)
+            found << binding.recordAt(row).at(0).toInt();
+        EXPECT_EQ(found, expected) << c.where;
+        EXPECT_EQ(binding.eof(), expected.isEmpty()) << c.where;
+    }
 }
 
 TEST_F(TableBindingTest, TwoConnectionsSeeEachOthersWrites) {
