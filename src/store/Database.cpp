@@ -73,9 +73,17 @@ QString schemaComment(const QSqlDatabase &db, const QString &schema) {
     return query.value(0).toString();
 }
 
+constexpr int MaxServerNameBytes = 63;
+
 // Makes a schema of ours on a connection inside its open transaction, and
 // points the connection's search_path at it.
 bool makeServerSchema(const QSqlDatabase &db, const QString &schema, QString *driverText) {
+    // The server would cut a longer name short and so lose track of it.
+    if (schema.toUtf8().size() > MaxServerNameBytes) {
+        if (driverText)
+            *driverText = QStringLiteral("name too long: %1").arg(schema);
+        return false;
+    }
     QSqlQuery query(db);
     bool made = query.exec(QStringLiteral("CREATE SCHEMA %1").arg(quoted(schema))) &&
                 query.exec(QStringLiteral("COMMENT ON SCHEMA %1 IS '%2'")
@@ -123,6 +131,12 @@ bool Database::rename(const QString &from, const QString &to, QString *error) {
             return true;
         if (error)
             *error = QStringLiteral("无法把“%1”改名为“%2”。").arg(fileNameOf(from), fileNameOf(to));
+        return false;
+    }
+    if (Engine::schemaFor(to).toUtf8().size() > MaxServerNameBytes) {
+        if (error)
+            *error =
+                QStringLiteral("名称“%1”太长，数据库服务器无法保存。").arg(Engine::schemaFor(to));
         return false;
     }
     auto admin = adminConnection(error);

@@ -78,6 +78,16 @@ ServerAddress Engine::fromSettings(const QStringList &settingsFiles, QString *er
         const QString prefix = settings.value(QStringLiteral("SchemaPrefix")).toString();
         if (settings.contains(QStringLiteral("SchemaPrefix")))
             address.schemaPrefix = prefix.trimmed();
+        // The server cuts names longer than 63 bytes short without a word;
+        // with this limit even a dated backup's name stays whole.
+        if (address.schemaPrefix.toUtf8().size() > MaxSchemaPrefixBytes) {
+            if (error)
+                *error = QStringLiteral("设置文件“%1”中的 SchemaPrefix“%2”太长：最多 %3 个字节"
+                                        "（%3 个英文字母或 8 个汉字）。")
+                             .arg(file, address.schemaPrefix)
+                             .arg(MaxSchemaPrefixBytes);
+            return {};
+        }
         return address;
     }
     return {};

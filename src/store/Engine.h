@@ -30,6 +30,9 @@ struct ServerAddress {
 // Chosen once as a program starts; the store follows it everywhere.
 class Engine {
 public:
+    // Longer prefixes could make a schema name longer than the server keeps.
+    static constexpr int MaxSchemaPrefixBytes = 24;
+
     static bool onServer();
     static const ServerAddress &server();
     static void useServer(const ServerAddress &address);

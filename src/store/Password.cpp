@@ -29,11 +29,11 @@ Stored storedValue(Database &startFile) {
     QSqlQuery query(startFile.connection());
     query.setForwardOnly(true);
     // A server column holds text only; a file's may hold anything.
-    const QString kind =
-        startFile.onServer() ? QStringLiteral("'text'") : QStringLiteral("typeof(%1)");
+    const QString kind = startFile.onServer()
+                             ? QStringLiteral("'text'")
+                             : QStringLiteral("typeof(%1)").arg(quoted(schema::PasswordField));
     if (!query.exec(QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY rowid LIMIT 1")
-                        .arg(quoted(schema::PasswordField), kind.arg(quoted(schema::PasswordField)),
-                             quoted(schema::PasswordTable))) ||
+                        .arg(quoted(schema::PasswordField), kind, quoted(schema::PasswordTable))) ||
         !query.next())
         return {};
     return {query.value(0).toString(), query.value(1).toString() == QLatin1String("blob")};

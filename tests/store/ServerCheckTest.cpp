@@ -53,7 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"a password in the file", "[Server]\nDatabase=mirelto\nPassword=secret\n", "",
                      "不从设置文件读取密码"},
         SettingsCase{"a port that is no port", "[Server]\nDatabase=mirelto\nPort=99999\n", "",
-                     "不是有效的端口号"}),
+                     "不是有效的端口号"},
+        SettingsCase{"a prefix the server would cut short",
+                     "[Server]\nDatabase=mirelto\nSchemaPrefix=东城区人民医院预防接种门诊_\n", "",
+                     "太长"}),
     [](const auto &param) { return std::to_string(param.index); });
 
 TEST(ServerSettings, KeepHostPortUserAndPrefix) {
