@@ -12,6 +12,13 @@ namespace schema = store::schema;
 
 namespace {
 
+QStringList quotedNames(const QStringList &names) {
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted << store::quoted(name);
+    return quoted;
+}
+
 bool isMark(const QString &name) {
     return name.startsWith(QStringLiteral("接种(")) && name.endsWith(QLatin1Char(')'));
 }
@@ -54,14 +61,9 @@ bool carryCards(store::Database &oldFile, store::Database &newFile, const CarryP
     *carried = 0;
     if (plan.from.isEmpty())
         return true;
-    QStringList from;
-    QStringList to;
-    QStringList marks;
-    for (qsizetype i = 0; i < plan.from.size(); ++i) {
-        from << store::quoted(plan.from.at(i));
-        to << store::quoted(plan.to.at(i));
-        marks << QStringLiteral("?");
-    }
+    const QStringList from = quotedNames(plan.from);
+    const QStringList to = quotedNames(plan.to);
+    const QStringList marks(plan.from.size(), QStringLiteral("?"));
     QSqlQuery read(oldFile.connection());
     read.setForwardOnly(true);
     if (!read.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
@@ -108,12 +110,8 @@ bool carryCardsBetweenSchemas(const QSqlDatabase &connection, const QString &old
     *carried = 0;
     if (plan.from.isEmpty())
         return true;
-    QStringList from;
-    QStringList to;
-    for (qsizetype i = 0; i < plan.from.size(); ++i) {
-        from << store::quoted(plan.from.at(i));
-        to << store::quoted(plan.to.at(i));
-    }
+    const QStringList from = quotedNames(plan.from);
+    const QStringList to = quotedNames(plan.to);
     const QString table = store::quoted(schema::CardTable);
     // The new table numbers its records in the order they come, so the
     // cards keep theirs.

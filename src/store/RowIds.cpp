@@ -35,9 +35,9 @@ bool bindValue(sqlite3_stmt *statement, int at, const QVariant &value) {
     }
 }
 
-bool readThroughQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
-                      std::vector<qint64> *ids, QString *error) {
-    QSqlQuery query(db);
+// Prepares and runs a forward-only statement with the values bound in order;
+// false with the driver's text in *error.
+bool runBound(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *error) {
     query.setForwardOnly(true);
     if (!query.prepare(sql)) {
         *error = query.lastError().text();
@@ -49,6 +49,14 @@ bool readThroughQuery(const QSqlDatabase &db, const QString &sql, const QVariant
         *error = query.lastError().text();
         return false;
     }
+    return true;
+}
+
+bool readThroughQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+                      std::vector<qint64> *ids, QString *error) {
+    QSqlQuery query(db);
+    if (!runBound(query, sql, values, error))
+        return false;
     while (query.next())
         ids->push_back(query.value(0).toLongLong());
     return true;
@@ -133,14 +141,9 @@ bool readRowIdsAtOnce(const QSqlDatabase &db, const QString &table, const QStrin
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        *error = query.lastError().text();
+    if (!runBound(query, sql, values, error))
         return false;
-    }
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec() || !query.next()) {
+    if (!query.next()) {
         *error = query.lastError().text();
         return false;
     }
