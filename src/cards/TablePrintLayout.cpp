@@ -1,5 +1,7 @@
 #include "TablePrintLayout.h"
 
+#include "store/DateForms.h"
+
 #include <unicode/uchar.h>
 
 #include <algorithm>
@@ -120,6 +122,26 @@ QString cformat(const QString &text, int cells, int alignment) {
     }
 }
 
+QString fieldText(const QString &text, int cells) {
+    if (cells <= 0 || cellsOf(text) <= cells)
+        return text;
+    const QString mark(cells, QLatin1Char('#'));
+    if (const std::optional<QDate> date = store::forms::readDate(text)) {
+        const QString shortForm = store::forms::shortDate(*date);
+        if (cellsOf(shortForm) <= cells)
+            return shortForm;
+        // "15-1-31": read back as the same date, or not used.
+        const QString twoDigitYear = shortForm.mid(shortForm.indexOf(QLatin1Char('-')) - 2);
+        if (twoDigitYear.size() < shortForm.size() && cellsOf(twoDigitYear) <= cells &&
+            store::forms::readDate(twoDigitYear) == date)
+            return twoDigitYear;
+        return mark;
+    }
+    if (store::forms::isNumber(text))
+        return mark;
+    return text;
+}
+
 TablePrintLayout::TablePrintLayout(const QList<PrintColumn> &columns, const PageSettings &settings,
                                    QSize sheet)
     : m_input(columns), m_sheet(sheet), m_top(marginTwips(settings.top)),
@@ -230,7 +252,8 @@ PrintPage TablePrintLayout::page(int page, qint64 rowCount, const RowText &row,
             if (fields.at(j).isEmpty())
                 continue; // a field with no value draws nothing
             const Column &column = m_columns.at(j);
-            text(column.x, y + 100, 10, cformat(fields.at(j), column.cells, column.alignment),
+            text(column.x, y + 100, 10,
+                 cformat(fieldText(fields.at(j), column.cells), column.cells, column.alignment),
                  column.cells, column.alignment);
         }
         line(PrintOp::Kind::Line, m_left, y + RowHeight, m_left + m_tableWidth, y + RowHeight, 10);

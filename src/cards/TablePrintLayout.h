@@ -69,6 +69,13 @@ QString fitCentred(const QString &text, int cells);
 // A cell's text by the column's alignment (left-fitted text loses its
 // trailing blanks).
 QString cformat(const QString &text, int cells, int alignment);
+// What a field's value prints as in a field of that many cells, before it is
+// fitted: a value that fits as it is. A date that does not fit takes the
+// program's short form, then the same with a two-digit year where that still
+// reads as the same date; a date or a number that does not fit even so fills
+// its field with '#', since a cut one would read as another value. Any other
+// text is left to be cut at a whole character.
+QString fieldText(const QString &text, int cells);
 
 class TablePrintLayout {
 public:

@@ -252,6 +252,48 @@ TEST(Fit, CellsAndCformat) {
     EXPECT_EQ(cformat(QStringLiteral("12"), 5, 7).toStdString(), " 12  ");
 }
 
+struct ValueCase {
+    const char *text;
+    int cells;
+    const char *printed;
+};
+
+class FieldValue : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(FieldValue, NeverCutIntoAnotherValue) {
+    const ValueCase &c = GetParam();
+    EXPECT_EQ(fieldText(QString::fromUtf8(c.text), c.cells).toStdString(), c.printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FieldValue,
+    ::testing::Values(
+        // a default column holds 8 cells
+        ValueCase{"2015-01-31", 8, "15-1-31"}, ValueCase{"2027-12-31", 8, "27-12-31"},
+        ValueCase{"2027-01-13", 8, "27-1-13"}, ValueCase{"2015-01-31", 9, "2015-1-31"},
+        ValueCase{"2015-01-31", 10, "2015-01-31"}, ValueCase{"2015年1月31日", 9, "2015-1-31"},
+        // a two-digit year that would read as another century is not used
+        ValueCase{"1925-3-1", 7, "#######"}, ValueCase{"2031-3-1", 7, "#######"},
+        ValueCase{"2015-11-30", 6, "######"},
+        // numbers are never cut
+        ValueCase{"20260001", 8, "20260001"}, ValueCase{"202600001", 8, "########"},
+        ValueCase{"-12.5", 4, "####"},
+        // other text is cut later, at a whole character
+        ValueCase{"王建国建国", 8, "王建国建国"}, ValueCase{"2026号", 4, "2026号"},
+        ValueCase{"123456789", 0, "123456789"}));
+
+TEST(TablePrintLayout, CardValuesPrintWhole) {
+    const TablePrintLayout layout({shown(850), shown(850, 1), shown(850)}, {}, sheetWithRows(20));
+    const auto row = [](qint64) {
+        return QStringList{QStringLiteral("2015-01-31"), QStringLiteral("202600001"),
+                           QStringLiteral("欧阳建国建国")};
+    };
+    const QStringList drawn = texts(layout.page(1, 1, row, {}, QDate(2026, 1, 1)));
+    EXPECT_TRUE(drawn.contains(QStringLiteral("15-1-31")));
+    EXPECT_TRUE(drawn.contains(QStringLiteral("########")));
+    EXPECT_TRUE(drawn.contains(QStringLiteral("欧阳建国")));
+}
+
 TEST(Paper, ListAndCodes) {
     ASSERT_EQ(paper::entries().size(), 41);
     EXPECT_EQ(paper::entries().first().toStdString(), "1 letter 8 1/2 x 11 英寸");

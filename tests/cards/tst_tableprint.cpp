@@ -71,6 +71,7 @@ private slots:
     void tooNarrowAsks();
     void emptyTitleDrawsNoTitle();
     void landscapeAndPaperFromTheSettings();
+    void everyTextStaysInItsField();
     void grabPreviewPages();
 
 private:
@@ -191,6 +192,73 @@ void TstTablePrint::landscapeAndPaperFromTheSettings() {
     job.setUpPrinter(printer);
     QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
     QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::A3);
+}
+
+void TstTablePrint::everyTextStaysInItsField() {
+    // Default columns of 850 twips: 8 cells, 918 twips on paper. Texts the
+    // cells count short (ambiguous-width characters, wide Latin letters),
+    // values at the edge, a name longer than its field.
+    CardTablePrintJob::Source source;
+    const QStringList captions = {QStringLiteral("编号"), QStringLiteral("父名"),
+                                  QStringLiteral("出生日期"), QStringLiteral("备注"),
+                                  QStringLiteral("记号")};
+    for (const QString &caption : captions)
+        source.columns << PrintColumn{true, 850, caption == QStringLiteral("记号") ? 1 : 0,
+                                      caption};
+    const QList<QStringList> rows = {
+        {QStringLiteral("20260001"), QStringLiteral("王建国"), QStringLiteral("2015-01-31"),
+         QStringLiteral("①②③④⑤⑥⑦⑧"), QStringLiteral("×××××××")},
+        {QStringLiteral("123456789"), QStringLiteral("欧阳建国建国建国"),
+         QStringLiteral("2027-12-31"), QStringLiteral("——……——"), QStringLiteral("WWWWWWWW")},
+        {QStringLiteral("12345678"), QStringLiteral("ＡＢＣＤ"), QStringLiteral("2015-11-30"),
+         QStringLiteral("°°°°°°°°"), QStringLiteral("mmmmmmmm")}};
+    source.rowCount = rows.size();
+    source.row = [rows](qint64 i) { return rows.at(i); };
+    CardTablePrintJob job(source, a4(), nullptr, QDate(2026, 1, 5));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = m_folder->file(QStringLiteral("fields.pdf"));
+    printer.setOutputFileName(pdf);
+    QVERIFY(job.printTo(printer));
+
+    // The right rule of each column, in points from the sheet's left edge.
+    const cards::TablePrintLayout &layout = *job.layout();
+    QList<double> rules;
+    for (qsizetype j = 1; j < layout.columns().size(); ++j)
+        rules << (layout.columns().at(j).x - 30) / 20.0;
+    rules << (layout.left() + layout.tableWidth()) / 20.0;
+    const double tableTop = (layout.top() + 800) / 20.0;
+    const double tableBottom = tableTop + 4 * 20.0;
+
+    const QString boxes =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"[\\d.]+\">([^<]*)</word>"));
+    QStringList inTable;
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const double xMin = m.captured(1).toDouble();
+        const double yMin = m.captured(2).toDouble();
+        const double xMax = m.captured(3).toDouble();
+        if (yMin < tableTop || yMin > tableBottom)
+            continue; // the title and the footer
+        inTable << m.captured(4);
+        const auto right =
+            std::find_if(rules.begin(), rules.end(), [xMin](double rule) { return rule > xMin; });
+        QVERIFY2(right != rules.end(), qPrintable(m.captured(4)));
+        QVERIFY2(xMax <= *right,
+                 qPrintable(QStringLiteral("“%1” ends at %2 pt, past its rule at %3 pt")
+                                .arg(m.captured(4))
+                                .arg(xMax)
+                                .arg(*right)));
+    }
+    // Values print whole or as a mark; text is cut at a whole character.
+    for (const QString &expected :
+         {QStringLiteral("20260001"), QStringLiteral("王建国"), QStringLiteral("15-1-31"),
+          QStringLiteral("########"), QStringLiteral("欧阳建国"), QStringLiteral("27-12-31"),
+          QStringLiteral("15-11-30"), QStringLiteral("12345678")})
+        QVERIFY2(inTable.contains(expected), qPrintable(inTable.join(QLatin1Char(' '))));
 }
 
 void TstTablePrint::grabPreviewPages() {

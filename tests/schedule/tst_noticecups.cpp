@@ -1,6 +1,8 @@
 // Printing through a real print service: a cups-pdf queue as the system's
 // default printer catches each job as a PDF. The notice's text must be the
-// notice's; the card table must come out on the pages its layout counts.
+// notice's; the card table must come out on the pages its layout counts, on
+// the sheet its preview showed, whatever paper the queue offers first.
+#include "PrintOperator.h"
 #include "TempFolder.h"
 
 #include "cards/ui/CardTablePrintJob.h"
@@ -150,6 +152,8 @@ private slots:
     void cleanupTestCase();
     void noticeComesOutOfTheDefaultPrinter();
     void cardTableComesOutOnItsPages();
+    void cardTableFromThePreviewKeepsItsSheet_data();
+    void cardTableFromThePreviewKeepsItsSheet();
 
 private:
     std::unique_ptr<QProcess> m_cupsd; // only when this test started the service
@@ -295,6 +299,62 @@ void TstNoticeCups::cardTableComesOutOnItsPages() {
         return match.hasMatch() ? match.captured(1).toInt() : -1;
     };
     QTRY_COMPARE_WITH_TIMEOUT(pages(), 3, 20000);
+    QFile::remove(pdf);
+}
+
+void TstNoticeCups::cardTableFromThePreviewKeepsItsSheet_data() {
+    QTest::addColumn<int>("paperCode");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QString>("pageSize");
+    QTest::addColumn<int>("pages");
+    // The queue's default paper is A4 portrait. 10 mm margins: 39 rows on
+    // both sheets, 100 cards on three pages (five on A4 landscape, two on
+    // A3 portrait). A landscape job comes out as the queue feeds its paper,
+    // the sheet upright and the table turned on it.
+    QTest::newRow("A4 portrait") << 9 << 1 << QStringLiteral("595 x 842 pts (A4)") << 3;
+    QTest::newRow("A3 landscape") << 8 << 2 << QStringLiteral("842 x 1191 pts (A3)") << 3;
+}
+
+void TstNoticeCups::cardTableFromThePreviewKeepsItsSheet() {
+    QFETCH(int, paperCode);
+    QFETCH(int, orientation);
+    QFETCH(QString, pageSize);
+    QFETCH(int, pages);
+    widgets::MessageBox::clear();
+    cards::CardTablePrintJob::Source source;
+    source.columns = {{true, 850, 0, QStringLiteral("编号")},
+                      {true, 1100, 0, QStringLiteral("父名")}};
+    source.rowCount = 100;
+    source.row = [](qint64 i) {
+        return QStringList{QString::number(20260001 + i), QStringLiteral("王建国")};
+    };
+    cards::PageSettings settings;
+    settings.paperCode = paperCode;
+    settings.orientation = orientation;
+    settings.top = settings.bottom = settings.left = settings.right = 10;
+    cards::CardTablePrintJob job(source, settings, nullptr);
+
+    PrintOperator person(PrintOperator::Choice::OfferedPrinter, QString());
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+    QVERIFY(job.run());
+    QCOMPARE(person.met, (QStringList{QStringLiteral("preview"), QStringLiteral("print dialog")}));
+    QCOMPARE(person.previewPages, pages);
+    // The title once: printing built nothing again.
+    QCOMPARE(widgets::MessageBox::shown().size(), 1);
+
+    const QStringList folders = outputFolders();
+    QString pdf;
+    QTRY_VERIFY2_WITH_TIMEOUT(!(pdf = newestPdfSince(folders, started)).isEmpty(),
+                              "no PDF of the card table appeared", 60000);
+    auto info = [&pdf](const QString &key) {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("^%1:\\s+(.*)$").arg(key),
+                               QRegularExpression::MultilineOption)
+                .match(run(QStringLiteral("pdfinfo"), {pdf}).out);
+        return match.hasMatch() ? match.captured(1).trimmed() : QString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(info(QStringLiteral("Pages")).toInt(), pages, 20000);
+    QCOMPARE(info(QStringLiteral("Page size")), pageSize);
     QFile::remove(pdf);
 }
 

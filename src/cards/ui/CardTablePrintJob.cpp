@@ -6,8 +6,10 @@
 
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QWidget>
 
 namespace mirelto::cards {
@@ -18,9 +20,38 @@ namespace {
 
 const QString Warning = QStringLiteral("警告！");
 
-QSize sheetOf(const QPrinter &printer) {
-    const QSizeF points = printer.pageLayout().fullRect(QPageLayout::Point).size();
+QSize sheetOf(const QPageLayout &layout) {
+    const QSizeF points = layout.fullRect(QPageLayout::Point).size();
     return {qRound(points.width() * 20), qRound(points.height() * 20)};
+}
+
+QSize sheetOf(const QPrinter &printer) {
+    return sheetOf(printer.pageLayout());
+}
+
+// The preview draws into pictures of its own; printing, to a queue or to a
+// file, draws with the printer's engine.
+bool previewing(QPrinter &printer) {
+    const QPaintEngine *engine = printer.paintEngine();
+    return engine && engine->type() == QPaintEngine::Picture;
+}
+
+// The queue's own entry for a paper (names differ between queues and Qt), an
+// invalid size when the queue has no such paper; a file takes any paper.
+QPageSize queuePaper(const QPrinter &printer, const QPageSize &paper) {
+    if (printer.outputFormat() != QPrinter::NativeFormat)
+        return paper;
+    const QPrinterInfo queue(printer);
+    if (queue.isNull())
+        return paper;
+    const QSizeF wanted = paper.size(QPageSize::Point);
+    for (const QPageSize &offered : queue.supportedPageSizes()) {
+        const QSizeF size = offered.size(QPageSize::Point);
+        // Within two points: queues round their sizes in their own ways.
+        if (qAbs(size.width() - wanted.width()) <= 2 && qAbs(size.height() - wanted.height()) <= 2)
+            return offered;
+    }
+    return queue.supportsCustomPageSizes() ? paper : QPageSize();
 }
 
 } // namespace
@@ -74,24 +105,50 @@ void CardTablePrintJob::setUpPrinter(QPrinter &printer) {
     const QSizeF mm = paper::millimetres(m_settings.paperCode);
     // The page size as the label gives it; the orientation turns it.
     const QPageSize size(mm, QPageSize::Millimeter, {}, QPageSize::FuzzyMatch);
-    printer.setPageLayout(QPageLayout(
-        size, m_settings.orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait,
-        QMarginsF()));
+    const QPageSize offered = queuePaper(printer, size);
     // The layout measures from the sheet's corner and keeps its own margins.
+    printer.setPageLayout(QPageLayout(
+        offered.isValid() ? offered : size,
+        m_settings.orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
     printer.setFullPage(true);
     printer.setDocName(m_title.isEmpty() ? QStringLiteral("儿童建卡数据库") : m_title);
     m_printerSheet = sheetOf(printer);
+    m_shown = printer.pageLayout();
+}
+
+bool CardTablePrintJob::putSheetOn(QPrinter &printer, const QPageLayout &layout) {
+    const QPageSize paper = queuePaper(printer, layout.pageSize());
+    if (!paper.isValid()) {
+        const QSizeF mm = layout.pageSize().size(QPageSize::Millimeter);
+        MessageBox::inform(m_parent,
+                           QStringLiteral("打印机“%1”没有 %2 x %3 毫米的纸张，表格没有打印。")
+                               .arg(printer.printerName())
+                               .arg(qRound(mm.width()))
+                               .arg(qRound(mm.height())),
+                           MessageBox::Icon::Warning, Warning);
+        return false;
+    }
+    printer.setPageLayout(QPageLayout(paper, layout.orientation(), QMarginsF()));
+    printer.setFullPage(true);
+    return true;
 }
 
 void CardTablePrintJob::paint(QPrinter *printer) {
     if (!m_layout)
         return;
-    // The preview's page setup changed the paper: build again with its sheet.
-    if (sheetOf(*printer) != m_printerSheet) {
+    if (!previewing(*printer)) {
+        // The print dialog hands the printer its queue's default paper:
+        // what is printed is the sheet the preview showed.
+        if (!putSheetOn(*printer, m_shown))
+            return;
+    } else if (sheetOf(*printer) != m_printerSheet) {
+        // The preview's page setup changed the paper: build again with its sheet.
         if (!build(1, printer))
             return;
         m_printerSheet = sheetOf(*printer);
     }
+    if (previewing(*printer))
+        m_shown = printer->pageLayout();
     TablePagePainter::print(*printer, *m_layout, m_source.rowCount, m_source.row, m_title, m_today);
 }
 
@@ -99,6 +156,8 @@ bool CardTablePrintJob::printTo(QPrinter &printer) {
     if (!build(0))
         return false;
     setUpPrinter(printer);
+    if (!putSheetOn(printer, m_shown))
+        return false;
     return TablePagePainter::print(printer, *m_layout, m_source.rowCount, m_source.row, m_title,
                                    m_today);
 }

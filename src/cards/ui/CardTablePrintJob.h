@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QObject>
+#include <QPageLayout>
 
 #include <memory>
 
@@ -17,7 +18,9 @@ namespace mirelto::cards {
 // preview, from which the operator prints on the system printer or to a PDF
 // file. The layout is built once per job with the settings panel's page
 // settings; a change of paper or orientation inside the preview builds it
-// again with the preview's (and asks the title again).
+// again with the preview's (and asks the title again). What is printed from
+// the preview is what it showed: the print dialog's choice of printer does
+// not change the sheet.
 class CardTablePrintJob : public QObject {
     Q_OBJECT
 public:
@@ -54,12 +57,16 @@ public:
 
 private:
     void paint(QPrinter *printer);
+    // The sheet of layout on printer, by the queue's own name for it; false
+    // (and the operator told) when the queue has no such paper.
+    bool putSheetOn(QPrinter &printer, const QPageLayout &layout);
 
     Source m_source;
     PageSettings m_panel;
     PageSettings m_settings; // the job's own copy
     QSize m_sheet;
     QSize m_printerSheet; // the printer's sheet the layout was last built for
+    QPageLayout m_shown;  // the sheet the preview last showed
     QWidget *m_parent;
     QDate m_today;
     std::unique_ptr<TablePrintLayout> m_layout;

@@ -1,80 +1,138 @@
 #include "TablePagePainter.h"
 
-#include <QFont>
-#include <QFontMetricsF>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QPrinter>
 
-#include <optional>
+#include <algorithm>
+#include <cmath>
 
 namespace mirelto::cards {
 
 namespace {
 
-QFont tableFont(int points) {
-    QFont font(QStringLiteral("宋体"));
-    font.setPointSizeF(points);
-    return font;
+constexpr double CellTwips = 102;
+
+// A fixed-pitch face with CJK glyphs, where the machine has one (the first
+// comes with fonts-wqy-microhei, a dependency); otherwise whatever the
+// system gives for fixed pitch.
+QString tableFamily() {
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const QString &candidate :
+             {QStringLiteral("WenQuanYi Micro Hei Mono"), QStringLiteral("Noto Sans Mono CJK SC"),
+              QStringLiteral("Noto Sans Mono CJK TC")}) {
+            if (installed.contains(candidate))
+                return candidate;
+        }
+        return QStringLiteral("monospace");
+    }();
+    return family;
 }
 
 } // namespace
 
-void TablePagePainter::paint(QPainter &painter, const PrintPage &page, double dotsPerInch,
-                             QPointF sheetOrigin) {
-    const double scale = dotsPerInch / 1440.0;
-    auto at = [&](qint64 x, qint64 y) { return sheetOrigin + QPointF(x * scale, y * scale); };
-    painter.save();
-    painter.setBrush(Qt::NoBrush);
-    // Fonts and pens are set only when they change: a page holds thousands
-    // of texts and lines. lineWidth -1 stands for the text pen.
-    int fontSize = -1;
-    std::optional<QFontMetricsF> metrics;
-    int lineWidth = 0;
+QFont TablePagePainter::tableFont(int points, double dotsPerInch, QPaintDevice *device) {
+    QFont font(tableFamily());
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSizeF(points);
+    // Fixed-pitch faces draw a half-width character 0.6 em wide (WenQuanYi
+    // Micro Hei Mono: 120 twips at 10 points, against a cell of 102): narrow
+    // the face until it takes half an em, and a full-width one at most an em.
+    const QFontMetricsF metrics(font, device);
+    const double em = points * dotsPerInch / 72.0;
+    const double half = metrics.horizontalAdvance(QLatin1Char('0'));
+    const double full = metrics.horizontalAdvance(QChar(0x56FD)); // 国
+    double stretch = 100;
+    if (half > 0)
+        stretch = std::min(stretch, 100 * em / 2 / half);
+    if (full > 0)
+        stretch = std::min(stretch, 100 * em / full);
+    if (stretch < 100)
+        font.setStretch(std::max(1, static_cast<int>(std::floor(stretch))));
+    return font;
+}
+
+TablePagePainter::TablePagePainter(QPainter &painter, double dotsPerInch, QPointF sheetOrigin)
+    : m_painter(painter), m_dotsPerInch(dotsPerInch), m_scale(dotsPerInch / 1440.0),
+      m_origin(sheetOrigin) {}
+
+void TablePagePainter::useSize(int points) {
+    if (m_size == points)
+        return;
+    auto font = m_fonts.find(points);
+    if (font == m_fonts.end())
+        font = m_fonts.insert(points, tableFont(points, m_dotsPerInch, m_painter.device()));
+    m_painter.setFont(*font);
+    m_metrics.emplace(*font, m_painter.device());
+    m_size = points;
+}
+
+void TablePagePainter::drawText(const PrintOp &op) {
+    useSize(op.size);
+    if (m_lineWidth != -1) {
+        m_painter.setPen(Qt::black);
+        m_lineWidth = -1;
+    }
+    const QString shown = op.cells < 0 ? op.text : op.text.trimmed();
+    if (shown.isEmpty())
+        return;
+    QPointF origin = m_origin + QPointF(op.x * m_scale, op.y * m_scale + m_metrics->ascent());
+    if (op.cells < 0) {
+        m_painter.drawText(origin, shown);
+        return;
+    }
+    // A fitted text stands in its field of cells; the field's alignment
+    // places it, as blanks do in a fixed-pitch face.
+    const double field = op.cells * CellTwips * m_scale;
+    const double width = m_metrics->horizontalAdvance(shown);
+    if (width > field) {
+        m_painter.save();
+        m_painter.translate(origin);
+        m_painter.scale(field / width, 1);
+        m_painter.drawText(QPointF(), shown);
+        m_painter.restore();
+        return;
+    }
+    if (op.alignment != 0)
+        origin.rx() += op.alignment == 1 ? field - width : (field - width) / 2;
+    m_painter.drawText(origin, shown);
+}
+
+void TablePagePainter::paint(const PrintPage &page) {
+    m_painter.save();
+    m_painter.setBrush(Qt::NoBrush);
+    m_size = -1;
+    m_lineWidth = 0;
+    auto at = [this](qint64 x, qint64 y) { return m_origin + QPointF(x * m_scale, y * m_scale); };
     for (const PrintOp &op : page.ops) {
         switch (op.kind) {
         case PrintOp::Kind::Line:
         case PrintOp::Kind::Box: {
-            if (lineWidth != op.width) {
+            if (m_lineWidth != op.width) {
                 QPen pen(Qt::black);
-                pen.setWidthF(std::max(op.width * scale, 1.0));
+                pen.setWidthF(std::max(op.width * m_scale, 1.0));
                 pen.setCapStyle(Qt::SquareCap);
-                painter.setPen(pen);
-                lineWidth = op.width;
+                m_painter.setPen(pen);
+                m_lineWidth = op.width;
             }
             if (op.kind == PrintOp::Kind::Line)
-                painter.drawLine(at(op.x, op.y), at(op.x2, op.y2));
+                m_painter.drawLine(at(op.x, op.y), at(op.x2, op.y2));
             else
-                painter.drawRect(QRectF(at(op.x, op.y), at(op.x2, op.y2)));
+                m_painter.drawRect(QRectF(at(op.x, op.y), at(op.x2, op.y2)));
             break;
         }
-        case PrintOp::Kind::Text: {
-            if (fontSize != op.size) {
-                // Sizes are points: the font scales with the device's resolution.
-                const QFont font = tableFont(op.size);
-                painter.setFont(font);
-                metrics.emplace(font, painter.device());
-                fontSize = op.size;
-            }
-            if (lineWidth != -1) {
-                painter.setPen(Qt::black);
-                lineWidth = -1;
-            }
-            const QString shown = op.cells < 0 ? op.text : op.text.trimmed();
-            if (shown.isEmpty())
-                break;
-            QPointF origin = at(op.x, op.y) + QPointF(0, metrics->ascent());
-            // A fitted text stands in its field of cells; the field's
-            // alignment places it, as blanks do in a fixed-pitch face.
-            if (op.cells >= 0 && op.alignment != 0) {
-                const double room = op.cells * 102 * scale - metrics->horizontalAdvance(shown);
-                origin.rx() += std::max(0.0, op.alignment == 1 ? room : room / 2);
-            }
-            painter.drawText(origin, shown);
+        case PrintOp::Kind::Text:
+            drawText(op);
             break;
-        }
         }
     }
-    painter.restore();
+    m_painter.restore();
+}
+
+void TablePagePainter::paint(QPainter &painter, const PrintPage &page, double dotsPerInch,
+                             QPointF sheetOrigin) {
+    TablePagePainter(painter, dotsPerInch, sheetOrigin).paint(page);
 }
 
 bool TablePagePainter::print(QPrinter &printer, const TablePrintLayout &layout, qint64 rowCount,
@@ -88,12 +146,12 @@ bool TablePagePainter::print(QPrinter &printer, const TablePrintLayout &layout, 
     const double dpi = printer.resolution();
     const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
     const QRectF area = printer.pageRect(QPrinter::DevicePixel);
-    const QPointF origin = paper.topLeft() - area.topLeft();
-    const qint64 pages = layout.pageCount(rowCount);
-    for (qint64 p = 1; p <= pages; ++p) {
+    TablePagePainter pages(painter, dpi, paper.topLeft() - area.topLeft());
+    const qint64 count = layout.pageCount(rowCount);
+    for (qint64 p = 1; p <= count; ++p) {
         if (p > 1 && !printer.newPage())
             break;
-        paint(painter, layout.page(static_cast<int>(p), rowCount, row, title, today), dpi, origin);
+        pages.paint(layout.page(static_cast<int>(p), rowCount, row, title, today));
     }
     return painter.end();
 }
