@@ -1,16 +1,19 @@
 #include "DoseTally.h"
 
+#include "DoseScan.h"
+
 #include "store/CardFile.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 
 #include <QDate>
-#include <QSqlError>
-#include <QSqlQuery>
+
+#include <cstring>
+#include <vector>
 
 namespace mirelto::cards {
 
-DoseTallyResult tallyDoses(store::Database &cards, int year, int month) {
+DoseTallyResult tallyDoses(store::Database &cards, int year, int month, store::WorkPacer *pacer) {
     DoseTallyResult result;
     const QDate first(year, month, 1);
     if (!first.isValid()) {
@@ -29,35 +32,30 @@ DoseTallyResult tallyDoses(store::Database &cards, int year, int month) {
         result.ok = true;
         return result;
     }
-    // One sum per vaccine over a single scan; names from the table's own
-    // definition, the month's bounds bound.
-    QStringList sums;
-    QVariantList values;
-    const QString from = first.toString(Qt::ISODate);
-    const QString to = first.addMonths(1).addDays(-1).toString(Qt::ISODate);
-    for (const store::VaccineColumn &column : columns) {
-        sums << QStringLiteral("coalesce(sum(CASE WHEN %1 >= ? AND %1 <= ? AND coalesce(%2, '') "
-                               "<> '' THEN 1 ELSE 0 END), 0)")
-                    .arg(store::quoted(column.name), store::quoted(column.markName));
-        values << from << to;
-    }
-    QSqlQuery query(cards.connection());
-    query.setForwardOnly(true);
-    const QString sql =
-        QStringLiteral("SELECT %1 FROM %2")
-            .arg(sums.join(QStringLiteral(", ")), store::quoted(store::schema::CardTable));
-    if (!query.prepare(sql)) {
-        result.error = store::describeSqlError(query.lastError().text(), &*def);
-        return result;
-    }
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
-    if (!query.exec() || !query.next()) {
-        result.error = store::describeSqlError(query.lastError().text(), &*def);
+    // One pass over the cards, the dates compared as the yyyy-MM-dd texts
+    // they are kept as.
+    const QByteArray from = first.toString(Qt::ISODate).toLatin1();
+    const QByteArray to = first.addMonths(1).addDays(-1).toString(Qt::ISODate).toLatin1();
+    const int count = static_cast<int>(columns.size());
+    std::vector<qint64> doses(static_cast<size_t>(count), 0);
+    QString error;
+    const bool scanned = scanDoses(
+        cards, columns,
+        [&](const ScannedCard &card) {
+            for (int k = 0; k < count; ++k) {
+                const char *date = card.date(k);
+                if (date && std::strcmp(date, from.constData()) >= 0 &&
+                    std::strcmp(date, to.constData()) <= 0 && card.marked(k))
+                    ++doses[static_cast<size_t>(k)];
+            }
+        },
+        pacer, &error);
+    if (!scanned) {
+        result.error = error;
         return result;
     }
     for (int i = 0; i < result.lines.size(); ++i) {
-        result.lines[i].doses = query.value(i).toLongLong();
+        result.lines[i].doses = doses[static_cast<size_t>(i)];
         result.total += result.lines.at(i).doses;
     }
     result.ok = true;

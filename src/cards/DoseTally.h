@@ -6,7 +6,8 @@
 
 namespace mirelto::store {
 class Database;
-}
+class WorkPacer;
+} // namespace mirelto::store
 
 // How many doses of each vaccine were marked given in one month.
 namespace mirelto::cards {
@@ -24,8 +25,10 @@ struct DoseTallyResult {
 };
 
 // Counts the doses whose mark is not empty and whose date lies in the month,
-// first and last day included, in one pass over the card table.
-DoseTallyResult tallyDoses(store::Database &cards, int year, int month);
+// first and last day included, in one pass over the card table (the pacer
+// gets its ticks and may stop it, then !ok).
+DoseTallyResult tallyDoses(store::Database &cards, int year, int month,
+                           store::WorkPacer *pacer = nullptr);
 
 QStringList tallyHeader();
 // The lines as texts, the total last.

@@ -1,5 +1,7 @@
 #include "DueList.h"
 
+#include "DoseScan.h"
+
 #include "store/CardFile.h"
 #include "store/Database.h"
 #include "store/DateForms.h"
@@ -10,6 +12,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cstring>
 
 namespace mirelto::cards {
 
@@ -19,17 +22,18 @@ using store::VaccineColumn;
 namespace {
 
 // The lowest text a stored date can be; dates are kept as yyyy-MM-dd, so a
-// range on the text is a range on the days and can walk an index.
-const QString BeforeAllDates = QStringLiteral("0");
+// range on the text is a range on the days.
+const QByteArray BeforeAllDates("0");
 
-QString dateKey(QDate date) {
-    return date.toString(Qt::ISODate);
+QByteArray dateKey(QDate date) {
+    return date.toString(Qt::ISODate).toLatin1();
 }
 
 } // namespace
 
-DueResult findDueDoses(store::Database &cards, const DueRequest &request) {
-    DueResult result;
+DueEntries findDueEntries(store::Database &cards, const DueRequest &request,
+                          store::WorkPacer *pacer) {
+    DueEntries result;
     if (!request.from.isValid() || !request.to.isValid() || request.to < request.from) {
         result.error = QStringLiteral("日期范围不正确：起始日期不能晚于结束日期。");
         return result;
@@ -50,71 +54,110 @@ DueResult findDueDoses(store::Database &cards, const DueRequest &request) {
             return result;
         }
     }
+    result.from = request.from;
+    for (const VaccineColumn &column : columns)
+        result.vaccines << column.name;
     if (columns.isEmpty()) {
         result.ok = true;
         return result;
     }
 
-    // One select per vaccine, every name from the table's own definition and
-    // every value bound.
-    QStringList parts;
-    QVariantList values;
-    const QString lower = request.overdue ? BeforeAllDates : dateKey(request.from);
-    QStringList fixedNames;
-    for (const QString &name :
-         {schema::CardNumber, schema::CardChild, schema::CardFather, schema::CardAddress})
-        fixedNames << store::quoted(name);
-    const QString fixed = fixedNames.join(QStringLiteral(", "));
-    for (int k = 0; k < columns.size(); ++k) {
-        const VaccineColumn &column = columns.at(k);
-        const QString date = store::quoted(column.name);
-        parts << QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %2 >= ? AND %2 <= ? AND %5")
-                     .arg(fixed, date, QString::number(k), store::quoted(schema::CardTable),
-                          store::unmarkedDoseCondition(column));
-        values << lower << dateKey(request.to);
-    }
-    QSqlQuery query(cards.connection());
-    query.setForwardOnly(true);
-    if (!query.prepare(parts.join(QStringLiteral(" UNION ALL ")))) {
-        result.error = store::describeSqlError(query.lastError().text(), &*def);
+    QByteArray lower = dateKey(request.from);
+    if (request.overdue)
+        lower = request.overdueDays < 0 ? BeforeAllDates
+                                        : dateKey(request.from.addDays(-request.overdueDays));
+    const QByteArray upper = dateKey(request.to);
+    const int count = static_cast<int>(columns.size());
+    const qint64 fromDay = request.from.toJulianDay();
+    QString error;
+    const bool scanned = scanDoses(
+        cards, columns,
+        [&](const ScannedCard &card) {
+            for (int k = 0; k < count; ++k) {
+                const char *date = card.date(k);
+                if (!date || std::strcmp(date, lower.constData()) < 0 ||
+                    std::strcmp(date, upper.constData()) > 0 || card.marked(k))
+                    continue;
+                const QDate due = QDate::fromString(QLatin1StringView(date), Qt::ISODate);
+                if (!due.isValid())
+                    continue; // not a date the store would have written
+                const auto day = static_cast<qint32>(due.toJulianDay());
+                result.entries.push_back(DueEntry{card.rowid, k, card.number, day});
+                result.overdue += day < fromDay ? 1 : 0;
+            }
+        },
+        pacer, &error);
+    if (!scanned) {
+        result.error = error;
+        result.entries.clear();
         return result;
     }
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
-    if (!query.exec()) {
-        result.error = store::describeSqlError(query.lastError().text(), &*def);
+    std::sort(result.entries.begin(), result.entries.end(),
+              [](const DueEntry &a, const DueEntry &b) {
+                  if (a.dueDay != b.dueDay)
+                      return a.dueDay < b.dueDay;
+                  if (a.number != b.number)
+                      return a.number < b.number;
+                  return a.column < b.column;
+              });
+    result.ok = true;
+    return result;
+}
+
+DueDose dueDoseOf(const DueEntries &list, const DueEntry &entry, const QString &child,
+                  const QString &father, const QString &address) {
+    DueDose dose;
+    dose.number = entry.number;
+    dose.child = child;
+    dose.father = father;
+    dose.address = address;
+    dose.vaccine = list.vaccines.value(entry.column);
+    dose.due = QDate::fromJulianDay(entry.dueDay);
+    if (dose.due < list.from)
+        dose.daysOverdue = static_cast<int>(dose.due.daysTo(list.from));
+    return dose;
+}
+
+struct DueCardReader::Statement {
+    QSqlQuery query;
+};
+
+DueCardReader::DueCardReader(store::Database &cards) : m_statement(std::make_unique<Statement>()) {
+    m_statement->query = QSqlQuery(cards.connection());
+    m_statement->query.setForwardOnly(true);
+    m_statement->query.prepare(
+        QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE rowid = ?")
+            .arg(store::quoted(schema::CardChild), store::quoted(schema::CardFather),
+                 store::quoted(schema::CardAddress), store::quoted(schema::CardTable)));
+}
+
+DueCardReader::~DueCardReader() = default;
+
+QStringList DueCardReader::read(qint64 rowid) {
+    QSqlQuery &query = m_statement->query;
+    query.addBindValue(rowid);
+    QStringList fields{QString(), QString(), QString()};
+    if (query.exec() && query.next()) {
+        for (int i = 0; i < 3; ++i)
+            fields[i] = query.value(i).toString();
+    }
+    query.finish();
+    return fields;
+}
+
+DueResult findDueDoses(store::Database &cards, const DueRequest &request) {
+    DueResult result;
+    const DueEntries list = findDueEntries(cards, request);
+    if (!list.ok) {
+        result.error = list.error;
         return result;
     }
-    struct Found {
-        DueDose dose;
-        int column;
-    };
-    QList<Found> found;
-    while (query.next()) {
-        DueDose dose;
-        dose.number = query.value(0).toInt();
-        dose.child = query.value(1).toString();
-        dose.father = query.value(2).toString();
-        dose.address = query.value(3).toString();
-        dose.due = QDate::fromString(query.value(4).toString(), Qt::ISODate);
-        const int column = query.value(5).toInt();
-        if (!dose.due.isValid())
-            continue; // not a date the store would have written
-        dose.vaccine = columns.at(column).name;
-        if (dose.due < request.from)
-            dose.daysOverdue = static_cast<int>(dose.due.daysTo(request.from));
-        found << Found{dose, column};
+    DueCardReader reader(cards);
+    result.doses.reserve(static_cast<qsizetype>(list.entries.size()));
+    for (const DueEntry &entry : list.entries) {
+        const QStringList fields = reader.read(entry.rowid);
+        result.doses << dueDoseOf(list, entry, fields.at(0), fields.at(1), fields.at(2));
     }
-    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
-        if (a.dose.due != b.dose.due)
-            return a.dose.due < b.dose.due;
-        if (a.dose.number != b.dose.number)
-            return a.dose.number < b.dose.number;
-        return a.column < b.column;
-    });
-    result.doses.reserve(found.size());
-    for (const Found &f : found)
-        result.doses << f.dose;
     result.ok = true;
     return result;
 }

@@ -1,19 +1,29 @@
 #pragma once
 
 #include "DueList.h"
+#include "RowChunkCache.h"
 
 #include <QAbstractTableModel>
 
+#include <memory>
+
 namespace mirelto::cards {
 
-// The doses of one due list as a read-only table: the columns of dueListHeader().
+// The doses of one due list as a read-only table: the columns of
+// dueListHeader(). It keeps a few numbers per dose and reads the names and
+// the address of the rows shown, in chunks, like the card grid, so a list of
+// millions of overdue doses costs what its screens cost.
 class DueListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
+    ~DueListModel() override;
 
-    void setDoses(QList<DueDose> doses);
-    const QList<DueDose> &doses() const { return m_doses; }
+    // The list, and the card file its rows' names are read from.
+    void setList(store::Database &cards, DueEntries list);
+    const DueEntries &list() const { return m_list; }
+    // Every field of the dose of a row.
+    DueDose dose(int row) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -22,7 +32,9 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
-    QList<DueDose> m_doses;
+    DueEntries m_list;
+    std::unique_ptr<DueCardReader> m_reader;
+    mutable RowChunkCache m_cache;
     QStringList m_header = dueListHeader();
 };
 

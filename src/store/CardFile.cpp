@@ -1,9 +1,12 @@
 #include "CardFile.h"
 
 #include "Database.h"
+#include "RowIds.h"
 #include "Schema.h"
+#include "WorkPacer.h"
 
 #include <QFile>
+#include <QSqlQuery>
 
 namespace mirelto::store {
 
@@ -96,48 +99,56 @@ QList<VaccineColumn> vaccineColumns(const TableDef &cardTable) {
     return columns;
 }
 
-QString unmarkedDoseCondition(const VaccineColumn &column) {
-    return QStringLiteral("coalesce(%1, '') = ''").arg(quoted(column.markName));
-}
-
-bool ensureSearchIndexes(Database &cards, QString *error) {
+bool ensureSearchIndexes(Database &cards, QString *error, WorkPacer *pacer) {
     if (!cards.hasTable(schema::CardTable)) {
         if (error)
             *error = QStringLiteral("没有数据表“%1”。").arg(schema::CardTable);
         return false;
     }
+    // Building an index over a million cards takes seconds: the pacer gives
+    // the window its turns meanwhile (nothing else reads this connection then).
+    if (pacer)
+        pacer->watch(sqliteHandle(cards.connection()));
+    const auto fail = [&] {
+        if (pacer)
+            pacer->unwatch();
+        if (error)
+            *error = cards.errorText();
+        return false;
+    };
     for (const QString &field : {schema::CardBirth, schema::CardChild, schema::CardFather}) {
         const QString statement = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                                       .arg(quoted(QStringLiteral("查询_") + field),
                                            quoted(schema::CardTable), quoted(field));
-        if (!cards.exec(statement)) {
-            if (error)
-                *error = cards.errorText();
-            return false;
+        if (!cards.exec(statement))
+            return fail();
+    }
+    // Earlier versions kept one index per vaccine over the doses not yet
+    // marked, carrying the fields the due list shows: on a file whose doses
+    // were never marked they came to several times the cards' own size. The
+    // due list now reads the cards in one pass and needs none of them.
+    QStringList dueIndexes;
+    if (cards.onServer()) {
+        const auto def = cards.tableDef(schema::CardTable);
+        const qsizetype vaccines = def ? vaccineColumns(*def).size() : 0;
+        for (qsizetype i = 1; i <= vaccines; ++i)
+            dueIndexes << QStringLiteral("应种_%1").arg(i);
+    } else {
+        QSqlQuery names(cards.connection());
+        names.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                     "tbl_name = ? AND name LIKE '应种\\_%' ESCAPE '\\'"));
+        names.addBindValue(schema::CardTable);
+        if (names.exec()) {
+            while (names.next())
+                dueIndexes << names.value(0).toString();
         }
     }
-    // Only the doses still to give are indexed: a clinic's old doses are
-    // marked, so these stay small. They carry the fields the due list shows,
-    // so a week's list is read from the indexes alone, not from the cards.
-    const auto def = cards.tableDef(schema::CardTable);
-    const QList<VaccineColumn> columns = def ? vaccineColumns(*def) : QList<VaccineColumn>();
-    QStringList shownFields;
-    for (const QString &field :
-         {schema::CardNumber, schema::CardChild, schema::CardFather, schema::CardAddress})
-        shownFields << quoted(field);
-    const QString shown = shownFields.join(QStringLiteral(", "));
-    for (int i = 0; i < columns.size(); ++i) {
-        const QString statement =
-            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3, %4, %5) WHERE %6")
-                .arg(quoted(QStringLiteral("应种_%1").arg(i + 1)), quoted(schema::CardTable),
-                     quoted(columns.at(i).name), quoted(columns.at(i).markName), shown,
-                     unmarkedDoseCondition(columns.at(i)));
-        if (!cards.exec(statement)) {
-            if (error)
-                *error = cards.errorText();
-            return false;
-        }
+    for (const QString &index : dueIndexes) {
+        if (!cards.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoted(index))))
+            return fail();
     }
+    if (pacer)
+        pacer->unwatch();
     return true;
 }
 

@@ -38,14 +38,13 @@ struct VaccineColumn {
 // The vaccine columns of a card table as the table itself declares them (a
 // date column followed by its "接种(i)" text column), in table order.
 QList<VaccineColumn> vaccineColumns(const TableDef &cardTable);
-// The condition "not marked given" of a vaccine, written the one way the
-// unmarked-dose index and the queries that should use it share.
-QString unmarkedDoseCondition(const VaccineColumn &column);
 
+class WorkPacer;
 // The indexes the card query leans on: 出生日期, 姓名 and 父名, searched by the
-// desk every day, and per vaccine the dates of the doses not yet marked given,
-// which the due list walks. Made with a new card file and added to an older
-// one of ours when it is opened; only indexes are made, no card changes.
-bool ensureSearchIndexes(Database &cards, QString *error = nullptr);
+// desk every day. Made with a new card file and added to an older one of ours
+// when it is opened (the per-vaccine due indexes of earlier versions are
+// dropped then); only indexes change, no card. The pacer gives the window its
+// turns while an index over many cards is built.
+bool ensureSearchIndexes(Database &cards, QString *error = nullptr, WorkPacer *pacer = nullptr);
 
 } // namespace mirelto::store

@@ -250,7 +250,7 @@ bool DataFileSetup::createMissing(const QString &folder, QStringList *errors, Ca
 }
 
 bool DataFileSetup::openAll(const QString &folder, DataFiles *files, QStringList *errors,
-                            CardFileUse cardUse) {
+                            CardFileUse cardUse, WorkPacer *pacer) {
     bool ok = true;
     auto openOne = [&](const QString &bareName) -> std::unique_ptr<Database> {
         QString error;
@@ -279,7 +279,7 @@ bool DataFileSetup::openAll(const QString &folder, DataFiles *files, QStringList
         // Older card files of ours get the search indexes; a file that cannot
         // take them (read-only) is still read, only more slowly.
         if (files->cards)
-            ensureSearchIndexes(*files->cards);
+            ensureSearchIndexes(*files->cards, nullptr, pacer);
         return ok;
     }
     // The windows still get a card table to bind to: empty, in memory, with
@@ -304,9 +304,9 @@ bool DataFileSetup::openAll(const QString &folder, DataFiles *files, QStringList
 }
 
 bool DataFileSetup::prepare(const QString &folder, DataFiles *files, QStringList *errors,
-                            CardFileUse cardUse) {
+                            CardFileUse cardUse, WorkPacer *pacer) {
     const bool created = createMissing(folder, errors, cardUse);
-    return openAll(folder, files, errors, cardUse) && created;
+    return openAll(folder, files, errors, cardUse, pacer) && created;
 }
 
 } // namespace mirelto::store

@@ -9,6 +9,8 @@
 
 namespace mirelto::store {
 
+class WorkPacer;
+
 // The three data files of the program, open.
 struct DataFiles {
     std::unique_ptr<Database> start;  // Start.sjk
@@ -30,11 +32,12 @@ public:
                               CardFileUse cards = CardFileUse::Open);
     // Opens the three files; each must be one of ours with the tables it must
     // hold. A file that cannot be read is named in *errors with the reason.
+    // The pacer gives the window its turns while an older card file gets its indexes.
     static bool openAll(const QString &folder, DataFiles *files, QStringList *errors,
-                        CardFileUse cards = CardFileUse::Open);
+                        CardFileUse cards = CardFileUse::Open, WorkPacer *pacer = nullptr);
     // Both steps, as the programs start.
     static bool prepare(const QString &folder, DataFiles *files, QStringList *errors,
-                        CardFileUse cards = CardFileUse::Open);
+                        CardFileUse cards = CardFileUse::Open, WorkPacer *pacer = nullptr);
 
     // Pieces of the first run, also used by the setup program.
     static bool createStartFile(const QString &path, QString *error);

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "FieldDef.h"
+#include "WorkPacer.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -98,13 +99,12 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db) {
     return *static_cast<sqlite3 *const *>(handle.data());
 }
 
-bool readRowIds(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
-                std::vector<qint64> *ids, QString *error) {
-    ids->clear();
-    sqlite3 *handle = sqliteHandle(db);
-    if (!handle)
-        return readThroughQuery(db, sql, values, ids, error);
+namespace {
 
+// Runs the statement on an SQLite handle and collects the ids; the pacer,
+// when given, watches the statement and gets a tick per id.
+bool stepIds(sqlite3 *handle, const QString &sql, const QVariantList &values,
+             std::vector<qint64> *ids, QString *error, WorkPacer *pacer) {
     sqlite3_stmt *statement = nullptr;
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement, nullptr) !=
@@ -120,15 +120,57 @@ bool readRowIds(const QSqlDatabase &db, const QString &sql, const QVariantList &
             return false;
         }
     }
+    if (pacer)
+        pacer->watch(handle);
     int step = SQLITE_ROW;
-    while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
         ids->push_back(sqlite3_column_int64(statement, 0));
+        if (pacer && ids->size() % 1024 == 0 && !pacer->tick()) {
+            step = SQLITE_INTERRUPT;
+            break;
+        }
+    }
+    if (pacer)
+        pacer->unwatch();
     const bool ok = step == SQLITE_DONE;
     if (!ok) {
-        *error = QString::fromUtf8(sqlite3_errmsg(handle));
+        *error = step == SQLITE_INTERRUPT ? QStringLiteral("interrupted")
+                                          : QString::fromUtf8(sqlite3_errmsg(handle));
         ids->clear();
     }
     sqlite3_finalize(statement);
+    return ok;
+}
+
+} // namespace
+
+bool readRowIds(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+                std::vector<qint64> *ids, QString *error) {
+    ids->clear();
+    sqlite3 *handle = sqliteHandle(db);
+    if (!handle)
+        return readThroughQuery(db, sql, values, ids, error);
+    return stepIds(handle, sql, values, ids, error, nullptr);
+}
+
+bool readRowIdsPaced(const QString &path, const QString &sql, const QVariantList &values,
+                     std::vector<qint64> *ids, QString *error, WorkPacer &pacer) {
+    ids->clear();
+    // A connection of its own: the turns paint the grid, which reads cards
+    // through the window's connection, and a statement's progress handler
+    // must leave its connection alone.
+    sqlite3 *handle = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        *error = QString::fromUtf8(handle ? sqlite3_errmsg(handle) : "out of memory");
+        sqlite3_close(handle);
+        return false;
+    }
+    sqlite3_busy_timeout(handle, 10000);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    const bool ok = stepIds(handle, sql, values, ids, error, &pacer);
+    sqlite3_close(handle);
     return ok;
 }
 

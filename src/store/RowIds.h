@@ -21,6 +21,13 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db);
 bool readRowIds(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
                 std::vector<qint64> *ids, QString *error);
 
+class WorkPacer;
+// The same on a connection of its own to the file at path, read only, paced:
+// the pacer's turns run while the statement does, and a turn that says stop
+// ends it as failed ("interrupted").
+bool readRowIdsPaced(const QString &path, const QString &sql, const QVariantList &values,
+                     std::vector<qint64> *ids, QString *error, WorkPacer &pacer);
+
 // The ids of a table's records that meet a condition (every record when
 // where is empty), in ascending order, with the values bound in order. For
 // the server: they come back as one text instead of a row each, as QPSQL

@@ -2,18 +2,28 @@
 
 #include "DateForms.h"
 #include "RowIds.h"
+#include "WorkPacer.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace mirelto::store {
 
 namespace {
+
+// Ids read at once when a whole table with gaps is opened (a few screens),
+// then per slice of the background reading and the time a slice may take.
+constexpr int FirstIds = 1024;
+constexpr int IdSlice = 8192;
+constexpr int IdSliceMs = 15;
 
 // yyyy-MM-dd, the form dates are kept in; written by hand because a desk
 // writes two dozen of them with every card.
@@ -96,33 +106,144 @@ QString TableBinding::selectList() const {
     return names.join(QStringLiteral(", "));
 }
 
-bool TableBinding::readIds(std::vector<qint64> *ids, QString *driverError) const {
-    if (m_db.onServer())
-        return readRowIdsAtOnce(m_db.connection(), m_source.table, m_source.where, m_source.values,
-                                ids, driverError);
+QString TableBinding::idStatement() const {
     QString sql = QStringLiteral("SELECT rowid FROM %1").arg(quoted(m_source.table));
-    // A whole table is read without ORDER BY, so SQLite may walk its smallest
-    // index instead of every page of the table (a tenth of the reading on a
-    // big card file); the ids are put in table order here.
-    const bool wholeTable = m_source.where.isEmpty();
-    if (!wholeTable)
-        sql += QStringLiteral(" WHERE ") + m_source.where + QStringLiteral(" ORDER BY rowid");
-    if (!readRowIds(m_db.connection(), sql, m_source.values, ids, driverError))
+    // No ORDER BY: with it SQLite walks the whole table in rowid order instead
+    // of the index a condition could use (a range on 出生日期 reads every card),
+    // and a whole table walks its smallest index instead of every page. The
+    // ids are put in table order after reading.
+    if (!m_source.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + m_source.where;
+    return sql;
+}
+
+bool TableBinding::readWholeTable(IdList *list) const {
+    // Three lookups instead of a million ids: the count and the ends of the
+    // table. Each aggregate has its own select, so SQLite answers min and max
+    // from the ends of the tree and the count from its smallest index.
+    QSqlQuery query(m_db.connection());
+    query.setForwardOnly(true);
+    const QString table = quoted(m_source.table);
+    if (!query.exec(QStringLiteral("SELECT (SELECT count(*) FROM %1), (SELECT min(rowid) FROM %1), "
+                                   "(SELECT max(rowid) FROM %1)")
+                        .arg(table)) ||
+        !query.next())
         return false;
-    if (wholeTable && !std::is_sorted(ids->begin(), ids->end()))
-        std::sort(ids->begin(), ids->end());
+    const qint64 count = query.value(0).toLongLong();
+    const qint64 first = query.value(1).toLongLong();
+    const qint64 last = query.value(2).toLongLong();
+    if (count > std::numeric_limits<int>::max())
+        return false;
+    *list = IdList{};
+    list->count = static_cast<int>(count);
+    if (count == 0)
+        return true;
+    if (last - first + 1 == count) {
+        // Nobody deleted from it: the ids are first..last without a gap.
+        list->ids.resize(static_cast<size_t>(count));
+        std::iota(list->ids.begin(), list->ids.end(), first);
+        return true;
+    }
+    // With gaps the first ids now, the rest in slices while the operator
+    // looks (or at once, up to a row asked for).
+    list->lastId = last;
+    list->complete = false;
     return true;
 }
 
-bool TableBinding::reload() {
-    std::vector<qint64> ids;
+bool TableBinding::readMoreIds(int rows, int budgetMs) const {
+    QElapsedTimer clock;
+    clock.start();
+    QSqlQuery query(m_db.connection());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ? ORDER BY rowid LIMIT ?")
+                      .arg(quoted(m_source.table)));
+    while (!m_idsComplete && static_cast<int>(m_rowIds.size()) < rows) {
+        const int wanted = std::min(IdSlice, m_count - static_cast<int>(m_rowIds.size()));
+        query.addBindValue(m_rowIds.empty() ? std::numeric_limits<qint64>::min() : m_rowIds.back());
+        query.addBindValue(wanted);
+        if (!query.exec())
+            return false;
+        int read = 0;
+        while (query.next()) {
+            m_rowIds.push_back(query.value(0).toLongLong());
+            ++read;
+        }
+        query.finish();
+        // The end of the table, or of the count read with the result (cards
+        // another program deleted meanwhile leave their rows empty until the
+        // next reading).
+        if (read < wanted || static_cast<int>(m_rowIds.size()) >= m_count)
+            m_idsComplete = true;
+        if (budgetMs >= 0 && clock.elapsed() >= budgetMs)
+            break;
+    }
+    return true;
+}
+
+void TableBinding::readIdSlice() {
+    readMoreIds(m_count, IdSliceMs);
+    if (!m_idsComplete)
+        m_idLoader->start();
+}
+
+qint64 TableBinding::idAt(int row) const {
+    if (row < 0 || row >= m_count)
+        return -1;
+    if (row < static_cast<int>(m_rowIds.size()))
+        return m_rowIds[static_cast<size_t>(row)];
+    if (row == m_count - 1 && m_lastId >= 0)
+        return m_lastId; // the last card, as the start-up fill asks for it
+    readMoreIds(row + 1, -1);
+    return row < static_cast<int>(m_rowIds.size()) ? m_rowIds[static_cast<size_t>(row)] : -1;
+}
+
+bool TableBinding::readIds(IdList *list, QString *driverError, WorkPacer *pacer) const {
+    if (m_db.onServer()) {
+        if (!readRowIdsAtOnce(m_db.connection(), m_source.table, m_source.where, m_source.values,
+                              &list->ids, driverError))
+            return false;
+        list->count = static_cast<int>(list->ids.size());
+        return true;
+    }
+    if (m_source.where.isEmpty() && readWholeTable(list))
+        return true;
+    std::vector<qint64> *ids = &list->ids;
+    const bool paced = pacer && pacer->active() && m_db.path() != QLatin1String(":memory:");
+    if (paced ? !readRowIdsPaced(m_db.path(), idStatement(), m_source.values, ids, driverError,
+                                 *pacer)
+              : !readRowIds(m_db.connection(), idStatement(), m_source.values, ids, driverError))
+        return false;
+    if (!std::is_sorted(ids->begin(), ids->end()))
+        std::sort(ids->begin(), ids->end());
+    list->count = static_cast<int>(ids->size());
+    return true;
+}
+
+bool TableBinding::reload(WorkPacer *pacer) {
+    IdList list;
     QString driverError;
-    if (!readIds(&ids, &driverError)) {
+    if (!readIds(&list, &driverError, pacer)) {
         m_error = describeSqlError(driverError, &m_def);
         return false;
     }
-    m_rowIds = std::move(ids);
-    m_position = m_rowIds.empty() ? -1 : 0;
+    m_rowIds = std::move(list.ids);
+    m_count = list.count;
+    m_lastId = list.lastId;
+    m_idsComplete = list.complete;
+    if (!m_idsComplete) {
+        readMoreIds(FirstIds, -1);
+        if (!m_idLoader) {
+            m_idLoader = new QTimer(this);
+            m_idLoader->setSingleShot(true);
+            m_idLoader->setInterval(0);
+            connect(m_idLoader, &QTimer::timeout, this, &TableBinding::readIdSlice);
+        }
+        m_idLoader->start();
+    } else if (m_idLoader) {
+        m_idLoader->stop();
+    }
+    m_position = m_count == 0 ? -1 : 0;
     m_currentLoaded = false;
     m_error.clear();
     emit resultChanged();
@@ -135,7 +256,7 @@ void TableBinding::loadCurrent() const {
     if (m_position < 0 || m_position >= recordCount())
         return;
     QSqlQuery &query = rowQuery();
-    query.addBindValue(m_rowIds[static_cast<size_t>(m_position)]);
+    query.addBindValue(idAt(m_position));
     if (query.exec() && query.next()) {
         for (int i = 0; i < fieldCount(); ++i)
             m_current << fromStored(m_def.fields.at(i), query.value(i));
@@ -148,7 +269,7 @@ QVariantList TableBinding::recordAt(int row) const {
     if (row < 0 || row >= recordCount())
         return record;
     QSqlQuery &query = rowQuery();
-    query.addBindValue(m_rowIds[static_cast<size_t>(row)]);
+    query.addBindValue(idAt(row));
     if (query.exec() && query.next()) {
         for (int i = 0; i < fieldCount(); ++i)
             record << fromStored(m_def.fields.at(i), query.value(i));
@@ -219,9 +340,7 @@ bool TableBinding::bof() const {
 }
 
 qint64 TableBinding::currentRowId() const {
-    if (m_position < 0 || m_position >= recordCount())
-        return -1;
-    return m_rowIds[static_cast<size_t>(m_position)];
+    return idAt(m_position);
 }
 
 QString TableBinding::fieldName(int index) const {
@@ -331,9 +450,15 @@ bool TableBinding::flushPending() {
     query.finish();
     if (adding) {
         const int previous = m_position;
-        if (m_source.where.isEmpty() && (m_rowIds.empty() || newId > m_rowIds.back())) {
-            // A new record of a whole table goes to its end.
-            m_rowIds.push_back(newId);
+        const qint64 lastId = m_idsComplete ? (m_rowIds.empty() ? -1 : m_rowIds.back()) : m_lastId;
+        if (m_source.where.isEmpty() && newId > lastId) {
+            // A new record of a whole table goes to its end (where the ids
+            // still to read end too).
+            if (m_idsComplete)
+                m_rowIds.push_back(newId);
+            else
+                m_lastId = newId;
+            ++m_count;
             m_position = recordCount() - 1;
         } else if (reload()) {
             const auto found = std::find(m_rowIds.begin(), m_rowIds.end(), newId);
@@ -369,9 +494,17 @@ bool TableBinding::remove() {
         m_error = describeSqlError(query.lastError().text(), &m_def);
         return false;
     }
-    m_rowIds.erase(m_rowIds.begin() + m_position);
+    if (m_position < static_cast<int>(m_rowIds.size()))
+        m_rowIds.erase(m_rowIds.begin() + m_position);
+    --m_count;
+    if (!m_idsComplete && m_position == m_count) {
+        // The last card went: the one before it is the table's last now.
+        QSqlQuery last(m_db.connection());
+        last.exec(QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(m_source.table)));
+        m_lastId = last.next() ? last.value(0).toLongLong() : -1;
+    }
     // The binding now stands on the record that followed the deleted one.
-    if (m_rowIds.empty())
+    if (m_count == 0)
         m_position = -1;
     m_currentLoaded = false;
     emit currentChanged();
@@ -392,7 +525,7 @@ bool TableBinding::refresh() {
     return ok && written;
 }
 
-bool TableBinding::setSource(const RecordSource &source) {
+bool TableBinding::setSource(const RecordSource &source, WorkPacer *pacer) {
     if (isEditing() && !flushPending())
         emit writeFailed(m_error);
     const RecordSource previous = m_source;
@@ -407,16 +540,20 @@ bool TableBinding::setSource(const RecordSource &source) {
         m_rowQueryReady = false;
     }
     m_source = source;
-    if (!reload()) {
-        // Keep the previous result when the new source is refused.
+    if (!reload(pacer)) {
+        // Keep the previous result when the new source is refused. Of the
+        // same table it is still in hand (a refused read changes no id), and
+        // reading it again could take as long as the refused one.
         const QString error = m_error;
         m_source = previous;
-        if (previous.table != source.table) {
-            if (auto def = m_db.tableDef(previous.table))
-                m_def = *def;
-            m_statements.clear();
-            m_rowQueryReady = false;
+        if (previous.table == source.table) {
+            m_error = error;
+            return false;
         }
+        if (auto def = m_db.tableDef(previous.table))
+            m_def = *def;
+        m_statements.clear();
+        m_rowQueryReady = false;
         reload();
         m_error = error;
         emit currentChanged();

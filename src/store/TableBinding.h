@@ -11,7 +11,11 @@
 
 #include <vector>
 
+class QTimer;
+
 namespace mirelto::store {
+
+class WorkPacer;
 
 // What a binding reads: a whole table, or the records of it that meet a
 // condition. The condition is SQL built by the program's own query builders
@@ -49,7 +53,7 @@ public:
     bool eof() const;
     bool bof() const;
     int position() const { return m_position; } // 0-based; -1 before the first
-    int recordCount() const { return static_cast<int>(m_rowIds.size()); }
+    int recordCount() const { return m_count; }
 
     // Fields of the current record.
     int fieldCount() const { return static_cast<int>(m_def.fields.size()); }
@@ -79,7 +83,10 @@ public:
 
     // Writes a pending change, reads the source again and stands on the first record.
     bool refresh();
-    bool setSource(const RecordSource &source);
+    // A new source; refused, it leaves the previous result in place. With a
+    // pacer the reading gives the window's event loop its turns (and stops,
+    // refused, when a turn says so).
+    bool setSource(const RecordSource &source, WorkPacer *pacer = nullptr);
 
     QString errorText() const { return m_error; }
 
@@ -87,6 +94,9 @@ public:
     qint64 currentRowId() const;
     // Reads one record of the result by its place without moving the binding.
     QVariantList recordAt(int row) const;
+    // The statement that reads the ids of the source's records (its plan
+    // decides whether a query walks an index or the whole table).
+    QString idStatement() const;
 
     // Checks a value against a field; on success *stored is what the file keeps.
     static bool convertForField(const FieldDef &field, const QVariant &value, QVariant *stored,
@@ -104,9 +114,24 @@ signals:
     void writeFailed(const QString &error);
 
 private:
-    bool reload();
-    // The ids of the source's records, in table order.
-    bool readIds(std::vector<qint64> *ids, QString *driverError) const;
+    bool reload(WorkPacer *pacer = nullptr);
+    // The ids of a result in table order: all of them, or of a whole table
+    // with gaps the count and the last id, the rest read later.
+    struct IdList {
+        std::vector<qint64> ids;
+        int count = 0;
+        qint64 lastId = -1;
+        bool complete = true;
+    };
+    bool readIds(IdList *list, QString *driverError, WorkPacer *pacer) const;
+    // A whole table from its count and its ends; false when they cannot be had.
+    bool readWholeTable(IdList *list) const;
+    // Reads ids of a whole table on, in table order, until `rows` are known
+    // (or the time budget, when not negative, is spent).
+    bool readMoreIds(int rows, int budgetMs) const;
+    void readIdSlice();
+    // The id of a row of the result (-1 when there is none).
+    qint64 idAt(int row) const;
     void loadCurrent() const;
     bool flushPending();
     void goTo(int row);
@@ -118,7 +143,11 @@ private:
     TableDef m_def;
     RecordSource m_source;
     bool m_open = false;
-    std::vector<qint64> m_rowIds;
+    mutable std::vector<qint64> m_rowIds; // in table order; of a whole table maybe the first ones
+    mutable bool m_idsComplete = true;
+    int m_count = 0;
+    qint64 m_lastId = -1; // the last record's id while not every id is read
+    QTimer *m_idLoader = nullptr;
     int m_position = -1;
     mutable QVariantList m_current;
     mutable bool m_currentLoaded = false;

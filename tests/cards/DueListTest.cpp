@@ -5,6 +5,7 @@
 #include "store/CardFile.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "store/WorkPacer.h"
 
 #include <QSqlQuery>
 
@@ -155,18 +156,69 @@ TEST_F(CardFixture, RefusesAReversedRangeAndAnUnknownVaccine) {
     EXPECT_EQ(result.error, QStringLiteral("数据库中没有疫苗“乙肝1] FROM x; --”。"));
 }
 
-TEST_F(CardFixture, WeekQueryWalksTheUnmarkedDoseIndex) {
-    const DueResult result = findDueDoses(*db, {QDate(2005, 3, 1), QDate(2005, 3, 8), {}, false});
-    ASSERT_TRUE(result.ok);
-    QSqlQuery plan(db->connection());
-    ASSERT_TRUE(
-        plan.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT \"编号\" FROM \"儿童建卡数据库\" "
-                                 "WHERE \"卡介苗\" >= '2005-03-01' AND \"卡介苗\" <= "
-                                 "'2005-03-08' AND coalesce(\"接种(2)\", '') = ''")));
-    QString details;
-    while (plan.next())
-        details += plan.value(3).toString();
-    EXPECT_TRUE(details.contains(QStringLiteral("COVERING INDEX 应种_2"))) << details.toStdString();
+// Overdue doses as far back as the period chosen: card 2's 卡介苗 is 9 days
+// overdue on 2005-03-01, card 3's 2 days.
+TEST_F(CardFixture, OverduePeriodBoundsHowFarBackTheListGoes) {
+    const struct {
+        int days;
+        QStringList overdue;
+    } cases[] = {
+        {AllOverdue, {"2 卡介苗 2005-02-20 9", "3 卡介苗 2005-02-27 2"}},
+        {9, {"2 卡介苗 2005-02-20 9", "3 卡介苗 2005-02-27 2"}},
+        {8, {"3 卡介苗 2005-02-27 2"}},
+        {1, {}},
+    };
+    for (const auto &c : cases) {
+        DueRequest request{QDate(2005, 3, 1), QDate(2005, 3, 1), {}, true};
+        request.overdueDays = c.days;
+        const DueResult result = findDueDoses(*db, request);
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        QStringList overdue;
+        for (const QString &line : listed(result)) {
+            if (!line.endsWith(QStringLiteral(" 0")))
+                overdue << line;
+        }
+        EXPECT_EQ(overdue, c.overdue) << c.days;
+        const DueEntries entries = findDueEntries(*db, request);
+        EXPECT_EQ(entries.overdue, c.overdue.size()) << c.days;
+        EXPECT_EQ(entries.entries.size(), result.doses.size()) << c.days;
+    }
+}
+
+// The list reads the cards in one pass and needs no index of its own; a
+// pass the operator stops lists nothing.
+TEST_F(CardFixture, ListNeedsNoIndexAndStopsWhenAsked) {
+    QSqlQuery indexes(db->connection());
+    ASSERT_TRUE(indexes.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                            "AND name LIKE '应种%'")));
+    EXPECT_FALSE(indexes.next());
+
+    int turns = 0;
+    store::WorkPacer stopAtOnce(
+        [&] {
+            ++turns;
+            return false;
+        },
+        0);
+    const DueEntries stopped =
+        findDueEntries(*db, {QDate(2005, 3, 1), QDate(2005, 3, 8), {}, true}, &stopAtOnce);
+    EXPECT_FALSE(stopped.ok);
+    EXPECT_EQ(stopped.error, QStringLiteral("已取消。"));
+    EXPECT_TRUE(stopped.entries.empty());
+    EXPECT_EQ(turns, 1);
+
+    turns = 0;
+    store::WorkPacer everyCard(
+        [&] {
+            ++turns;
+            return true;
+        },
+        0);
+    const DueEntries whole =
+        findDueEntries(*db, {QDate(2005, 3, 1), QDate(2005, 3, 8), {}, true}, &everyCard);
+    EXPECT_TRUE(whole.ok);
+    EXPECT_GE(turns, 1);
+    EXPECT_FALSE(tallyDoses(*db, 2005, 3, &stopAtOnce).ok);
 }
 
 TEST_F(CardFixture, RowsAndTitleAsTheOperatorReadsThem) {

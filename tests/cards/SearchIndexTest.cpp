@@ -48,11 +48,6 @@ QString planFor(store::Database &db, const QString &field) {
 
 const QStringList AllIndexed = {QStringLiteral("出生日期"), QStringLiteral("姓名"),
                                 QStringLiteral("父名"), QStringLiteral("编号")};
-// The card files below have one vaccine, 卡介苗, whose unmarked doses are
-// indexed with the fields the due list shows.
-const QStringList DueIndexed = {QStringLiteral("住址"), QStringLiteral("卡介苗"),
-                                QStringLiteral("姓名"), QStringLiteral("接种(1)"),
-                                QStringLiteral("父名"), QStringLiteral("编号")};
 
 } // namespace
 
@@ -63,9 +58,7 @@ TEST(SearchIndex, NewCardFileHasThem) {
                                       {QStringLiteral("卡介苗")}, &error));
     auto db = store::Database::open(folder.file(QStringLiteral("New.mdb")), &error);
     ASSERT_TRUE(db);
-    QStringList expected = AllIndexed + DueIndexed;
-    expected.sort();
-    EXPECT_EQ(indexedFields(*db), expected);
+    EXPECT_EQ(indexedFields(*db), AllIndexed);
     for (const QString &field :
          {QStringLiteral("出生日期"), QStringLiteral("姓名"), QStringLiteral("父名")})
         EXPECT_TRUE(planFor(*db, field).contains(QStringLiteral("查询_") + field))
@@ -81,29 +74,30 @@ TEST(SearchIndex, OlderCardFileGetsThemWhenOpenedAndKeepsItsCards) {
     const QString path = folder.file(QStringLiteral("New.mdb"));
     ASSERT_TRUE(store::createCardFile(path, {QStringLiteral("卡介苗")}, &error));
     {
-        // A card file made before the indexes, holding two cards.
+        // A card file made before the search indexes, holding two cards and
+        // the per-vaccine due index an earlier version kept.
         auto db = store::Database::open(path, &error);
         for (const QString &field :
              {QStringLiteral("出生日期"), QStringLiteral("姓名"), QStringLiteral("父名")})
             ASSERT_TRUE(
                 db->exec(QStringLiteral("DROP INDEX %1").arg(store::quoted("查询_" + field))));
-        ASSERT_TRUE(db->exec(QStringLiteral("DROP INDEX \"应种_1\"")));
+        ASSERT_TRUE(db->exec(QStringLiteral(
+            "CREATE INDEX \"应种_1\" ON \"儿童建卡数据库\" (\"卡介苗\", \"接种(1)\", \"编号\", "
+            "\"姓名\", \"父名\", \"住址\") WHERE coalesce(\"接种(1)\", '') = ''")));
         ASSERT_TRUE(db->exec(QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"编号\", \"父名\") "
                                             "VALUES (1, '张三'), (2, '李四')")));
-        EXPECT_EQ(indexedFields(*db), QStringList{QStringLiteral("编号")});
+        EXPECT_EQ(indexedFields(*db).size(), 7);
     }
     store::DataFiles files;
     QStringList errors;
     ASSERT_TRUE(store::DataFileSetup::prepare(folder.path(), &files, &errors))
         << errors.join(QLatin1Char('\n')).toStdString();
-    QStringList expected = AllIndexed + DueIndexed;
-    expected.sort();
-    EXPECT_EQ(indexedFields(*files.cards), expected);
+    EXPECT_EQ(indexedFields(*files.cards), AllIndexed);
     EXPECT_EQ(files.cards->count(store::schema::CardTable).value_or(-1), 2);
 
     // Opening again changes nothing.
     EXPECT_TRUE(store::ensureSearchIndexes(*files.cards));
-    EXPECT_EQ(indexedFields(*files.cards), expected);
+    EXPECT_EQ(indexedFields(*files.cards), AllIndexed);
 }
 
 TEST(SearchIndex, FileWithoutCardTableIsRefusedWithReason) {

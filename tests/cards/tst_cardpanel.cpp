@@ -14,6 +14,7 @@
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
+#include "widgets/BusyWork.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 
@@ -25,6 +26,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
@@ -98,6 +100,7 @@ private slots:
     void inPlaceEditWritten();
     void cardAddedThroughMenu();
     void changeByAnotherProgramReadOnNextQuery();
+    void longQueryShowsProgressAndCanBeStopped();
     void modelPassesTester();
     void withoutCardTable();
     void grabs();
@@ -787,6 +790,58 @@ void TstCardPanel::changeByAnotherProgramReadOnNextQuery() {
     QCOMPARE(panel->model()->cardRows(), 4);
     QCOMPARE(panel->model()->index(0, 1).data().toString(), QStringLiteral("赵六"));
     QCOMPARE(panel->model()->index(3, 0).data().toString(), QStringLiteral("77"));
+}
+
+// A query no index serves reads every card: the window keeps turning, a
+// progress window comes up (here at once), and 取消 stops the query with the
+// result, the label and the grid as they were and nothing to read.
+void TstCardPanel::longQueryShowsProgressAndCanBeStopped() {
+    addNumberedCards(3000);
+    auto frm = openPanel();
+    cards::CardPanel *panel = frm->cardDatabase();
+    widgets::BusyWork::setProgressAfterMs(0);
+    widgets::BusyWork::setTurnEveryMs(0);
+    const auto progress = [] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QProgressDialog *>(window);
+                dialog && dialog->isVisible())
+                return dialog;
+        }
+        return static_cast<QProgressDialog *>(nullptr);
+    };
+
+    QString shownText;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (QProgressDialog *dialog = progress())
+            shownText = dialog->labelText();
+    });
+    watch.start(0);
+    runQuery(*frm, QStringLiteral("住址"), QStringLiteral("="), QStringLiteral("城关镇"));
+    watch.stop();
+    QCOMPARE(shownText, QStringLiteral("正在查询，请稍候……"));
+    QCOMPARE(panel->LabCx()->text(), QStringLiteral("查询结果共有 3000个符合条件的数据。"));
+    QCOMPARE(panel->model()->cardRows(), 3000);
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!progress());
+
+    QTimer stopper;
+    connect(&stopper, &QTimer::timeout, this, [&] {
+        if (QProgressDialog *dialog = progress()) {
+            if (auto *cancel = dialog->findChild<QPushButton *>())
+                QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+    });
+    stopper.start(0);
+    runQuery(*frm, QStringLiteral("性别"), QStringLiteral("="), QStringLiteral("男"));
+    stopper.stop();
+    widgets::BusyWork::setProgressAfterMs(1000);
+    widgets::BusyWork::setTurnEveryMs(40);
+    QCOMPARE(panel->LabCx()->text(), QStringLiteral("查询结果共有 3000个符合条件的数据。"));
+    QCOMPARE(panel->model()->cardRows(), 3000);
+    QCOMPARE(frm->Sjk().recordCount(), 3000);
+    QVERIFY(MessageBox::shown().isEmpty());
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void TstCardPanel::modelPassesTester() {

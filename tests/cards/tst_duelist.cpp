@@ -78,6 +78,8 @@ private slots:
 
     void opensOnThisWeekWithOverdue();
     void narrowedToOneVaccineWithoutOverdue();
+    void overduePeriodChoice_data();
+    void overduePeriodChoice();
     void reversedRangeKeepsTheListShown();
     void printGetsRangeTitleAndRows();
     void exportWritesCsvWithMark();
@@ -184,6 +186,45 @@ void TstDueList::narrowedToOneVaccineWithoutOverdue() {
     QCOMPARE(dialog->LabCount()->text(), QStringLiteral("共有 0剂应种。"));
     QVERIFY(!dialog->CmdPrint()->isEnabled());
     QVERIFY(!dialog->CmdExport()->isEnabled());
+}
+
+void TstDueList::overduePeriodChoice_data() {
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("firstRow");
+    // Card 4's 乙肝1 has waited since 2004-10-1, 151 days before the week.
+    QTest::newRow("90天内") << "90天内"
+                            << "共有 3剂应种，其中逾期 1剂。"
+                            << "1|张小|张三|城关镇|卡介苗|2005-2-20|9";
+    QTest::newRow("一年内") << "一年内"
+                            << "共有 4剂应种，其中逾期 2剂。"
+                            << "4|赵小|赵六|城关镇|乙肝1|2004-10-1|151";
+    QTest::newRow("全部") << "全部"
+                          << "共有 5剂应种，其中逾期 3剂。"
+                          << "4|赵小|赵六|城关镇|卡介苗|2003-1-1|790";
+}
+
+// The overdue doses go back as far as the period chosen; the list opens on
+// the last 90 days.
+void TstDueList::overduePeriodChoice() {
+    QFETCH(QString, period);
+    QFETCH(QString, count);
+    QFETCH(QString, firstRow);
+    QVERIFY(m_files.cards->exec(QStringLiteral(
+        "INSERT INTO \"儿童建卡数据库\" (\"编号\", \"父名\", \"姓名\", \"住址\", \"卡介苗\", "
+        "\"乙肝1\") VALUES (4, '赵六', '赵小', '城关镇', '2003-01-01', '2004-10-01')")));
+    auto dialog = openDialog();
+    QCOMPARE(dialog->CobOverdueRange()->currentText(), QStringLiteral("90天内"));
+    QCOMPARE(dialog->CobOverdueRange()->count(), 3);
+    dialog->CobOverdueRange()->setCurrentText(period);
+    QTest::mouseClick(dialog->CmdFind(), Qt::LeftButton);
+    QCOMPARE(dialog->LabCount()->text(), count);
+    QCOMPARE(shownRows(*dialog).value(0), firstRow);
+    // Without overdue doses the period has no say.
+    QTest::mouseClick(dialog->ChkOverdue(), Qt::LeftButton);
+    QVERIFY(!dialog->CobOverdueRange()->isEnabled());
+    QTest::mouseClick(dialog->CmdFind(), Qt::LeftButton);
+    QCOMPARE(dialog->LabCount()->text(), QStringLiteral("共有 2剂应种。"));
 }
 
 void TstDueList::reversedRangeKeepsTheListShown() {

@@ -1,7 +1,11 @@
 #include "store/TableBinding.h"
 #include "TempFolder.h"
+#include "store/CardFile.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +231,128 @@ TEST_F(TableBindingTest, ResultsKeepTableOrder) {
         EXPECT_EQ(found, expected) << c.where;
         EXPECT_EQ(binding.eof(), expected.isEmpty()) << c.where;
     }
+}
+
+// A condition on a searched field reads its index, which hands the ids over
+// in the field's order; the result still stands in table order, exactly as a
+// read in rowid order gives it.
+TEST_F(TableBindingTest, IndexedQueriesKeepTableOrderAndTheirIndex) {
+    ASSERT_TRUE(ensureSearchIndexes(*db));
+    ASSERT_TRUE(db->transaction());
+    for (int i = 0; i < 300; ++i) {
+        // Birth dates run backwards against the order of entry, names repeat.
+        ASSERT_TRUE(db->exec(QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"编号\", "
+                                            "\"姓名\", \"出生日期\") VALUES (?, ?, ?)"),
+                             {i + 1, QStringLiteral("童%1").arg(i % 7),
+                              QDate(2010, 1, 1).addDays(-((i * 37) % 300)).toString(Qt::ISODate)}));
+    }
+    ASSERT_TRUE(db->commit());
+    ASSERT_TRUE(db->exec(QStringLiteral("DELETE FROM \"儿童建卡数据库\" WHERE \"编号\" % 5 = 0")));
+
+    const struct {
+        const char *where;
+        QVariantList values;
+        bool oneIndex; // the plan searches an index, never the whole table
+    } cases[] = {
+        {"\"出生日期\" >= ?", {QStringLiteral("2009-06-01")}, true},
+        {"\"出生日期\" < ?", {QStringLiteral("2009-06-01")}, true},
+        {"\"出生日期\" = ?", {QStringLiteral("2010-01-01")}, true},
+        {"\"姓名\" = ?", {QStringLiteral("童3")}, true},
+        {"(\"出生日期\" >= ?) AND (\"姓名\" = ?)",
+         {QStringLiteral("2009-06-01"), QStringLiteral("童3")},
+         true},
+        {"(\"出生日期\" < ?) OR (\"姓名\" = ?)",
+         {QStringLiteral("2009-04-01"), QStringLiteral("童3")},
+         false},
+    };
+    TableBinding binding(*db, schema::CardTable);
+    for (const auto &c : cases) {
+        const QString where = QString::fromUtf8(c.where);
+        ASSERT_TRUE(binding.setSource({schema::CardTable, where, c.values}))
+            << c.where << binding.errorText().toStdString();
+
+        QList<int> expected;
+        QSqlQuery old(db->connection());
+        old.prepare(
+            QStringLiteral("SELECT \"编号\" FROM \"儿童建卡数据库\" WHERE %1 ORDER BY rowid")
+                .arg(where));
+        for (const QVariant &value : c.values)
+            old.addBindValue(value);
+        ASSERT_TRUE(old.exec());
+        while (old.next())
+            expected << old.value(0).toInt();
+        ASSERT_FALSE(expected.isEmpty()) << c.where;
+
+        QList<int> found;
+        for (int row = 0; row < binding.recordCount(); ++row)
+            found << binding.recordAt(row).at(0).toInt();
+        EXPECT_EQ(found, expected) << c.where;
+
+        if (db->onServer())
+            continue; // the plans below are SQLite's
+        QSqlQuery plan(db->connection());
+        plan.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + binding.idStatement());
+        for (const QVariant &value : c.values)
+            plan.addBindValue(value);
+        ASSERT_TRUE(plan.exec());
+        QString steps;
+        while (plan.next())
+            steps += plan.value(3).toString() + QLatin1Char(';');
+        EXPECT_TRUE(steps.contains(QStringLiteral("INDEX"))) << c.where << steps.toStdString();
+        if (c.oneIndex) {
+            EXPECT_FALSE(steps.contains(QStringLiteral("SCAN \"儿童建卡数据库\"")) ||
+                         steps.contains(QStringLiteral("SCAN 儿童建卡数据库")))
+                << c.where << steps.toStdString();
+        }
+    }
+}
+
+// A whole table with gaps opens on its count and first ids; every row stands
+// where a full reading puts it, whether asked for at once, after the
+// background reading, or after cards were added and deleted meanwhile.
+TEST_F(TableBindingTest, WholeTableWithGapsReadsItsIdsAsAsked) {
+    constexpr int Cards = 5000;
+    ASSERT_TRUE(db->transaction());
+    for (int i = 1; i <= Cards; ++i)
+        ASSERT_TRUE(
+            db->exec(QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"编号\") VALUES (?)"), {i}));
+    ASSERT_TRUE(db->commit());
+    ASSERT_TRUE(db->exec(QStringLiteral("DELETE FROM \"儿童建卡数据库\" WHERE \"编号\" % 7 = 3")));
+    QList<int> expected;
+    for (int i = 1; i <= Cards; ++i) {
+        if (i % 7 != 3)
+            expected << i;
+    }
+    const auto numbers = [](const TableBinding &binding) {
+        QList<int> found;
+        for (int row = 0; row < binding.recordCount(); ++row)
+            found << binding.recordAt(row).value(0).toInt();
+        return found;
+    };
+
+    TableBinding binding(*db, schema::CardTable);
+    ASSERT_EQ(binding.recordCount(), expected.size());
+    binding.moveLast();
+    EXPECT_EQ(binding.value(0).toInt(), expected.last());
+    EXPECT_EQ(binding.recordAt(3000).value(0).toInt(), expected.at(3000)); // far past the first ids
+    EXPECT_EQ(numbers(binding), expected);
+
+    // The last card deleted, a new one added, before the ids are all read.
+    TableBinding fresh(*db, schema::CardTable);
+    fresh.moveLast();
+    ASSERT_TRUE(fresh.remove());
+    expected.removeLast();
+    EXPECT_EQ(fresh.recordCount(), expected.size());
+    fresh.addNew();
+    fresh.setValue(schema::CardNumber, 9999);
+    ASSERT_TRUE(fresh.update());
+    expected << 9999;
+    EXPECT_EQ(fresh.position(), expected.size() - 1);
+    EXPECT_EQ(fresh.value(0).toInt(), 9999);
+    // The rest comes in slices while the event loop turns.
+    for (int turn = 0; turn < 100; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(numbers(fresh), expected);
 }
 
 TEST_F(TableBindingTest, TwoConnectionsSeeEachOthersWrites) {

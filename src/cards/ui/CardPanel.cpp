@@ -8,6 +8,7 @@
 #include "schedule/VaccineTable.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
+#include "widgets/BusyWork.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 
@@ -249,6 +250,17 @@ void CardPanel::showStoreProblem() {
     MessageBox::inform(m_panel->window(), QStringLiteral("无法读取数据库：") + m_sjk.errorText());
 }
 
+bool CardPanel::readSource(const store::RecordSource &source, const QString &busyText) {
+    // A query no index serves reads every card: the window keeps turning,
+    // and the operator may stop it, which leaves the result as it was.
+    widgets::BusyWork busy(m_panel->window(), busyText, widgets::BusyWork::Stop::Allowed);
+    if (m_sjk.setSource(source, &busy.pacer()))
+        return true;
+    if (!busy.cancelled())
+        MessageBox::inform(m_panel->window(), m_sjk.errorText());
+    return false;
+}
+
 void CardPanel::cmdFindClick() {
     if (!m_sjk.isOpen()) {
         showStoreProblem();
@@ -265,10 +277,8 @@ void CardPanel::cmdFindClick() {
         MessageBox::inform(m_panel->window(), built.error);
         return;
     }
-    if (!m_sjk.setSource(built.source)) {
-        MessageBox::inform(m_panel->window(), m_sjk.errorText());
+    if (!readSource(built.source, QStringLiteral("正在查询，请稍候……")))
         return;
-    }
     m_LabCx->setText(queryResultText(m_sjk.recordCount()));
     m_LabCx->adjustSize();
     setHiddenColumns(hiddenAfterQuery(ticks(), hiddenColumns()));
@@ -279,10 +289,9 @@ void CardPanel::cmdallotClick() {
         showStoreProblem();
         return;
     }
-    if (!m_sjk.setSource({store::schema::CardTable, {}, {}})) {
-        MessageBox::inform(m_panel->window(), m_sjk.errorText());
+    if (!readSource({store::schema::CardTable, {}, {}},
+                    QStringLiteral("正在读取全部数据，请稍候……")))
         return;
-    }
     m_LabCx->setText(wholeTableText());
     m_LabCx->adjustSize();
     setHiddenColumns(hiddenAfterWholeTable(ticks(), hiddenColumns()));

@@ -17,7 +17,8 @@ class QWidget;
 
 namespace mirelto::store {
 class TableBinding;
-}
+struct RecordSource;
+} // namespace mirelto::store
 
 namespace mirelto::cards {
 
@@ -94,6 +95,9 @@ private:
     QList<bool> hiddenColumns() const;
     void setHiddenColumns(const QList<bool> &hidden);
     void showStoreProblem();
+    // Makes the source the binding's result, busy and paced; false (and the
+    // operator told why, unless he stopped it) when it was not read.
+    bool readSource(const store::RecordSource &source, const QString &busyText);
     bool deleteRow(int row);
 
     store::TableBinding &m_sjk;

@@ -1,6 +1,7 @@
 #include "DoseTallyDialog.h"
 
 #include "cards/CsvText.h"
+#include "widgets/BusyWork.h"
 #include "widgets/MessageBox.h"
 
 #include <QDateEdit>
@@ -65,9 +66,18 @@ DoseTallyDialog::DoseTallyDialog(store::Database &cards, const PageSettings &pag
 
 void DoseTallyDialog::cmdCountClick() {
     const QDate month = m_DatMonth->date();
-    const DoseTallyResult tally = tallyDoses(m_cards, month.year(), month.month());
+    DoseTallyResult tally;
+    bool cancelled = false;
+    {
+        // A pass over every card: busy, in slices, and stoppable.
+        widgets::BusyWork busy(this, QStringLiteral("正在统计，请稍候……"),
+                               widgets::BusyWork::Stop::Allowed);
+        tally = tallyDoses(m_cards, month.year(), month.month(), &busy.pacer());
+        cancelled = busy.cancelled();
+    }
     if (!tally.ok) {
-        MessageBox::inform(this, tally.error, MessageBox::Icon::Warning);
+        if (!cancelled)
+            MessageBox::inform(this, tally.error, MessageBox::Icon::Warning);
         return;
     }
     m_month = QDate(month.year(), month.month(), 1);

@@ -8,6 +8,7 @@
 #include "store/Database.h"
 #include "store/DateForms.h"
 #include "store/Schema.h"
+#include "widgets/BusyWork.h"
 #include "widgets/MessageBox.h"
 
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -30,6 +32,13 @@ namespace {
 
 const QString AllVaccines = QStringLiteral("全部疫苗");
 constexpr int DaysAhead = 7;
+// How far back overdue doses are listed: a recent period by default, so a
+// big older file (whose doses were never marked) opens on what the desk can
+// still act on; 全部 lists every one.
+const struct {
+    const char16_t *text;
+    int days;
+} OverdueRanges[] = {{u"90天内", 90}, {u"一年内", 365}, {u"全部", AllOverdue}};
 
 QDateEdit *dateEdit(QDate date, const QString &name, QWidget *parent) {
     auto *edit = new QDateEdit(date, parent);
@@ -64,6 +73,11 @@ void DueListDialog::buildControls() {
     m_ChkOverdue = new QCheckBox(QStringLiteral("包括逾期未种(&O)"), this);
     m_ChkOverdue->setObjectName(QStringLiteral("ChkOverdue"));
     m_ChkOverdue->setChecked(true);
+    m_CobOverdueRange = new QComboBox(this);
+    m_CobOverdueRange->setObjectName(QStringLiteral("CobOverdueRange"));
+    for (const auto &range : OverdueRanges)
+        m_CobOverdueRange->addItem(QString::fromUtf16(range.text), range.days);
+    m_CobOverdueRange->setCurrentIndex(0);
     m_CmdFind = new QPushButton(QStringLiteral("查询(&Q)"), this);
     m_CmdFind->setObjectName(QStringLiteral("CmdFind"));
     m_CmdFind->setDefault(true);
@@ -77,6 +91,7 @@ void DueListDialog::buildControls() {
     strip->addWidget(new QLabel(QStringLiteral("疫苗："), this));
     strip->addWidget(m_CobVaccine);
     strip->addWidget(m_ChkOverdue);
+    strip->addWidget(m_CobOverdueRange);
     strip->addStretch();
     strip->addWidget(m_CmdFind);
 
@@ -127,6 +142,7 @@ void DueListDialog::buildControls() {
     connect(m_CmdMark, &QPushButton::clicked, this, &DueListDialog::cmdMarkClick);
     connect(m_CmdTally, &QPushButton::clicked, this, &DueListDialog::cmdTallyClick);
     connect(m_CmdClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ChkOverdue, &QCheckBox::toggled, m_CobOverdueRange, &QWidget::setEnabled);
 }
 
 DueRequest DueListDialog::request() const {
@@ -136,29 +152,37 @@ DueRequest DueListDialog::request() const {
     if (m_CobVaccine->currentIndex() > 0)
         request.vaccine = m_CobVaccine->currentText();
     request.overdue = m_ChkOverdue->isChecked();
+    request.overdueDays = m_CobOverdueRange->currentData().toInt();
     return request;
 }
 
 void DueListDialog::cmdFindClick() {
     const DueRequest asked = request();
-    const DueResult result = findDueDoses(m_cards, asked);
+    DueEntries result;
+    bool cancelled = false;
+    {
+        // One pass over every card: busy, in slices, and stoppable.
+        widgets::BusyWork busy(this, QStringLiteral("正在查找应种的儿童，请稍候……"),
+                               widgets::BusyWork::Stop::Allowed);
+        result = findDueEntries(m_cards, asked, &busy.pacer());
+        cancelled = busy.cancelled();
+    }
     if (!result.ok) {
         // The list shown before stays, with the range it belongs to.
-        MessageBox::inform(this, result.error, MessageBox::Icon::Warning);
+        if (!cancelled)
+            MessageBox::inform(this, result.error, MessageBox::Icon::Warning);
         return;
     }
     m_shown = asked;
-    m_model->setDoses(result.doses);
-    qsizetype overdue = 0;
-    for (const DueDose &dose : result.doses)
-        overdue += dose.daysOverdue > 0 ? 1 : 0;
-    QString count = QStringLiteral("共有 %1剂应种").arg(result.doses.size());
+    const bool any = !result.entries.empty();
+    QString count = QStringLiteral("共有 %1剂应种").arg(result.entries.size());
     if (asked.overdue)
-        count += QStringLiteral("，其中逾期 %1剂").arg(overdue);
+        count += QStringLiteral("，其中逾期 %1剂").arg(result.overdue);
+    m_model->setList(m_cards, std::move(result));
     m_LabCount->setText(count + QStringLiteral("。"));
-    m_CmdPrint->setEnabled(!result.doses.isEmpty());
-    m_CmdExport->setEnabled(!result.doses.isEmpty());
-    m_CmdMark->setEnabled(!result.doses.isEmpty());
+    m_CmdPrint->setEnabled(any);
+    m_CmdExport->setEnabled(any);
+    m_CmdMark->setEnabled(any);
 }
 
 CardTablePrintJob::Source DueListDialog::printSource() const {
@@ -172,8 +196,10 @@ CardTablePrintJob::Source DueListDialog::printSource() const {
         source.columns << column;
     }
     source.rowCount = m_model->rowCount();
-    const QList<DueDose> doses = m_model->doses();
-    source.row = [doses](qint64 row) { return dueListRow(doses.at(row)); };
+    const QPointer<DueListModel> model = m_model;
+    source.row = [model](qint64 row) {
+        return model ? dueListRow(model->dose(static_cast<int>(row))) : QStringList();
+    };
     source.defaultTitle = dueListTitle(m_shown);
     return source;
 }
@@ -204,8 +230,8 @@ void DueListDialog::cmdExportClick() {
 bool DueListDialog::exportTo(const QString &path) {
     QList<QStringList> rows;
     rows.reserve(m_model->rowCount());
-    for (const DueDose &dose : m_model->doses())
-        rows << dueListRow(dose);
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        rows << dueListRow(m_model->dose(row));
     QString error;
     if (!csv::writeFile(path, dueListHeader(), rows, &error)) {
         MessageBox::inform(this, error, MessageBox::Icon::Warning);
@@ -218,7 +244,7 @@ void DueListDialog::cmdMarkClick() {
     QList<DoseToMark> doses;
     const QModelIndexList rows = m_GrdDue->selectionModel()->selectedRows();
     for (const QModelIndex &row : rows) {
-        const DueDose &dose = m_model->doses().at(row.row());
+        const DueDose dose = m_model->dose(row.row());
         doses << DoseToMark{dose.number, dose.vaccine};
     }
     if (doses.isEmpty()) {

@@ -37,6 +37,8 @@ public:
     QDateEdit *DatTo() const { return m_DatTo; }
     QComboBox *CobVaccine() const { return m_CobVaccine; }
     QCheckBox *ChkOverdue() const { return m_ChkOverdue; }
+    // How far back overdue doses go: 90天内 (the default), 一年内, 全部.
+    QComboBox *CobOverdueRange() const { return m_CobOverdueRange; }
     QPushButton *CmdFind() const { return m_CmdFind; }
     QPushButton *CmdPrint() const { return m_CmdPrint; }
     QPushButton *CmdExport() const { return m_CmdExport; }
@@ -83,6 +85,7 @@ private:
     QDateEdit *m_DatTo = nullptr;
     QComboBox *m_CobVaccine = nullptr;
     QCheckBox *m_ChkOverdue = nullptr;
+    QComboBox *m_CobOverdueRange = nullptr;
     QPushButton *m_CmdFind = nullptr;
     QPushButton *m_CmdPrint = nullptr;
     QPushButton *m_CmdExport = nullptr;

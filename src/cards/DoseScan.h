@@ -1,0 +1,44 @@
+#pragma once
+
+#include "store/CardFile.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace mirelto::store {
+class Database;
+class WorkPacer;
+} // namespace mirelto::store
+
+namespace mirelto::cards {
+
+// One card as the scan hands it over: its row id, its 编号, and per vaccine
+// column (in the order asked for) the stored date text and whether the dose
+// is marked given. The texts are valid during the call only.
+class ScannedCard {
+public:
+    qint64 rowid = 0;
+    int number = 0;
+    // The stored date as yyyy-MM-dd text, or null for none.
+    const char *date(int column) const { return m_date(column); }
+    // The mark is read only when asked, since most doses fall outside a range.
+    bool marked(int column) const { return m_marked(column); }
+
+    std::function<const char *(int)> m_date;
+    std::function<bool(int)> m_marked;
+};
+
+// Reads every card of the card table once, for the dates and marks of some
+// vaccine columns: the due list and the tally make one pass over the cards
+// instead of one select per vaccine, and need no index beside the cards. The
+// pacer, when given, gets a tick per card; a stop ends the scan as failed.
+// False with the reason in *error.
+bool scanDoses(store::Database &cards, const QList<store::VaccineColumn> &columns,
+               const std::function<void(const ScannedCard &)> &visit, store::WorkPacer *pacer,
+               QString *error);
+
+} // namespace mirelto::cards
