@@ -19,6 +19,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QtTest>
 
@@ -100,6 +104,8 @@ private slots:
     void changeByAnotherProgramReadOnNextQuery();
     void modelPassesTester();
     void withoutCardTable();
+    void gridShowsWholeDatesAndNumbers();
+    void draggedWidthsKeptForNextStart();
     void grabs();
 
 private:
@@ -116,6 +122,8 @@ private:
 };
 
 void TstCardPanel::initTestCase() {
+    // Dragged column widths go to a configuration folder of the tests.
+    QStandardPaths::setTestModeEnabled(true);
     widgets::installFontSubstitutes();
     MessageBox::setHeadless(true);
     MessageBox::setProgramTitle(QStringLiteral("Mirelto"));
@@ -835,6 +843,70 @@ void TstCardPanel::withoutCardTable() {
     QVERIFY(MessageBox::shown().at(1).text.startsWith(QStringLiteral("无法读取数据库：")));
     panel.popAddClick();
     QCOMPARE(MessageBox::shown().size(), 4); // the question, then why nothing can be added
+}
+
+// --- A readable grid ---------------------------------------------------------
+
+void TstCardPanel::gridShowsWholeDatesAndNumbers() {
+    addCards({{20260001, QStringLiteral("王强"), QStringLiteral("男"), QDate(2029, 12, 31), {}}});
+    auto frm = openPanel();
+    QTableView *grid = frm->cardDatabase()->DBGView();
+    QCOMPARE(grid->columnWidth(0), 57);
+    QCOMPARE(grid->columnWidth(5), 57);
+    const QFontInfo face(grid->font());
+    QVERIFY2(face.family() == QStringLiteral("AR PL UMing CN"), qPrintable(face.family()));
+    QCOMPARE(face.pixelSize(), 12); // 9 pt at 96 dpi
+    // The room the grid's style leaves for a cell's text, measured as it paints.
+    for (int column : {0, 5}) {
+        const QModelIndex cell = grid->model()->index(0, column);
+        QStyleOptionViewItem option;
+        option.initFrom(grid->viewport());
+        option.rect = grid->visualRect(cell);
+        option.font = grid->font();
+        option.features = QStyleOptionViewItem::HasDisplay;
+        option.text = cell.data().toString();
+        QStyle *style = grid->style();
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &option, grid);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+        const int room = textRect.width() - 2 * margin;
+        const QFontMetricsF metrics(grid->font());
+        QVERIFY2(metrics.horizontalAdvance(option.text) <= room,
+                 qPrintable(QStringLiteral("%1: %2 > %3")
+                                .arg(option.text)
+                                .arg(metrics.horizontalAdvance(option.text))
+                                .arg(room)));
+    }
+    QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("20260001"));
+    QCOMPARE(grid->model()->index(0, 5).data().toString(), QStringLiteral("2029-12-31"));
+}
+
+void TstCardPanel::draggedWidthsKeptForNextStart() {
+    addNumberedCards(3);
+    const QString widths = m_folder->file(QStringLiteral("grid.conf"));
+    {
+        auto frm = openPanel();
+        cards::CardPanel *panel = frm->cardDatabase();
+        panel->useColumnWidths(widths);
+        QHeaderView *header = panel->DBGView()->horizontalHeader();
+        // Drag the right edge of 父名 (column 1) 40 pixels to the right.
+        const int edge = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
+        const QPoint from(edge, header->height() / 2);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(header->viewport(), from + QPoint(20, 0));
+        QTest::mouseMove(header->viewport(), from + QPoint(40, 0));
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, from + QPoint(40, 0));
+        QCOMPARE(panel->DBGView()->columnWidth(1), 97);
+        panel->DBGView()->setColumnHidden(3, true); // hiding is no width
+    }
+    auto frm = openPanel();
+    cards::CardPanel *panel = frm->cardDatabase();
+    panel->useColumnWidths(widths);
+    QCOMPARE(panel->DBGView()->columnWidth(1), 97);
+    QCOMPARE(panel->DBGView()->columnWidth(3), 57);
+    QCOMPARE(panel->DBGView()->columnWidth(0), 57);
+    // A new result keeps them too.
+    runQuery(*frm, QStringLiteral("父名"), QStringLiteral("="), QStringLiteral("王强"));
+    QCOMPARE(panel->DBGView()->columnWidth(1), 97);
 }
 
 void TstCardPanel::grabs() {

@@ -4,6 +4,7 @@
 #include "cards/CardNotice.h"
 #include "cards/CardQuery.h"
 #include "cards/CardTableModel.h"
+#include "cards/ColumnWidths.h"
 #include "cards/QueryStrip.h"
 #include "schedule/VaccineTable.h"
 #include "store/Schema.h"
@@ -18,8 +19,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTableView>
+
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <set>
@@ -34,6 +38,22 @@ const QColor BoxGreen(192, 247, 175);
 const QColor ButtonBlue(192, 192, 255);
 // The grid's default column width: 850 twips.
 constexpr int ColumnWidth = 57;
+// The grid's cells in 宋体 9 pt, drawn 90% wide and with one pixel of margin
+// instead of three: a full date (2029-12-31) is ten half-width characters,
+// 60 pixels upright, and must fit the 57-pixel column without "…".
+constexpr int GridFontStretch = 90;
+
+class NarrowCellMargins : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption *option,
+                    const QWidget *widget) const override {
+        // Item views put this metric plus one pixel on each side of a cell's text.
+        if (metric == PM_FocusFrameHMargin)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 void paintBackground(QWidget *widget, QPalette::ColorRole role, const QColor &colour) {
     QPalette palette = widget->palette();
@@ -136,7 +156,12 @@ void CardPanel::buildGrid() {
     m_DBGView = new QTableView(m_panel);
     m_DBGView->setObjectName(QStringLiteral("DBGView"));
     m_DBGView->setGeometry(8, 88, 505, 393);
-    m_DBGView->setFont(widgets::songti(9));
+    QFont cells = widgets::songti(9);
+    cells.setStretch(GridFontStretch);
+    m_DBGView->setFont(cells);
+    auto *cellStyle = new NarrowCellMargins;
+    cellStyle->setParent(m_DBGView);
+    m_DBGView->setStyle(cellStyle);
     paintBackground(m_DBGView, QPalette::Base, BoxGreen);
     paintBackground(m_DBGView, QPalette::AlternateBase, BoxGreen);
     m_DBGView->setModel(m_model);
@@ -178,12 +203,23 @@ void CardPanel::buildGrid() {
             m_savedWidths << m_DBGView->columnWidth(i);
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        if (m_savedHidden.size() != m_model->columnCount())
+        if (m_savedHidden.size() != m_model->columnCount()) {
+            applyStoredWidths(); // another card table: the widths kept by field name
             return;
+        }
+        const QScopedValueRollback applying(m_applyingWidths, true);
         for (int i = 0; i < m_savedWidths.size(); ++i)
             m_DBGView->setColumnWidth(i, m_savedWidths.at(i));
         setHiddenColumns(m_savedHidden);
     });
+    // The widths the operator drags are kept for the next start.
+    connect(columns, &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) {
+                if (!m_applyingWidths && width > 0)
+                    m_widths.remember(m_model->headerData(column, Qt::Horizontal).toString(),
+                                      width);
+            });
+    applyStoredWidths();
     m_DBGView->viewport()->installEventFilter(this);
     m_DBGView->installEventFilter(this);
 }
@@ -221,6 +257,24 @@ QStringList CardPanel::fieldNames() const {
     for (int i = 0; i < m_CobFind->count(); ++i)
         names << m_CobFind->itemText(i);
     return names;
+}
+
+void CardPanel::useColumnWidths(const QString &file) {
+    m_widths = ColumnWidths(file);
+    applyStoredWidths();
+}
+
+void CardPanel::applyStoredWidths() {
+    const QScopedValueRollback applying(m_applyingWidths, true);
+    const QHash<QString, int> stored = m_widths.read();
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        const QString field = m_model->headerData(i, Qt::Horizontal).toString();
+        const bool hidden = m_DBGView->isColumnHidden(i);
+        m_DBGView->setColumnWidth(i, stored.value(field, ColumnWidth));
+        // Setting a width shows a hidden column again; keep it hidden.
+        if (hidden)
+            m_DBGView->setColumnHidden(i, true);
+    }
 }
 
 QList<bool> CardPanel::ticks() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cards/ColumnWidths.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -38,6 +40,9 @@ public:
     // The start-up fill of the field and comparator lists.
     void fillFieldLists();
     QStringList fieldNames() const;
+    // Where dragged column widths are kept (the user's configuration unless
+    // told otherwise); the widths kept there are applied at once.
+    void useColumnWidths(const QString &file);
 
     QWidget *panel() const { return m_panel; }
     CardTableModel *model() const { return m_model; }
@@ -93,6 +98,7 @@ private:
     QList<bool> ticks() const;
     QList<bool> hiddenColumns() const;
     void setHiddenColumns(const QList<bool> &hidden);
+    void applyStoredWidths();
     void showStoreProblem();
     bool deleteRow(int row);
 
@@ -117,6 +123,8 @@ private:
     QTableView *m_DBGView = nullptr;
     QList<bool> m_savedHidden;
     QList<int> m_savedWidths;
+    ColumnWidths m_widths;
+    bool m_applyingWidths = false;
     QMenu *m_Pop1 = nullptr;
     QAction *m_PopAdd = nullptr;
     QAction *m_PopDel = nullptr;
