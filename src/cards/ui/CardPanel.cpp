@@ -235,10 +235,20 @@ void CardPanel::buildMenu() {
     m_popPrint->setObjectName(QStringLiteral("popPrint"));
     m_popDueList = m_Pop1->addAction(QStringLiteral("应种名单(&L)"));
     m_popDueList->setObjectName(QStringLiteral("popDueList"));
+    m_popUndo = m_Pop1->addAction(QStringLiteral("撤销(&U)"));
+    m_popUndo->setObjectName(QStringLiteral("popUndo"));
+    m_popUndo->setShortcut(QKeySequence::Undo);
+    // Ctrl+Z works on the grid; inside an open cell editor it undoes typing.
+    m_popUndo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_DBGView->addAction(m_popUndo);
+    connect(m_Pop1, &QMenu::aboutToShow, this,
+            [this] { m_popUndo->setEnabled(!m_model->history().isEmpty()); });
+    connect(m_Pop1, &QMenu::aboutToHide, this, [this] { m_popUndo->setEnabled(true); });
     connect(m_PopAdd, &QAction::triggered, this, &CardPanel::popAddClick);
     connect(m_PopDel, &QAction::triggered, this, &CardPanel::popDelClick);
     connect(m_popPrint, &QAction::triggered, this, &CardPanel::popPrintClick);
     connect(m_popDueList, &QAction::triggered, this, &CardPanel::dueListRequested);
+    connect(m_popUndo, &QAction::triggered, this, &CardPanel::popUndoClick);
 }
 
 // --- Start-up fill and columns ---------------------------------------------
@@ -435,6 +445,16 @@ void CardPanel::popDelClick() {
         return;
     }
     deleteRow(current.row());
+}
+
+void CardPanel::popUndoClick() {
+    QString message;
+    const bool undone = m_model->undoLatest(&message);
+    // A change taken back shows in its cell; only a failure speaks.
+    if (!undone)
+        MessageBox::inform(m_panel->window(), message, MessageBox::Icon::Warning);
+    else
+        dbgViewRowColChange(); // the notice shows the card as it is again
 }
 
 void CardPanel::popPrintClick() {

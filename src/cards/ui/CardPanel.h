@@ -64,6 +64,7 @@ public:
     QAction *PopDel() const { return m_PopDel; }
     QAction *popPrint() const { return m_popPrint; }
     QAction *popDueList() const { return m_popDueList; }
+    QAction *popUndo() const { return m_popUndo; }
 
     // Handlers, named after control and event.
     void cmdFindClick();
@@ -77,6 +78,7 @@ public:
     void popAddClick();
     void popDelClick();
     void popPrintClick();
+    void popUndoClick();
     // Before the panel becomes visible: the ticked columns, and only they.
     void prepareGrid();
 
@@ -130,6 +132,7 @@ private:
     QAction *m_PopDel = nullptr;
     QAction *m_popPrint = nullptr;
     QAction *m_popDueList = nullptr;
+    QAction *m_popUndo = nullptr;
 };
 
 } // namespace mirelto::cards
