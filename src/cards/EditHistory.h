@@ -14,11 +14,11 @@ struct WrittenChange {
     enum class Kind { CellEdit, CardAdded };
     Kind kind = Kind::CellEdit;
     qint64 rowId = -1;
-    QString number;        // the card's 编号 as text, for messages
-    int field = -1;        // CellEdit: the field rewritten
-    QVariant before;       // CellEdit: the value it held
-    QVariant after;        // CellEdit: the value written
-    QVariantList card;     // CardAdded: the card as it was written
+    QString number;    // the card's 编号 as text, for messages
+    int field = -1;    // CellEdit: the field rewritten
+    QVariant before;   // CellEdit: the value it held
+    QVariant after;    // CellEdit: the value written
+    QVariantList card; // CardAdded: the card as it was written
 };
 
 // The changes written since the program started, the latest last, so they can
