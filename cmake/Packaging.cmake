@@ -1,7 +1,7 @@
 # The Debian package: cpack -G DEB in the build folder. Its library
 # dependencies are read from the built programs (dpkg-shlibdeps); the SQLite
-# driver, the Chinese font and the desktop's opener are loaded at run time and
-# are named here.
+# driver, the Chinese fonts (a Song face for 宋体, a Hei face for 黑体) and the
+# desktop's opener are loaded at run time and are named here.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mirelto)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -16,7 +16,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, qt6-translations-l10n, fonts-wqy-microhei, xdg-utils")
+    "libqt6sql6-sqlite, qt6-translations-l10n, fonts-arphic-uming, fonts-wqy-microhei, xdg-utils")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

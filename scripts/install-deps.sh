@@ -10,7 +10,7 @@ packages=(
   postgresql-15 postgresql-client-15
   libsodium-dev libicu-dev libsqlite3-dev
   libgtest-dev libbenchmark-dev
-  fonts-wqy-microhei fontconfig
+  fonts-wqy-microhei fonts-arphic-uming fontconfig
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
   dpkg-dev desktop-file-utils
   xvfb xauth

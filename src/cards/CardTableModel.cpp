@@ -78,8 +78,11 @@ bool CardTableModel::setData(const QModelIndex &index, const QVariant &value, in
     QString error;
     bool written = false;
     {
+        const QVariantList before = card(row);
         const QScopedValueRollback writing(m_writing, true);
         written = writeCell(row, index.column(), value, &error);
+        if (written)
+            recordChange(row, index.column(), before);
     }
     if (m_resetPending) {
         // The binding read its query again: the rows may stand elsewhere now.
@@ -121,6 +124,136 @@ bool CardTableModel::writeCell(int row, int column, const QVariant &value, QStri
         return false;
     }
     return true;
+}
+
+void CardTableModel::recordChange(int row, int column, const QVariantList &before) {
+    WrittenChange change;
+    change.rowId = m_binding->currentRowId();
+    if (change.rowId < 0)
+        return;
+    change.number = m_binding->text(0);
+    if (row >= m_cardRows) {
+        change.kind = WrittenChange::Kind::CardAdded;
+        for (int i = 0; i < m_binding->fieldCount(); ++i)
+            change.card << m_binding->value(i);
+    } else {
+        change.field = column;
+        change.before = before.value(column);
+        change.after = m_binding->value(column);
+    }
+    m_history.record(change);
+}
+
+namespace {
+
+// Values as the binding gives them; an empty text and no value are the same
+// to the operator.
+bool sameValue(const QVariant &a, const QVariant &b) {
+    const bool aEmpty = a.isNull() || (a.typeId() == QMetaType::QString && a.toString().isEmpty());
+    const bool bEmpty = b.isNull() || (b.typeId() == QMetaType::QString && b.toString().isEmpty());
+    if (aEmpty || bEmpty)
+        return aEmpty == bEmpty;
+    return a == b;
+}
+
+} // namespace
+
+bool CardTableModel::undoLatest(QString *message) {
+    if (m_history.isEmpty()) {
+        *message = QStringLiteral("没有可以撤销的修改。");
+        return false;
+    }
+    if (!hasBinding() || !m_binding->isOpen()) {
+        *message = QStringLiteral("无法读取数据库，没有撤销。");
+        return false;
+    }
+    bool keep = false;
+    bool undone = false;
+    {
+        // The binding may read other results meanwhile: the grid is read
+        // again once, at the end.
+        const QScopedValueRollback writing(m_writing, true);
+        undone = takeBack(m_history.latest(), &keep, message);
+    }
+    if (m_resetPending)
+        reload();
+    if (!keep)
+        m_history.dropLatest();
+    return undone;
+}
+
+bool CardTableModel::takeBack(const WrittenChange &change, bool *keep, QString *message) {
+    store::TableBinding &binding = *m_binding;
+    // A card outside the current result is reached through a result of its
+    // own, and the operator's result is read again afterwards.
+    int row = binding.rowOf(change.rowId);
+    const store::RecordSource shown = binding.source();
+    const bool elsewhere = row < 0;
+    if (elsewhere) {
+        if (!binding.setSource({shown.table, QStringLiteral("rowid = ?"), {change.rowId}})) {
+            *keep = true;
+            *message = binding.errorText();
+            return false;
+        }
+        row = binding.recordCount() > 0 ? 0 : -1;
+    }
+    auto backToShown = [&] {
+        if (elsewhere)
+            binding.setSource(shown);
+    };
+    if (row < 0) {
+        *message = change.number.isEmpty()
+                       ? QStringLiteral("这张卡片已经被删除，无法撤销对它的修改。")
+                       : QStringLiteral("编号 %1 的卡片已经被删除，无法撤销对它的修改。")
+                             .arg(change.number);
+        backToShown();
+        return false;
+    }
+    binding.setPosition(row);
+    const QString cardName = binding.text(0);
+
+    bool done = false;
+    if (change.kind == WrittenChange::Kind::CellEdit) {
+        const QVariant now = binding.value(change.field);
+        if (!sameValue(now, change.after)) {
+            *message = QStringLiteral("编号 %1 的卡片的“%2”在修改后又被改动过（现在是“%3”），"
+                                      "没有撤销。")
+                           .arg(cardName, binding.fieldName(change.field), binding.text(change.field));
+            backToShown();
+            return false;
+        }
+        done = binding.setValue(change.field, change.before) && binding.update();
+        if (!done) {
+            *message = QStringLiteral("无法撤销：") + binding.errorText();
+            binding.cancelUpdate();
+            *keep = true;
+        } else if (!elsewhere) {
+            m_cache.forget(row);
+            emit dataChanged(index(row, 0), index(row, m_columns - 1));
+        }
+    } else {
+        for (int i = 0; i < binding.fieldCount(); ++i) {
+            if (!sameValue(binding.value(i), change.card.value(i))) {
+                *message = QStringLiteral("编号 %1 的卡片在添加后又被改动过，没有撤销添加。")
+                               .arg(cardName);
+                backToShown();
+                return false;
+            }
+        }
+        QString error;
+        if (elsewhere) {
+            done = binding.remove();
+            error = binding.errorText();
+        } else {
+            done = removeCard(row, &error);
+        }
+        if (!done) {
+            *message = QStringLiteral("无法撤销添加：") + error;
+            *keep = true;
+        }
+    }
+    backToShown();
+    return done;
 }
 
 bool CardTableModel::removeCard(int row, QString *error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditHistory.h"
 #include "RowChunkCache.h"
 
 #include <QAbstractTableModel>
@@ -46,12 +47,23 @@ public:
 
     const RowChunkCache &cache() const { return m_cache; }
 
+    // Takes back the latest change written through the grid (a cell edit, or
+    // a card added in the empty row), written through the binding with the
+    // store's checks like an edit. A change whose card is gone, or was
+    // changed again since by someone else, is dropped with a message; a
+    // change the store refuses to take back stays, and *message says why.
+    // True when a change was taken back.
+    bool undoLatest(QString *message);
+    const EditHistory &history() const { return m_history; }
+
 signals:
     // A value was refused; the message names the field and the reason.
     void writeRefused(const QString &message);
 
 private:
     bool writeCell(int row, int column, const QVariant &value, QString *error);
+    void recordChange(int row, int column, const QVariantList &before);
+    bool takeBack(const WrittenChange &change, bool *keep, QString *message);
     void resultChangedElsewhere();
 
     QPointer<store::TableBinding> m_binding;
@@ -61,6 +73,7 @@ private:
     bool m_appendRow = false;
     bool m_writing = false;
     bool m_resetPending = false;
+    EditHistory m_history;
 };
 
 } // namespace mirelto::cards

@@ -343,6 +343,11 @@ qint64 TableBinding::currentRowId() const {
     return idAt(m_position);
 }
 
+int TableBinding::rowOf(qint64 rowId) const {
+    const auto found = std::find(m_rowIds.begin(), m_rowIds.end(), rowId);
+    return found == m_rowIds.end() ? -1 : static_cast<int>(found - m_rowIds.begin());
+}
+
 QString TableBinding::fieldName(int index) const {
     if (index < 0 || index >= fieldCount())
         return {};

@@ -92,6 +92,8 @@ public:
 
     // The row id of the current record (for the program's own grids).
     qint64 currentRowId() const;
+    // The place in the result of the record with this row id, or -1.
+    int rowOf(qint64 rowId) const;
     // Reads one record of the result by its place without moving the binding.
     QVariantList recordAt(int row) const;
     // The statement that reads the ids of the source's records (its plan

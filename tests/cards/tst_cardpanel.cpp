@@ -20,6 +20,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,7 +29,11 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -103,6 +108,14 @@ private slots:
     void longQueryShowsProgressAndCanBeStopped();
     void modelPassesTester();
     void withoutCardTable();
+    void gridShowsWholeDatesAndNumbers();
+    void draggedWidthsKeptForNextStart();
+    void escapeRestoresTheCell();
+    void undoWritesBackCardByCard();
+    void undoOfAddedCard();
+    void undoAfterCardDeleted();
+    void undoRefusedByTheStore();
+    void undoOfCardOutsideTheResult();
     void grabs();
 
 private:
@@ -119,6 +132,8 @@ private:
 };
 
 void TstCardPanel::initTestCase() {
+    // Dragged column widths go to a configuration folder of the tests.
+    QStandardPaths::setTestModeEnabled(true);
     widgets::installFontSubstitutes();
     MessageBox::setHeadless(true);
     MessageBox::setProgramTitle(QStringLiteral("Mirelto"));
@@ -606,7 +621,8 @@ void TstCardPanel::rightButtonOpensRecordMenu() {
     for (QAction *action : panel->Pop1()->actions())
         entries << action->text();
     QCOMPARE(entries, (QStringList{QStringLiteral("增加(&A)"), QStringLiteral("删除(&D)"),
-                                   QStringLiteral("打印(&O)"), QStringLiteral("应种名单(&L)")}));
+                                   QStringLiteral("打印(&O)"), QStringLiteral("应种名单(&L)"),
+                                   QStringLiteral("撤销(&U)")}));
     panel->Pop1()->close();
     QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
 }
@@ -890,6 +906,217 @@ void TstCardPanel::withoutCardTable() {
     QVERIFY(MessageBox::shown().at(1).text.startsWith(QStringLiteral("无法读取数据库：")));
     panel.popAddClick();
     QCOMPARE(MessageBox::shown().size(), 4); // the question, then why nothing can be added
+}
+
+// --- A readable grid ---------------------------------------------------------
+
+void TstCardPanel::gridShowsWholeDatesAndNumbers() {
+    addCards({{20260001, QStringLiteral("王强"), QStringLiteral("男"), QDate(2029, 12, 31), {}}});
+    auto frm = openPanel();
+    QTableView *grid = frm->cardDatabase()->DBGView();
+    QCOMPARE(grid->columnWidth(0), 57);
+    QCOMPARE(grid->columnWidth(5), 57);
+    const QFontInfo face(grid->font());
+    QVERIFY2(face.family() == QStringLiteral("AR PL UMing CN"), qPrintable(face.family()));
+    QCOMPARE(face.pixelSize(), 12); // 9 pt at 96 dpi
+    // The room the grid's style leaves for a cell's text, measured as it paints.
+    for (int column : {0, 5}) {
+        const QModelIndex cell = grid->model()->index(0, column);
+        QStyleOptionViewItem option;
+        option.initFrom(grid->viewport());
+        option.rect = grid->visualRect(cell);
+        option.font = grid->font();
+        option.features = QStyleOptionViewItem::HasDisplay;
+        option.text = cell.data().toString();
+        QStyle *style = grid->style();
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &option, grid);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+        const int room = textRect.width() - 2 * margin;
+        const QFontMetricsF metrics(grid->font());
+        QVERIFY2(metrics.horizontalAdvance(option.text) <= room,
+                 qPrintable(QStringLiteral("%1: %2 > %3")
+                                .arg(option.text)
+                                .arg(metrics.horizontalAdvance(option.text))
+                                .arg(room)));
+    }
+    QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("20260001"));
+    QCOMPARE(grid->model()->index(0, 5).data().toString(), QStringLiteral("2029-12-31"));
+}
+
+void TstCardPanel::draggedWidthsKeptForNextStart() {
+    addNumberedCards(3);
+    const QString widths = m_folder->file(QStringLiteral("grid.conf"));
+    {
+        auto frm = openPanel();
+        cards::CardPanel *panel = frm->cardDatabase();
+        panel->useColumnWidths(widths);
+        QHeaderView *header = panel->DBGView()->horizontalHeader();
+        // Drag the right edge of 父名 (column 1) 40 pixels to the right.
+        const int edge = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
+        const QPoint from(edge, header->height() / 2);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(header->viewport(), from + QPoint(20, 0));
+        QTest::mouseMove(header->viewport(), from + QPoint(40, 0));
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, from + QPoint(40, 0));
+        QCOMPARE(panel->DBGView()->columnWidth(1), 97);
+        panel->DBGView()->setColumnHidden(3, true); // hiding is no width
+    }
+    auto frm = openPanel();
+    cards::CardPanel *panel = frm->cardDatabase();
+    panel->useColumnWidths(widths);
+    QCOMPARE(panel->DBGView()->columnWidth(1), 97);
+    QCOMPARE(panel->DBGView()->columnWidth(3), 57);
+    QCOMPARE(panel->DBGView()->columnWidth(0), 57);
+    // A new result keeps them too.
+    runQuery(*frm, QStringLiteral("父名"), QStringLiteral("="), QStringLiteral("王强"));
+    QCOMPARE(panel->DBGView()->columnWidth(1), 97);
+}
+
+// --- Safe edits ----------------------------------------------------------------
+
+void TstCardPanel::escapeRestoresTheCell() {
+    addNumberedCards(3);
+    auto frm = openPanel();
+    QTableView *grid = frm->cardDatabase()->DBGView();
+    const QModelIndex cell = grid->model()->index(1, 1);
+    grid->setFocus();
+    grid->setCurrentIndex(cell);
+    QTest::keyClick(grid, Qt::Key_X); // a stray key opens the editor with it
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("x"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QCOMPARE(cell.data().toString(), QStringLiteral("李明"));
+    // Moving on afterwards writes nothing either.
+    grid->setCurrentIndex(grid->model()->index(2, 2));
+    store::TableBinding stored(*m_files.cards, store::schema::CardTable);
+    QCOMPARE(stored.recordAt(1).at(1).toString(), QStringLiteral("李明"));
+    QVERIFY(MessageBox::shown().isEmpty());
+    QVERIFY(frm->cardDatabase()->model()->history().isEmpty());
+}
+
+void TstCardPanel::undoWritesBackCardByCard() {
+    addNumberedCards(4);
+    auto frm = openPanel();
+    frm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frm.get()));
+    cards::CardPanel *panel = frm->cardDatabase();
+    QTableView *grid = panel->DBGView();
+    QVERIFY(typeIntoCell(*frm, 1, 1, QStringLiteral("X")));
+    QVERIFY(typeIntoCell(*frm, 1, 5, QStringLiteral("2004-2-2")));
+    QVERIFY(typeIntoCell(*frm, 3, 1, QStringLiteral("Y")));
+    store::TableBinding stored(*m_files.cards, store::schema::CardTable);
+    QCOMPARE(stored.recordAt(3).at(1).toString(), QStringLiteral("Y"));
+
+    // Ctrl+Z on the grid: the latest change first.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(stored.recordAt(3).at(1).toString(), QStringLiteral("张伟"));
+    QCOMPARE(grid->model()->index(3, 1).data().toString(), QStringLiteral("张伟"));
+    QCOMPARE(stored.recordAt(1).at(1).toString(), QStringLiteral("X"));
+    // The menu's entry does the same, change by change.
+    panel->popUndo()->trigger();
+    QCOMPARE(stored.recordAt(1).at(5).toDate(), QDate(2005, 1, 3));
+    QCOMPARE(stored.recordAt(1).at(1).toString(), QStringLiteral("X"));
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(stored.recordAt(1).at(1).toString(), QStringLiteral("李明"));
+    QCOMPARE(grid->model()->index(1, 1).data().toString(), QStringLiteral("李明"));
+    QVERIFY(MessageBox::shown().isEmpty());
+    // Nothing left: said so, and the file is as it was.
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text, QStringLiteral("没有可以撤销的修改。"));
+    QCOMPARE(storedCount(), 4);
+    // The menu offers it only when there is something to take back.
+    QTimer::singleShot(0, panel->Pop1(), [panel] {
+        QVERIFY(!panel->popUndo()->isEnabled());
+        panel->Pop1()->close();
+    });
+    panel->Pop1()->exec(grid->mapToGlobal(QPoint(20, 40)));
+    QVERIFY(panel->popUndo()->isEnabled());
+}
+
+void TstCardPanel::undoOfAddedCard() {
+    addNumberedCards(2);
+    auto frm = openPanel();
+    cards::CardPanel *panel = frm->cardDatabase();
+    QVERIFY(typeIntoCell(*frm, 2, 1, QStringLiteral("k"))); // a stray key in the new-card row
+    QCOMPARE(storedCount(), 3);
+    QVERIFY(typeIntoCell(*frm, 2, 0, QStringLiteral("31")));
+    panel->popUndo()->trigger();
+    store::TableBinding stored(*m_files.cards, store::schema::CardTable);
+    QCOMPARE(stored.recordAt(2).at(0), QVariant());
+    panel->popUndo()->trigger();
+    QCOMPARE(storedCount(), 2);
+    QCOMPARE(panel->model()->cardRows(), 2);
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TstCardPanel::undoAfterCardDeleted() {
+    addNumberedCards(4);
+    auto frm = openPanel();
+    cards::CardPanel *panel = frm->cardDatabase();
+    QTableView *grid = panel->DBGView();
+    QVERIFY(typeIntoCell(*frm, 0, 3, QStringLiteral("南街")));
+    QVERIFY(typeIntoCell(*frm, 2, 3, QStringLiteral("北街")));
+    grid->setCurrentIndex(grid->model()->index(2, 0));
+    MessageBox::setNextAnswer(true);
+    panel->PopDel()->trigger();
+    QCOMPARE(storedCount(), 3);
+    MessageBox::clear();
+    panel->popUndo()->trigger();
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text,
+             QStringLiteral("编号 20050003 的卡片已经被删除，无法撤销对它的修改。"));
+    QCOMPARE(MessageBox::shown().first().icon, MessageBox::Icon::Warning);
+    // The change before it is still there to take back.
+    panel->popUndo()->trigger();
+    QCOMPARE(MessageBox::shown().size(), 1);
+    store::TableBinding stored(*m_files.cards, store::schema::CardTable);
+    QCOMPARE(stored.recordAt(0).at(3).toString(), QStringLiteral("城关镇"));
+    QCOMPARE(storedCount(), 3);
+}
+
+void TstCardPanel::undoRefusedByTheStore() {
+    addNumberedCards(3);
+    auto frm = openPanel();
+    cards::CardPanel *panel = frm->cardDatabase();
+    QVERIFY(typeIntoCell(*frm, 0, 0, QStringLiteral("99")));
+    // Another desk gives the freed number to another card meanwhile.
+    QVERIFY(m_files.cards->exec(
+        QStringLiteral("UPDATE \"儿童建卡数据库\" SET \"编号\" = ? WHERE \"编号\" = ?"),
+        {20050001, 20050003}));
+    panel->popUndo()->trigger();
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text,
+             QStringLiteral("无法撤销：“编号”为 20050001 的记录已经存在，不能重复。"));
+    store::TableBinding stored(*m_files.cards, store::schema::CardTable);
+    QCOMPARE(stored.recordAt(0).at(0).toInt(), 99);
+    QCOMPARE(panel->model()->index(0, 0).data().toString(), QStringLiteral("99"));
+    // Once the number is free again the same change can be taken back.
+    QVERIFY(m_files.cards->exec(
+        QStringLiteral("UPDATE \"儿童建卡数据库\" SET \"编号\" = ? WHERE \"编号\" = ?"),
+        {20050003, 20050001}));
+    panel->popUndo()->trigger();
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(stored.recordAt(0).at(0).toInt(), 20050001);
+}
+
+void TstCardPanel::undoOfCardOutsideTheResult() {
+    addNumberedCards(8);
+    auto frm = openPanel();
+    cards::CardPanel *panel = frm->cardDatabase();
+    QVERIFY(typeIntoCell(*frm, 0, 1, QStringLiteral("赵六")));
+    runQuery(*frm, QStringLiteral("父名"), QStringLiteral("="), QStringLiteral("李明"));
+    QCOMPARE(panel->model()->cardRows(), 2);
+    panel->popUndo()->trigger();
+    QVERIFY(MessageBox::shown().isEmpty());
+    store::TableBinding stored(*m_files.cards, store::schema::CardTable);
+    QCOMPARE(stored.recordAt(0).at(1).toString(), QStringLiteral("王强"));
+    // The operator's result is the query's still.
+    QCOMPARE(panel->model()->cardRows(), 2);
+    QCOMPARE(panel->model()->index(0, 1).data().toString(), QStringLiteral("李明"));
 }
 
 void TstCardPanel::grabs() {

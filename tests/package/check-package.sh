@@ -17,7 +17,7 @@ echo "package: $(basename "$deb")"
 
 dpkg-deb -f "$deb" Package Depends Description | sed 's/^/  /'
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6sql6-sqlite libsodium fonts-wqy-microhei; do
+for needed in libqt6widgets6 libqt6sql6-sqlite libsodium fonts-wqy-microhei fonts-arphic-uming; do
   grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed"
 done
 

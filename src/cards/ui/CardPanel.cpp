@@ -4,6 +4,7 @@
 #include "cards/CardNotice.h"
 #include "cards/CardQuery.h"
 #include "cards/CardTableModel.h"
+#include "cards/ColumnWidths.h"
 #include "cards/QueryStrip.h"
 #include "schedule/VaccineTable.h"
 #include "store/Schema.h"
@@ -19,8 +20,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTableView>
+
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <set>
@@ -35,6 +39,22 @@ const QColor BoxGreen(192, 247, 175);
 const QColor ButtonBlue(192, 192, 255);
 // The grid's default column width: 850 twips.
 constexpr int ColumnWidth = 57;
+// The grid's cells in 宋体 9 pt, drawn 90% wide and with one pixel of margin
+// instead of three: a full date (2029-12-31) is ten half-width characters,
+// 60 pixels upright, and must fit the 57-pixel column without "…".
+constexpr int GridFontStretch = 90;
+
+class NarrowCellMargins : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption *option,
+                    const QWidget *widget) const override {
+        // Item views put this metric plus one pixel on each side of a cell's text.
+        if (metric == PM_FocusFrameHMargin)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 void paintBackground(QWidget *widget, QPalette::ColorRole role, const QColor &colour) {
     QPalette palette = widget->palette();
@@ -137,7 +157,12 @@ void CardPanel::buildGrid() {
     m_DBGView = new QTableView(m_panel);
     m_DBGView->setObjectName(QStringLiteral("DBGView"));
     m_DBGView->setGeometry(8, 88, 505, 393);
-    m_DBGView->setFont(widgets::songti(9));
+    QFont cells = widgets::songti(9);
+    cells.setStretch(GridFontStretch);
+    m_DBGView->setFont(cells);
+    auto *cellStyle = new NarrowCellMargins;
+    cellStyle->setParent(m_DBGView);
+    m_DBGView->setStyle(cellStyle);
     paintBackground(m_DBGView, QPalette::Base, BoxGreen);
     paintBackground(m_DBGView, QPalette::AlternateBase, BoxGreen);
     m_DBGView->setModel(m_model);
@@ -179,12 +204,23 @@ void CardPanel::buildGrid() {
             m_savedWidths << m_DBGView->columnWidth(i);
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        if (m_savedHidden.size() != m_model->columnCount())
+        if (m_savedHidden.size() != m_model->columnCount()) {
+            applyStoredWidths(); // another card table: the widths kept by field name
             return;
+        }
+        const QScopedValueRollback applying(m_applyingWidths, true);
         for (int i = 0; i < m_savedWidths.size(); ++i)
             m_DBGView->setColumnWidth(i, m_savedWidths.at(i));
         setHiddenColumns(m_savedHidden);
     });
+    // The widths the operator drags are kept for the next start.
+    connect(columns, &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) {
+                if (!m_applyingWidths && width > 0)
+                    m_widths.remember(m_model->headerData(column, Qt::Horizontal).toString(),
+                                      width);
+            });
+    applyStoredWidths();
     m_DBGView->viewport()->installEventFilter(this);
     m_DBGView->installEventFilter(this);
 }
@@ -200,10 +236,20 @@ void CardPanel::buildMenu() {
     m_popPrint->setObjectName(QStringLiteral("popPrint"));
     m_popDueList = m_Pop1->addAction(QStringLiteral("应种名单(&L)"));
     m_popDueList->setObjectName(QStringLiteral("popDueList"));
+    m_popUndo = m_Pop1->addAction(QStringLiteral("撤销(&U)"));
+    m_popUndo->setObjectName(QStringLiteral("popUndo"));
+    m_popUndo->setShortcut(QKeySequence::Undo);
+    // Ctrl+Z works on the grid; inside an open cell editor it undoes typing.
+    m_popUndo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_DBGView->addAction(m_popUndo);
+    connect(m_Pop1, &QMenu::aboutToShow, this,
+            [this] { m_popUndo->setEnabled(!m_model->history().isEmpty()); });
+    connect(m_Pop1, &QMenu::aboutToHide, this, [this] { m_popUndo->setEnabled(true); });
     connect(m_PopAdd, &QAction::triggered, this, &CardPanel::popAddClick);
     connect(m_PopDel, &QAction::triggered, this, &CardPanel::popDelClick);
     connect(m_popPrint, &QAction::triggered, this, &CardPanel::popPrintClick);
     connect(m_popDueList, &QAction::triggered, this, &CardPanel::dueListRequested);
+    connect(m_popUndo, &QAction::triggered, this, &CardPanel::popUndoClick);
 }
 
 // --- Start-up fill and columns ---------------------------------------------
@@ -222,6 +268,24 @@ QStringList CardPanel::fieldNames() const {
     for (int i = 0; i < m_CobFind->count(); ++i)
         names << m_CobFind->itemText(i);
     return names;
+}
+
+void CardPanel::useColumnWidths(const QString &file) {
+    m_widths = ColumnWidths(file);
+    applyStoredWidths();
+}
+
+void CardPanel::applyStoredWidths() {
+    const QScopedValueRollback applying(m_applyingWidths, true);
+    const QHash<QString, int> stored = m_widths.read();
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        const QString field = m_model->headerData(i, Qt::Horizontal).toString();
+        const bool hidden = m_DBGView->isColumnHidden(i);
+        m_DBGView->setColumnWidth(i, stored.value(field, ColumnWidth));
+        // Setting a width shows a hidden column again; keep it hidden.
+        if (hidden)
+            m_DBGView->setColumnHidden(i, true);
+    }
 }
 
 QList<bool> CardPanel::ticks() const {
@@ -390,6 +454,16 @@ void CardPanel::popDelClick() {
         return;
     }
     deleteRow(current.row());
+}
+
+void CardPanel::popUndoClick() {
+    QString message;
+    const bool undone = m_model->undoLatest(&message);
+    // A change taken back shows in its cell; only a failure speaks.
+    if (!undone)
+        MessageBox::inform(m_panel->window(), message, MessageBox::Icon::Warning);
+    else
+        dbgViewRowColChange(); // the notice shows the card as it is again
 }
 
 void CardPanel::popPrintClick() {

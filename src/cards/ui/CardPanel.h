@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cards/ColumnWidths.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -39,6 +41,9 @@ public:
     // The start-up fill of the field and comparator lists.
     void fillFieldLists();
     QStringList fieldNames() const;
+    // Where dragged column widths are kept (the user's configuration unless
+    // told otherwise); the widths kept there are applied at once.
+    void useColumnWidths(const QString &file);
 
     QWidget *panel() const { return m_panel; }
     CardTableModel *model() const { return m_model; }
@@ -60,6 +65,7 @@ public:
     QAction *PopDel() const { return m_PopDel; }
     QAction *popPrint() const { return m_popPrint; }
     QAction *popDueList() const { return m_popDueList; }
+    QAction *popUndo() const { return m_popUndo; }
 
     // Handlers, named after control and event.
     void cmdFindClick();
@@ -73,6 +79,7 @@ public:
     void popAddClick();
     void popDelClick();
     void popPrintClick();
+    void popUndoClick();
     // Before the panel becomes visible: the ticked columns, and only they.
     void prepareGrid();
 
@@ -94,6 +101,7 @@ private:
     QList<bool> ticks() const;
     QList<bool> hiddenColumns() const;
     void setHiddenColumns(const QList<bool> &hidden);
+    void applyStoredWidths();
     void showStoreProblem();
     // Makes the source the binding's result, busy and paced; false (and the
     // operator told why, unless he stopped it) when it was not read.
@@ -121,11 +129,14 @@ private:
     QTableView *m_DBGView = nullptr;
     QList<bool> m_savedHidden;
     QList<int> m_savedWidths;
+    ColumnWidths m_widths;
+    bool m_applyingWidths = false;
     QMenu *m_Pop1 = nullptr;
     QAction *m_PopAdd = nullptr;
     QAction *m_PopDel = nullptr;
     QAction *m_popPrint = nullptr;
     QAction *m_popDueList = nullptr;
+    QAction *m_popUndo = nullptr;
 };
 
 } // namespace mirelto::cards
