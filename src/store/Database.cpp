@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "CardFileLock.h"
 #include "Engine.h"
 #include "RowIds.h"
 #include "ServerConnection.h"
@@ -207,6 +208,16 @@ bool Database::openConnection(QString *error) {
 std::unique_ptr<Database> Database::openOnServer(const QString &path, QString *error) {
     const QString name = fileNameOf(path);
     const QString schema = Engine::schemaFor(path);
+    // A running Mirelto touches the cards only under its lock, which a
+    // restart of the server or a broken network may have taken from it.
+    if (CardFileLock *desk = CardFileLock::deskLock(); desk && desk->guards(schema)) {
+        QString why;
+        if (desk->keepHeld(&why) != CardFileLock::Outcome::Locked) {
+            if (error)
+                *error = why;
+            return nullptr;
+        }
+    }
     std::unique_ptr<Database> db(new Database(path, QString()));
     db->m_onServer = true;
     db->m_schema = schema;
