@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n
-  postgresql-15 postgresql-client-15
+  postgresql-15 postgresql-client-15 libpq-dev locales
   libsodium-dev libicu-dev libsqlite3-dev
   libgtest-dev libbenchmark-dev
   fonts-wqy-microhei fonts-arphic-uming fontconfig
@@ -25,6 +25,19 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+
+# The tests start a server whose messages are Chinese, which needs the
+# zh_CN.UTF-8 locale of the system (generated once, as root; without it those
+# tests are skipped).
+chinese_locale() {
+  if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8' && [ "$(id -u)" -eq 0 ] &&
+    [ -f /etc/locale.gen ] && command -v locale-gen >/dev/null 2>&1; then
+    sed -i 's/^# *\(zh_CN.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' >>/etc/locale.gen
+    locale-gen >/dev/null
+  fi
+}
+chinese_locale
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
@@ -46,3 +59,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -qq
 "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+chinese_locale

@@ -3,6 +3,7 @@
 # its log live in one folder, it listens on that folder's Unix socket only,
 # and `stop` removes it all.
 #   test-server.sh start FOLDER   prints the folder once the server answers
+#   test-server.sh restart FOLDER fast|immediate   restarts it under its clients
 #   test-server.sh stop FOLDER
 set -euo pipefail
 action=${1:?start or stop}
@@ -36,6 +37,12 @@ start)
   "${as_owner[@]}" "$bin/createdb" -h "$folder" -U mirelto mirelto_test
   echo "$folder"
   ;;
+restart)
+  mode=${3:-fast}
+  # The options it was started with are kept by the server and used again.
+  "${as_owner[@]}" "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -m "$mode" -w -t 60 \
+    restart >/dev/null
+  ;;
 stop)
   if [ -d "$folder/data" ]; then
     "${as_owner[@]}" "$bin/pg_ctl" -D "$folder/data" -m immediate -w stop >/dev/null 2>&1 || true
@@ -43,7 +50,7 @@ stop)
   rm -rf "$folder"
   ;;
 *)
-  echo "usage: $0 start|stop FOLDER" >&2
+  echo "usage: $0 start|restart|stop FOLDER" >&2
   exit 2
   ;;
 esac

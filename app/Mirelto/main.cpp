@@ -1,8 +1,10 @@
 // Mirelto: the vaccination desk's program.
 #include "shell/ui/CardFileGate.h"
+#include "shell/ui/CardFileWatch.h"
 #include "shell/ui/FrmLogin.h"
 #include "store/CardFileAccess.h"
 #include "store/DataFiles.h"
+#include "store/Engine.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgramStart.h"
 
@@ -23,6 +25,13 @@ int main(int argc, char **argv) {
         store::CardFileAccess::refuse(shell::CardFileGate::withoutCardsText(gate.problem));
         widgets::MessageBox::inform(nullptr, store::CardFileAccess::refusal(),
                                     widgets::MessageBox::Icon::Warning);
+    }
+    // On a server the lock can be lost with the connection (a restart, the
+    // network); it is taken again before the cards are next touched.
+    std::unique_ptr<shell::CardFileWatch> watch;
+    if (gate.held() && store::Engine::onServer()) {
+        store::CardFileLock::setDeskLock(gate.lock.get());
+        watch = std::make_unique<shell::CardFileWatch>(*gate.lock);
     }
 
     // The data files must be readable before any window opens.

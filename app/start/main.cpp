@@ -1,5 +1,7 @@
 // The setup program: the vaccine table, the notice texts and the card-file
 // rebuild, behind the password of the main program.
+#include "setup/BackupExport.h"
+#include "setup/FileOperations.h"
 #include "setup/ui/frmLogin1.h"
 #include "store/DataFiles.h"
 #include "widgets/MessageBox.h"
@@ -30,6 +32,11 @@ int main(int argc, char **argv) {
         widgets::MessageBox::inform(nullptr, errors.join(QStringLiteral("\r\n")),
                                     widgets::MessageBox::Icon::Warning);
     }
+    // A backup kept on the server whose file a cut-off rebuild never wrote.
+    setup::FileOperations fileOperations;
+    if (const QString late = setup::BackupExport::writeMissing(folder, fileOperations);
+        !late.isEmpty())
+        widgets::MessageBox::inform(nullptr, late, widgets::MessageBox::Icon::Warning);
     // The rebuild opens the card file and Adjust.mdb itself, for its own length.
     files.cards.reset();
     files.adjust.reset();

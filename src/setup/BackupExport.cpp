@@ -2,9 +2,13 @@
 
 #include "FileOperations.h"
 #include "store/CardFile.h"
+#include "store/DataFolder.h"
 #include "store/Database.h"
+#include "store/Engine.h"
 #include "store/Schema.h"
+#include "store/ServerConnection.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -106,6 +110,48 @@ bool BackupExport::write(const QString &serverPath, const QString &filePath, Fil
             *error = why;
     }
     return ok;
+}
+
+QString BackupExport::writeMissing(const QString &dataFolder, FileOperations &files) {
+    if (!store::Engine::onServer())
+        return {};
+    store::ServerConnection admin(store::Engine::server());
+    if (!admin.open(nullptr))
+        return {}; // said by whatever needs the server next
+    const QString cardSchema =
+        store::Engine::schemaFor(QDir(dataFolder).filePath(store::CardFile));
+    QSqlQuery query(admin.connection());
+    query.prepare(QStringLiteral(
+        "SELECT nspname FROM pg_namespace WHERE starts_with(nspname, ?) AND nspname LIKE "
+        "'%.old' AND coalesce(obj_description(oid, 'pg_namespace'), '') = ? ORDER BY nspname"));
+    query.addBindValue(cardSchema);
+    query.addBindValue(store::Database::serverMark());
+    if (!query.exec())
+        return {};
+    QStringList written;
+    QStringList failed;
+    while (query.next()) {
+        // The schema is named after the file: "<prefix>cards <date>.old" for "New.mdb <date>.old".
+        const QString name = store::CardFile + query.value(0).toString().mid(cardSchema.size());
+        const QString path = QDir(dataFolder).filePath(name);
+        if (QFileInfo::exists(path))
+            continue;
+        QString error;
+        if (write(path, path, files, &error))
+            written << QStringLiteral("“%1”").arg(name);
+        else
+            failed << QStringLiteral("“%1”（%2）").arg(name, error);
+    }
+    QStringList said;
+    if (!written.isEmpty())
+        said << QStringLiteral("数据库服务器上保存的备份%1在数据文件夹中没有同名的文件"
+                               "（重建数据库时没有写完），现在已经补写。")
+                    .arg(written.join(QStringLiteral("、")));
+    if (!failed.isEmpty())
+        said << QStringLiteral("数据库服务器上保存的备份%1在数据文件夹中没有同名的文件，"
+                               "现在也无法补写。备份仍然保存在数据库服务器上。")
+                    .arg(failed.join(QStringLiteral("、")));
+    return said.join(QStringLiteral("\r\n"));
 }
 
 } // namespace mirelto::setup

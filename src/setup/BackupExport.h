@@ -19,6 +19,12 @@ public:
     static bool write(const QString &serverPath, const QString &filePath, FileOperations &files,
                       QString *error);
     static QString temporaryFor(const QString &filePath);
+
+    // The backups the server keeps of this data folder's card file whose
+    // ".old" file is missing from the folder (a rebuild cut off after its
+    // commit, before its export): each is written now. What to tell the
+    // operator, or "" when none was missing.
+    static QString writeMissing(const QString &dataFolder, FileOperations &files);
 };
 
 } // namespace mirelto::setup

@@ -204,6 +204,9 @@ RebuildResult CardRebuild::runOnServer(const QStringList &vaccineNames, KeepCard
                                 "同名文件")
                          .arg(backupName) +
                      withReason(exportError);
+    // Backups of earlier rebuilds cut off before their export.
+    if (const QString late = BackupExport::writeMissing(m_folder, files); !late.isEmpty())
+        notes << late;
     lock.unlock();
     result.note = notes.join(QStringLiteral("\r\n"));
     return result;

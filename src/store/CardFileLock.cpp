@@ -4,12 +4,18 @@
 #include "Engine.h"
 #include "ServerConnection.h"
 
+#include "DataFolder.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QThread>
+#include <QUuid>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,7 +27,33 @@ namespace mirelto::store {
 CardFileLock::CardFileLock(const QString &dataFolder) : m_path(lockFileFor(dataFolder)) {}
 
 CardFileLock::~CardFileLock() {
+    if (deskLock() == this)
+        setDeskLock(nullptr);
     unlock();
+}
+
+namespace {
+CardFileLock *&currentDeskLock() {
+    static CardFileLock *lock = nullptr;
+    return lock;
+}
+} // namespace
+
+void CardFileLock::setDeskLock(CardFileLock *lock) {
+    currentDeskLock() = lock;
+}
+
+CardFileLock *CardFileLock::deskLock() {
+    return currentDeskLock();
+}
+
+bool CardFileLock::guards(const QString &schema) const {
+    return Engine::onServer() &&
+           schema == Engine::schemaFor(QFileInfo(m_path).dir().filePath(CardFile));
+}
+
+QString CardFileLock::deskTable() const {
+    return quoted(Engine::schemaFor(m_path)) + QStringLiteral(".desks");
 }
 
 QString CardFileLock::lockFileFor(const QString &dataFolder) {
@@ -66,8 +98,114 @@ QString CardFileLock::inUseText() {
         "Mirelto 正在运行，数据库“New.mdb”正在使用中。请先退出 Mirelto，再重建数据库。");
 }
 
+QString CardFileLock::lostText() {
+    return QStringLiteral("本机与数据库服务器断开的时间太长，其间初始设置程序可能已经重建了数据库"
+                          "“New.mdb”。为了不把卡片写进另一个数据库，本次运行不再使用它。");
+}
+
+bool CardFileLock::ensureDeskTable(QString *error) {
+    QSqlDatabase db = m_server->connection();
+    const QString schema = Engine::schemaFor(m_path);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral(
+        "SELECT 1 FROM pg_tables WHERE schemaname = ? AND tablename = 'desks'"));
+    query.addBindValue(schema);
+    if (query.exec() && query.next())
+        return true;
+    // Two desks starting together must not both make it.
+    bool made = db.transaction();
+    made = made && query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('%1'))")
+                                  .arg(QStringLiteral("mirelto desks")));
+    made = made && query.exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(quoted(schema)));
+    made = made && query.exec(QStringLiteral("COMMENT ON SCHEMA %1 IS '%2'")
+                                  .arg(quoted(schema), Database::serverMark()));
+    made = made && query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id text PRIMARY KEY, "
+                                             "host text NOT NULL, pid integer NOT NULL, "
+                                             "seen timestamptz NOT NULL)")
+                                  .arg(deskTable()));
+    made = made && db.commit();
+    if (!made) {
+        if (error)
+            *error = describeSqlError(query.lastError().isValid() ? query.lastError().text()
+                                                                   : db.lastError().text(),
+                                      nullptr, CardFile);
+        db.rollback();
+    }
+    return made;
+}
+
+CardFileLock::Outcome CardFileLock::registerDesk(QString *error) {
+    QSqlQuery query(m_server->connection());
+    if (m_deskId.isEmpty()) {
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        query.prepare(QStringLiteral("INSERT INTO %1 (id, host, pid, seen) VALUES (?, ?, ?, now())")
+                          .arg(deskTable()));
+        query.addBindValue(id);
+        query.addBindValue(QSysInfo::machineHostName());
+        query.addBindValue(static_cast<int>(QCoreApplication::applicationPid()));
+        if (!query.exec()) {
+            if (error)
+                *error = describeSqlError(query.lastError().text(), nullptr, CardFile);
+            return Outcome::Unavailable;
+        }
+        m_deskId = id;
+        return Outcome::Locked;
+    }
+    query.prepare(QStringLiteral("UPDATE %1 SET seen = now() WHERE id = ?").arg(deskTable()));
+    query.addBindValue(m_deskId);
+    if (!query.exec()) {
+        if (error)
+            *error = describeSqlError(query.lastError().text(), nullptr, CardFile);
+        return Outcome::Unavailable;
+    }
+    // A rebuild removed the row, having found it too old.
+    if (query.numRowsAffected() != 1) {
+        m_lost = true;
+        if (error)
+            *error = lostText();
+        return Outcome::Lost;
+    }
+    return Outcome::Locked;
+}
+
+QStringList CardFileLock::runningDesks(QString *error) {
+    QSqlQuery query(m_server->connection());
+    query.prepare(QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname = ? AND "
+                                 "tablename = 'desks'"));
+    query.addBindValue(Engine::schemaFor(m_path));
+    if (!query.exec()) {
+        if (error)
+            *error = describeSqlError(query.lastError().text(), nullptr, CardFile);
+        return {QString()};
+    }
+    if (!query.next())
+        return {};
+    // A desk gone without a word (its computer switched off) stops counting
+    // once its row is older than the lease; its row goes then.
+    const QString lease = QStringLiteral("now() - interval '%1 seconds'").arg(DeskLeaseSeconds);
+    if (!query.exec(QStringLiteral("DELETE FROM %1 WHERE seen < %2").arg(deskTable(), lease)) ||
+        !query.exec(QStringLiteral("SELECT DISTINCT host FROM %1 ORDER BY host").arg(deskTable()))) {
+        if (error)
+            *error = describeSqlError(query.lastError().text(), nullptr, CardFile);
+        return {QString()};
+    }
+    QStringList hosts;
+    while (query.next())
+        hosts << query.value(0).toString();
+    return hosts;
+}
+
+void CardFileLock::dropServer() {
+    m_server.reset();
+    m_serverLocked = false;
+}
+
 CardFileLock::Outcome CardFileLock::tryServerLock(Mode mode, QString *error) {
     unlock();
+    return takeServerLock(mode, error);
+}
+
+CardFileLock::Outcome CardFileLock::takeServerLock(Mode mode, QString *error) {
     // A connection kept from a try that found the lock busy serves the next.
     if (!m_server) {
         auto connection = std::make_unique<ServerConnection>(Engine::server());
@@ -89,13 +227,52 @@ CardFileLock::Outcome CardFileLock::tryServerLock(Mode mode, QString *error) {
         m_server.reset();
         return Outcome::Unavailable;
     }
-    if (query.value(0).toBool()) {
-        m_serverLocked = true;
+    if (!query.value(0).toBool()) {
+        if (error)
+            *error = mode == Mode::Shared ? busyText() : inUseText();
+        return Outcome::Busy;
+    }
+    m_serverLocked = true;
+    if (mode == Mode::Shared) {
+        const Outcome registered =
+            ensureDeskTable(error) ? registerDesk(error) : Outcome::Unavailable;
+        if (registered != Outcome::Locked)
+            dropServer();
+        return registered;
+    }
+    // The server restarted under running desks: their locks went with it,
+    // their rows did not.
+    const QStringList desks = runningDesks(error);
+    if (desks.isEmpty())
         return Outcome::Locked;
+    if (error && !(desks.size() == 1 && desks.first().isEmpty()))
+        *error = inUseText() +
+                 QStringLiteral("（正在运行 Mirelto 的电脑：%1）").arg(desks.join(QStringLiteral("、")));
+    dropServer();
+    return Outcome::Busy;
+}
+
+CardFileLock::Outcome CardFileLock::keepHeld(QString *error) {
+    if (!Engine::onServer()) {
+        if (isLocked())
+            return Outcome::Locked;
+        return tryLockShared(error);
+    }
+    if (m_lost) {
+        if (error)
+            *error = lostText();
+        return Outcome::Lost;
+    }
+    if (m_serverLocked) {
+        const Outcome renewed = registerDesk(error);
+        if (renewed != Outcome::Unavailable)
+            return renewed;
+        // The connection is gone, and the server's lock with it.
+        dropServer();
     }
     if (error)
-        *error = mode == Mode::Shared ? busyText() : inUseText();
-    return Outcome::Busy;
+        error->clear();
+    return takeServerLock(Mode::Shared, error);
 }
 
 CardFileLock::Outcome CardFileLock::tryLockShared(QString *error) {
@@ -152,6 +329,13 @@ void CardFileLock::unlock() {
     // Closing the descriptor releases the lock; the lock file itself stays,
     // as removing it could race with a program that has just opened it.
     closeFile();
+    if (m_serverLocked && !m_deskId.isEmpty()) {
+        QSqlQuery query(m_server->connection());
+        query.prepare(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(deskTable()));
+        query.addBindValue(m_deskId);
+        query.exec();
+    }
+    m_deskId.clear();
     // Ending the connection gives the server's lock back at once.
     if (m_serverLocked)
         m_server.reset();

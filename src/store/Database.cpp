@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "CardFileLock.h"
 #include "Engine.h"
 #include "RowIds.h"
 #include "ServerConnection.h"
@@ -8,10 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace mirelto::store {
@@ -207,6 +210,16 @@ bool Database::openConnection(QString *error) {
 std::unique_ptr<Database> Database::openOnServer(const QString &path, QString *error) {
     const QString name = fileNameOf(path);
     const QString schema = Engine::schemaFor(path);
+    // A running Mirelto touches the cards only under its lock, which a
+    // restart of the server or a broken network may have taken from it.
+    if (CardFileLock *desk = CardFileLock::deskLock(); desk && desk->guards(schema)) {
+        QString why;
+        if (desk->keepHeld(&why) != CardFileLock::Outcome::Locked) {
+            if (error)
+                *error = why;
+            return nullptr;
+        }
+    }
     std::unique_ptr<Database> db(new Database(path, QString()));
     db->m_onServer = true;
     db->m_schema = schema;
@@ -548,21 +561,23 @@ bool Database::exec(const QString &sql, const QVariantList &values) {
     // definitions; a statement without values needs no preparing.
     if (values.isEmpty()) {
         if (!query.exec(sql)) {
-            m_error =
-                describeSqlError(query.lastError().text(), nullptr, QFileInfo(m_path).fileName());
+            m_error = describeSqlError(query.lastError(), nullptr, QFileInfo(m_path).fileName(),
+                                       connection());
             return false;
         }
         m_error.clear();
         return true;
     }
     if (!query.prepare(sql)) {
-        m_error = describeSqlError(query.lastError().text(), nullptr, QFileInfo(m_path).fileName());
+        m_error = describeSqlError(query.lastError(), nullptr, QFileInfo(m_path).fileName(),
+                                   connection());
         return false;
     }
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec()) {
-        m_error = describeSqlError(query.lastError().text(), nullptr, QFileInfo(m_path).fileName());
+        m_error = describeSqlError(query.lastError(), nullptr, QFileInfo(m_path).fileName(),
+                                   connection());
         return false;
     }
     m_error.clear();
@@ -577,13 +592,15 @@ std::optional<qint64> Database::count(const QString &table, const QString &where
     QSqlQuery query(connection());
     query.setForwardOnly(true);
     if (!query.prepare(sql)) {
-        m_error = describeSqlError(query.lastError().text(), nullptr, QFileInfo(m_path).fileName());
+        m_error = describeSqlError(query.lastError(), nullptr, QFileInfo(m_path).fileName(),
+                                   connection());
         return std::nullopt;
     }
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec() || !query.next()) {
-        m_error = describeSqlError(query.lastError().text(), nullptr, QFileInfo(m_path).fileName());
+        m_error = describeSqlError(query.lastError(), nullptr, QFileInfo(m_path).fileName(),
+                                   connection());
         return std::nullopt;
     }
     return query.value(0).toLongLong();
@@ -683,6 +700,90 @@ QString describeSqlError(const QString &driverText, const TableDef *table,
         return QStringLiteral("%1中缺少数据表。").arg(file);
     if (says("no such column") || says("has no column"))
         return QStringLiteral("%1中缺少字段。").arg(file);
+    return QStringLiteral("%1操作失败。").arg(file);
+}
+
+namespace {
+
+// Whether libpq has lost the connection of a server's QSqlDatabase.
+bool connectionLost(const QSqlDatabase &db) {
+    if (!db.isValid() || db.driverName() != QLatin1String("QPSQL") || !db.driver())
+        return false;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return false;
+    PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
+    return !conn || PQstatus(conn) == CONNECTION_BAD;
+}
+
+QString fieldNamed(const QString &text, const TableDef *table) {
+    if (!table)
+        return {};
+    for (const FieldDef &field : table->fields) {
+        if (text.contains(quoted(field.name)))
+            return field.name;
+    }
+    return {};
+}
+
+} // namespace
+
+QString describeSqlError(const QSqlError &error, const TableDef *table, const QString &fileName,
+                         const QSqlDatabase &db) {
+    const QString state = error.nativeErrorCode();
+    const QString text = error.text();
+    static const QRegularExpression sqlState(QStringLiteral("^[0-9A-Z]{5}$"));
+    // SQLite's codes are numbers of up to four digits; the server's are five characters.
+    if (!sqlState.match(state).hasMatch()) {
+        if (connectionLost(db))
+            return describeSqlError(QStringLiteral("server closed the connection"), table,
+                                    fileName);
+        return describeSqlError(text, table, fileName);
+    }
+    qWarning("store: %s%s%s", qUtf8Printable(fileName), fileName.isEmpty() ? "" : ": ",
+             qUtf8Printable(text));
+    const QString file = fileName.isEmpty() ? QStringLiteral("数据文件")
+                                            : QStringLiteral("数据文件“%1”").arg(fileName);
+    if (state == QLatin1String("23505")) {
+        // The detail repeats the key as (field)=(value) in every language.
+        static const QRegularExpression key(QStringLiteral("\\(\"?([^\")]+)\"?\\)=\\("));
+        const QString field = key.match(text).captured(1);
+        if (!field.isEmpty())
+            return QStringLiteral("“%1”的值已经存在，不能重复。").arg(field);
+        return QStringLiteral("该记录的值已经存在，不能重复。");
+    }
+    if (state == QLatin1String("22001")) {
+        // The message names the size of the type, as (8), in every language.
+        static const QRegularExpression size(QStringLiteral("\\((\\d+)\\)"));
+        const int limit = size.match(text).captured(1).toInt();
+        for (const FieldDef &field : table ? table->fields : QList<FieldDef>()) {
+            if (field.type == FieldType::Text && field.size == limit)
+                return QStringLiteral("“%1”只能保存%2。").arg(field.name, describe(field));
+        }
+        return QStringLiteral("文本太长，超过了字段能保存的字数。");
+    }
+    if (state == QLatin1String("23514") || state == QLatin1String("23502") ||
+        state.startsWith(QLatin1String("22"))) {
+        const QString field = fieldNamed(text, table);
+        if (!field.isEmpty())
+            return QStringLiteral("“%1”只能保存%2。")
+                .arg(field, describe(table->fields.at(table->indexOf(field))));
+        return QStringLiteral("数据的类型或范围不符合字段的要求。");
+    }
+    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
+        return QStringLiteral("与数据库服务器的连接断开了，%1无法读写。请检查服务器和网络后再试。")
+            .arg(file);
+    if (state == QLatin1String("55P03") || state == QLatin1String("40P01") ||
+        state == QLatin1String("40001"))
+        return QStringLiteral("%1正被另一处使用，请稍后再试。").arg(file);
+    if (state == QLatin1String("42501"))
+        return QStringLiteral("数据库服务器不允许这个用户读写%1。").arg(file);
+    if (state == QLatin1String("42P01") || state == QLatin1String("3F000"))
+        return QStringLiteral("%1中缺少数据表。").arg(file);
+    if (state == QLatin1String("42703"))
+        return QStringLiteral("%1中缺少字段。").arg(file);
+    if (state == QLatin1String("53100"))
+        return QStringLiteral("数据库服务器的磁盘空间不足，%1无法写入。").arg(file);
     return QStringLiteral("%1操作失败。").arg(file);
 }
 

@@ -3,6 +3,7 @@
 #include "FieldDef.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -115,5 +116,10 @@ private:
 // can and the file when given; the engine's own text goes to the log.
 QString describeSqlError(const QString &driverText, const TableDef *table = nullptr,
                          const QString &fileName = {});
+// The same for an error of a statement: on the server decided on its SQLSTATE
+// (and, where there is none, on whether libpq still has its connection),
+// whatever language the server writes its messages in.
+QString describeSqlError(const QSqlError &error, const TableDef *table = nullptr,
+                         const QString &fileName = {}, const QSqlDatabase &db = {});
 
 } // namespace mirelto::store

@@ -1,8 +1,11 @@
 #include "ServerConnection.h"
 
+#include "ConnectProblem.h"
+#include "Database.h"
 #include "FieldDef.h"
 
 #include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -52,48 +55,42 @@ bool ServerConnection::open(QString *error) {
     if (!m_address.user.isEmpty())
         db.setUserName(m_address.user);
     // No password is set: libpq reads ~/.pgpass itself.
-    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=Mirelto"));
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=Mirelto")
+                             .arg(ConnectTimeoutSeconds));
+    QElapsedTimer tried;
+    tried.start();
     if (!db.open()) {
+        qWarning("store: server %s: %s", qUtf8Printable(m_address.describe()),
+                 qUtf8Printable(db.lastError().text()));
+        // Qt's driver keeps only libpq's words; a second try of our own
+        // learns the server's SQLSTATE. A try that waited out the timeout
+        // met no server, and a second would only wait as long.
+        ConnectProblem problem;
+        problem.kind = ConnectProblem::Kind::NoServer;
+        if (tried.elapsed() < (ConnectTimeoutSeconds - 1) * 1000)
+            problem = ConnectProblem::find(m_address, ConnectTimeoutSeconds);
+        // Gone by the second try (the server had just come up): once more.
+        if (problem.kind == ConnectProblem::Kind::None && db.open())
+            return prepareSession(error);
         if (error)
-            *error = describeConnectError(m_address, db.lastError().text());
+            *error = problem.describe(m_address);
         return false;
     }
+    return prepareSession(error);
+}
+
+bool ServerConnection::prepareSession(QString *error) {
+    QSqlDatabase db = connection();
     QSqlQuery setup(db);
     // Notices ("schema does not exist, skipping") are not for the operator.
     setup.exec(QStringLiteral("SET client_min_messages = warning"));
     if (!m_schema.isEmpty() &&
         !setup.exec(QStringLiteral("SET search_path TO %1").arg(quotedSchema(m_schema)))) {
         if (error)
-            *error = describeConnectError(m_address, setup.lastError().text());
+            *error = describeSqlError(setup.lastError().text());
         return false;
     }
     return true;
-}
-
-QString ServerConnection::describeConnectError(const ServerAddress &address,
-                                               const QString &driverText) {
-    qWarning("store: server %s: %s", qUtf8Printable(address.describe()),
-             qUtf8Printable(driverText));
-    const auto says = [&driverText](const char *text) {
-        return driverText.contains(QLatin1String(text), Qt::CaseInsensitive);
-    };
-    const QString where = address.describe();
-    if (says("password authentication failed") || says("no password supplied") ||
-        says("authentication failed"))
-        return QStringLiteral("数据库服务器“%1”拒绝了用户“%2”的登录：密码不对或没有提供密码。"
-                              "请检查本用户 ~/.pgpass 文件中的密码。")
-            .arg(where, address.user.isEmpty() ? QStringLiteral("（本机用户名）") : address.user);
-    if (says("role") && says("does not exist"))
-        return QStringLiteral("数据库服务器“%1”上没有用户“%2”。").arg(where, address.user);
-    if (says("database") && says("does not exist"))
-        return QStringLiteral("数据库服务器上没有数据库“%1”。请先在服务器上建立它。")
-            .arg(address.database);
-    if (says("permission denied") || says("not permitted") || says("pg_hba.conf"))
-        return QStringLiteral("数据库服务器“%1”不允许本机或这个用户连接。").arg(where);
-    return QStringLiteral(
-               "无法连接数据库服务器“%1”：服务器没有开启，或网络不通。请检查服务器和网络，"
-               "以及设置文件 Mirelto.conf 中 [Server] 一节的地址。")
-        .arg(where);
 }
 
 bool schemaExists(const QSqlDatabase &db, const QString &schema) {

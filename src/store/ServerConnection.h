@@ -26,10 +26,11 @@ public:
 
     // A schema name quoted as an identifier.
     static QString quotedSchema(const QString &schema);
-    // The operator's words for a failure to connect, from libpq's text.
-    static QString describeConnectError(const ServerAddress &address, const QString &driverText);
+    static constexpr int ConnectTimeoutSeconds = 10;
 
 private:
+    bool prepareSession(QString *error);
+
     ServerAddress m_address;
     QString m_schema;
     QString m_name;

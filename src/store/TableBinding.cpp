@@ -424,7 +424,7 @@ bool TableBinding::flushPending() {
     if (cached == m_statements.end()) {
         QSqlQuery prepared(m_db.connection());
         if (!prepared.prepare(writeStatement(adding, indexes))) {
-            m_error = describeSqlError(prepared.lastError().text(), &m_def);
+            m_error = describeSqlError(prepared.lastError(), &m_def, {}, m_db.connection());
             return false;
         }
         cached = m_statements.insert(key, prepared);
@@ -435,7 +435,7 @@ bool TableBinding::flushPending() {
     if (!adding)
         query.addBindValue(currentRowId());
     if (!query.exec()) {
-        m_error = describeSqlError(query.lastError().text(), &m_def);
+        m_error = describeSqlError(query.lastError(), &m_def, {}, m_db.connection());
         // A refused new record that only repeats a unique key names the value.
         for (const QString &unique : m_def.uniqueFields) {
             const int index = m_def.indexOf(unique);
@@ -496,7 +496,7 @@ bool TableBinding::remove() {
     query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_source.table)));
     query.addBindValue(id);
     if (!query.exec()) {
-        m_error = describeSqlError(query.lastError().text(), &m_def);
+        m_error = describeSqlError(query.lastError(), &m_def, {}, m_db.connection());
         return false;
     }
     if (m_position < static_cast<int>(m_rowIds.size()))

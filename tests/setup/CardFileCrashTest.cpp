@@ -5,7 +5,9 @@
 #include "ServerTests.h"
 #include "SetupFixture.h"
 #include "schedule/CardSave.h"
+#include "setup/BackupExport.h"
 #include "setup/CardRebuild.h"
+#include "setup/FileOperations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -518,6 +520,43 @@ TEST_F(ServerRebuildCrash, IsAlwaysEntirelyBeforeOrEntirelyAfter) {
         EXPECT_TRUE(left.endsWith(QStringLiteral(".old"))) << left.toStdString();
     }
     EXPECT_TRUE(serverSchemas().filter(QStringLiteral(".rebuilding")).isEmpty());
+}
+
+// A rebuild killed after its commit keeps the backup on the server but never
+// writes its ".old" file; the next start of the setup program writes it,
+// and so does the next rebuild, each saying so.
+TEST_F(ServerRebuildCrash, ABackupFileNeverWrittenIsWrittenLaterAndSaid) {
+    putCards(50);
+    const QStringList names = store::DataFileSetup::defaultVaccineNames();
+    const auto oldFiles = [this] {
+        return QDir(data.folder()).entryList({QStringLiteral("*.old")}, QDir::Files);
+    };
+    ASSERT_EQ(rebuildInChild(static_cast<int>(RebuildStep::Replaced), -1, names), 9);
+    ASSERT_TRUE(oldFiles().isEmpty());
+    const QStringList backups = serverSchemas().filter(QStringLiteral(".old"));
+    ASSERT_EQ(backups.size(), 1);
+
+    mirelto::setup::FileOperations files;
+    const QString said = mirelto::setup::BackupExport::writeMissing(data.folder(), files);
+    ASSERT_EQ(oldFiles().size(), 1);
+    EXPECT_TRUE(said.contains(QStringLiteral("现在已经补写"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(oldFiles().first())) << said.toStdString();
+    {
+        // The file holds the cards the backup holds.
+        auto file = store::Database::openFile(data.file(oldFiles().first()), nullptr);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->count(store::schema::CardTable).value_or(-1), 50);
+    }
+    EXPECT_TRUE(mirelto::setup::BackupExport::writeMissing(data.folder(), files).isEmpty())
+        << "said again";
+
+    // Cut off once more; this time the next rebuild writes the missing file.
+    ASSERT_EQ(rebuildInChild(static_cast<int>(RebuildStep::Replaced), -1, names), 9);
+    ASSERT_EQ(oldFiles().size(), 1);
+    const RebuildResult next = CardRebuild(data.folder()).run(names);
+    ASSERT_TRUE(next.done()) << next.message.toStdString();
+    EXPECT_EQ(oldFiles().size(), 3);
+    EXPECT_TRUE(next.note.contains(QStringLiteral("现在已经补写"))) << next.note.toStdString();
 }
 
 } // namespace

@@ -85,7 +85,9 @@ private:
     QString m_errors;
 };
 
-// The schemas of this test's prefix on the server, by name.
+// The schemas of this test's prefix on the server, by name; not the table
+// of running desks beside the card-file lock (<prefix>cards.lock), which
+// holds no card data and changes while a desk runs.
 inline QStringList serverSchemas() {
     store::ServerConnection admin(store::Engine::server());
     if (!admin.open(nullptr))
@@ -96,8 +98,10 @@ inline QStringList serverSchemas() {
     list.addBindValue(store::Engine::server().schemaPrefix);
     QStringList names;
     if (list.exec()) {
-        while (list.next())
-            names << list.value(0).toString();
+        while (list.next()) {
+            if (!list.value(0).toString().endsWith(QLatin1String(".lock")))
+                names << list.value(0).toString();
+        }
     }
     return names;
 }

@@ -7,6 +7,10 @@
 //   save <data folder> <first number> <count> [lock]
 //       saves cards one by one as Mirelto does (with its shared lock when
 //       asked) and says "saved <number>" after each save reported done.
+//   desk <data folder> <first number>
+//       a running Mirelto: takes its lock as Mirelto does, then saves cards
+//       one after another, saying "saved <number>" or "refused <why>", until
+//       the file "stop" appears in the data folder; then ends as Mirelto does.
 //   rebuild <data folder> <keep 0|1> <die at step, -1 for none> [names]
 //       runs the rebuild (with the vaccine names given, comma-separated, or
 //       the default ones) and ends at once, without any clean-up, on
@@ -23,6 +27,8 @@
 #include "store/Schema.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 
 #include <cstdio>
@@ -89,6 +95,26 @@ int save(const QString &folder, qint64 first, qint64 count, bool withLock) {
     return 0;
 }
 
+int desk(const QString &folder, qint64 first) {
+    store::CardFileLock lock(folder);
+    if (!lock.lockShared(60000))
+        return 5;
+    store::CardFileLock::setDeskLock(&lock);
+    say("ready");
+    const QString cardFile = store::DataFolder::fileIn(folder, store::CardFile);
+    const QString stop = QDir(folder).filePath(QStringLiteral("stop"));
+    qint64 n = first;
+    while (!QFileInfo::exists(stop)) {
+        const schedule::CardSaveResult result = schedule::CardSave::save(cardFile, card(n));
+        if (result.ok)
+            say("saved " + QByteArray::number(n++));
+        else
+            say("refused " + result.error.simplified().toUtf8());
+        ::usleep(20000);
+    }
+    return 0;
+}
+
 int rebuild(const QString &folder, bool keep, int dieAt, const QStringList &names) {
     setup::RebuildOptions options;
     options.reached = [dieAt](setup::RebuildStep step) {
@@ -117,6 +143,8 @@ int main(int argc, char **argv) {
     if (mode == QLatin1String("save") && args.size() >= 5)
         return save(args.at(2), args.at(3).toLongLong(), args.at(4).toLongLong(),
                     args.value(5) == QLatin1String("lock"));
+    if (mode == QLatin1String("desk") && args.size() == 4)
+        return desk(args.at(2), args.at(3).toLongLong());
     if (mode == QLatin1String("rebuild") && (args.size() == 5 || args.size() == 6))
         return rebuild(args.at(2), args.at(3) == QLatin1String("1"), args.at(4).toInt(),
                        args.value(5).split(QLatin1Char(','), Qt::SkipEmptyParts));

@@ -3,6 +3,7 @@
 #include "TempFolder.h"
 #include "store/DataFiles.h"
 #include "store/Engine.h"
+#include "store/FieldDef.h"
 #include "store/ServerConnection.h"
 
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace mirelto::store;
 
@@ -112,6 +115,47 @@ TEST_F(ServerCheckTest, ADatabaseWithOtherTablesIsRefusedAndNothingIsMadeInIt) {
     EXPECT_TRUE(error.contains(other)) << error.toStdString();
 }
 
+struct ForeignCase {
+    const char *kind;
+    const char *statement; // %1: the other program's schema
+    const char *name;      // the object's name, said to the operator
+};
+
+class ForeignObjects : public ServerCheckTest, public ::testing::WithParamInterface<ForeignCase> {};
+
+// Any object of another program refuses the database, not only its tables.
+TEST_P(ForeignObjects, RefuseTheDatabaseAndNothingIsMadeInIt) {
+    const QString other = address.schemaPrefix + QStringLiteral("billing");
+    ASSERT_TRUE(adminExec(QStringLiteral("CREATE SCHEMA \"%1\"").arg(other)));
+    ASSERT_TRUE(adminExec(QString::fromUtf8(GetParam().statement).arg(other)));
+    QString error;
+    EXPECT_FALSE(ServerCheck::usable(address, &error)) << GetParam().kind;
+    EXPECT_TRUE(error.contains(QStringLiteral("不属于本程序"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(other + QLatin1Char('.') + QString::fromUtf8(GetParam().name)))
+        << error.toStdString();
+    ServerConnection admin(address);
+    ASSERT_TRUE(admin.open(&error));
+    EXPECT_FALSE(schemaExists(admin.connection(), address.schemaPrefix + QStringLiteral("start")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, ForeignObjects,
+    ::testing::Values(
+        ForeignCase{"table", "CREATE TABLE \"%1\".invoices (id int)", "invoices"},
+        ForeignCase{"view", "CREATE VIEW \"%1\".totals AS SELECT 1 AS one", "totals"},
+        ForeignCase{"sequence", "CREATE SEQUENCE \"%1\".invoice_no", "invoice_no"},
+        ForeignCase{"enum type", "CREATE TYPE \"%1\".paid AS ENUM ('yes', 'no')", "paid"},
+        ForeignCase{"composite type", "CREATE TYPE \"%1\".money2 AS (a int, b int)", "money2"},
+        ForeignCase{"domain", "CREATE DOMAIN \"%1\".cents AS integer", "cents"},
+        ForeignCase{"function",
+                    "CREATE FUNCTION \"%1\".tax(x int) RETURNS int LANGUAGE sql AS 'SELECT x'",
+                    "tax"}),
+    [](const auto &param) {
+        std::string name = param.param.kind;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
 TEST_F(ServerCheckTest, OurSchemaNameHeldBySomethingElseIsRefused) {
     ASSERT_TRUE(adminExec(QStringLiteral("CREATE SCHEMA \"%1cards\"").arg(address.schemaPrefix)));
     QString error;
@@ -154,6 +198,9 @@ TEST_F(ServerCheckTest, ThePasswordComesFromThePasswordFile) {
         QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral("x");
     adminExec(QStringLiteral("DROP ROLE IF EXISTS pw_desk"));
     ASSERT_TRUE(adminExec(QStringLiteral("CREATE ROLE pw_desk LOGIN PASSWORD '%1'").arg(password)));
+    // A desk must be able to create our schemas.
+    ASSERT_TRUE(adminExec(
+        QStringLiteral("GRANT CREATE ON DATABASE %1 TO pw_desk").arg(quoted(address.database))));
     TempFolder folder;
     const QString passFile = folder.file(QStringLiteral("pgpass"));
     qputenv("PGPASSFILE", QFile::encodeName(passFile));
@@ -173,6 +220,7 @@ TEST_F(ServerCheckTest, ThePasswordComesFromThePasswordFile) {
     EXPECT_TRUE(ServerCheck::usable(desk, &error)) << error.toStdString();
 
     qunsetenv("PGPASSFILE");
+    adminExec(QStringLiteral("REVOKE CREATE ON DATABASE %1 FROM pw_desk").arg(quoted(address.database)));
     adminExec(QStringLiteral("DROP ROLE pw_desk"));
 }
 

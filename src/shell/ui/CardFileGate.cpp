@@ -1,53 +1,13 @@
 #include "CardFileGate.h"
 
-#include "widgets/Fonts.h"
+#include "CardFileWaitBox.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLabel>
 #include <QTimer>
-#include <QVBoxLayout>
-#include <QWidget>
 
 namespace mirelto::shell {
-
-namespace {
-
-// The small box shown while a rebuild holds the card file; closing it stops
-// the wait.
-class WaitBox : public QWidget {
-public:
-    explicit WaitBox(QEventLoop &loop)
-        : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-          m_loop(loop) {
-        setObjectName(QStringLiteral("CardFileWait"));
-        setWindowTitle(QStringLiteral("Mirelto"));
-        setWindowModality(Qt::ApplicationModal);
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(24, 20, 24, 20);
-        auto *text = new QLabel(CardFileGate::waitText(), this);
-        text->setObjectName(QStringLiteral("LabWait"));
-        text->setFont(widgets::songti(10.5));
-        layout->addWidget(text);
-        setFixedSize(sizeHint());
-    }
-    bool closedByOperator() const { return m_closed; }
-
-protected:
-    void closeEvent(QCloseEvent *event) override {
-        m_closed = true;
-        m_loop.quit();
-        QWidget::closeEvent(event);
-    }
-
-private:
-    QEventLoop &m_loop;
-    bool m_closed = false;
-};
-
-} // namespace
 
 QString CardFileGate::waitText() {
     return QStringLiteral("初始设置程序正在重建数据库“New.mdb”，请稍候……\n"
@@ -67,7 +27,7 @@ CardFileGate::Result CardFileGate::take(const QString &dataFolder, int waitMs) {
     store::CardFileLock::Outcome outcome = result.lock->tryLockShared(&error);
     if (outcome == store::CardFileLock::Outcome::Busy) {
         QEventLoop loop;
-        WaitBox box(loop);
+        CardFileWaitBox box(waitText(), [&loop] { loop.quit(); });
         box.show();
         QElapsedTimer waited;
         waited.start();
