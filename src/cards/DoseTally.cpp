@@ -51,7 +51,7 @@ DoseTallyResult tallyDoses(store::Database &cards, int year, int month) {
         return result;
     }
     for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
+        query.bindValue(i, store::bindable(query, values.at(i)));
     if (!query.exec() || !query.next()) {
         result.error = store::describeSqlError(query.lastError().text(), &*def);
         return result;

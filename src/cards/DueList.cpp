@@ -80,7 +80,7 @@ DueResult findDueDoses(store::Database &cards, const DueRequest &request) {
         return result;
     }
     for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
+        query.bindValue(i, store::bindable(query, values.at(i)));
     if (!query.exec()) {
         result.error = store::describeSqlError(query.lastError().text(), &*def);
         return result;

@@ -1,6 +1,7 @@
 #include "ServerConnection.h"
 
 #include "FieldDef.h"
+#include "Logging.h"
 
 #include <QAtomicInt>
 #include <QSqlError>
@@ -72,7 +73,7 @@ bool ServerConnection::open(QString *error) {
 
 QString ServerConnection::describeConnectError(const ServerAddress &address,
                                                const QString &driverText) {
-    qWarning("store: server %s: %s", qUtf8Printable(address.describe()),
+    qCWarning(lcStore, "server %s: %s", qUtf8Printable(address.describe()),
              qUtf8Printable(driverText));
     const auto says = [&driverText](const char *text) {
         return driverText.contains(QLatin1String(text), Qt::CaseInsensitive);
