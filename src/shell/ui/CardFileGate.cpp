@@ -1,5 +1,6 @@
 #include "CardFileGate.h"
 
+#include "store/Logging.h"
 #include "widgets/Fonts.h"
 
 #include <QDir>
@@ -66,6 +67,7 @@ CardFileGate::Result CardFileGate::take(const QString &dataFolder, int waitMs) {
     QString error;
     store::CardFileLock::Outcome outcome = result.lock->tryLockShared(&error);
     if (outcome == store::CardFileLock::Outcome::Busy) {
+        qCInfo(lcStore, "the card file is being rebuilt; waiting for the setup program");
         QEventLoop loop;
         WaitBox box(loop);
         box.show();
