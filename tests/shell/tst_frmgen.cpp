@@ -572,6 +572,10 @@ void TstFrmGen::grabs() {
     frm->labSelClick(2);
     frm->labSelMouseMove(0);
     save(QStringLiteral("settings-hover0"));
+    // 说明书 opens the manual in the program's own reader.
+    frm->labSelClick(3);
+    QVERIFY(frm->helpWindow());
+    frm->helpWindow()->grab().save(out + QStringLiteral("/help-window.png"));
 }
 
 QTEST_MAIN(TstFrmGen)
