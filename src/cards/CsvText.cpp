@@ -19,7 +19,11 @@ QByteArray record(const QStringList &fields) {
 } // namespace
 
 QByteArray field(const QString &text) {
-    const QByteArray bytes = text.toUtf8();
+    QByteArray bytes = text.toUtf8();
+    // A spreadsheet runs a cell that starts like a formula ("=HYPERLINK(...)"
+    // in an address); a leading apostrophe makes it plain text there.
+    if (!bytes.isEmpty() && QByteArrayView("=+-@\t\r").contains(bytes.front()))
+        bytes.prepend('\'');
     const bool needsQuotes =
         bytes.contains(',') || bytes.contains('"') || bytes.contains('\r') || bytes.contains('\n');
     if (!needsQuotes)

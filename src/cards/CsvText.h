@@ -7,7 +7,9 @@
 // Comma-separated text for spreadsheet programs: UTF-8 with a byte-order mark
 // (without it they guess a local code page and garble the Chinese), fields
 // quoted where they hold a comma, a quote or a line break, inner quotes
-// doubled, records ended by CR LF.
+// doubled, records ended by CR LF. A field that a spreadsheet would take for
+// a formula (one starting with =, +, -, @, a tab or a carriage return) is
+// written with a leading apostrophe.
 namespace mirelto::cards::csv {
 
 QByteArray field(const QString &text);

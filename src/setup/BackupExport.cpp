@@ -47,7 +47,7 @@ bool copyTable(store::Database &from, store::Database &to, const store::TableDef
     const int count = static_cast<int>(def.fields.size());
     while (read.next()) {
         for (int c = 0; c < count; ++c)
-            write.bindValue(c, read.value(c));
+            write.bindValue(c, store::bindable(write, read.value(c)));
         if (!write.exec()) {
             *error = store::describeSqlError(write.lastError().text(), &def);
             return false;

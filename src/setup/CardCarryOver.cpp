@@ -83,7 +83,7 @@ bool carryCards(store::Database &oldFile, store::Database &newFile, const CarryP
     const int columns = static_cast<int>(plan.from.size());
     while (ok && read.next()) {
         for (int c = 0; c < columns; ++c)
-            write.bindValue(c, read.value(c));
+            write.bindValue(c, store::bindable(write, read.value(c)));
         ok = write.exec();
         if (ok)
             ++*carried;

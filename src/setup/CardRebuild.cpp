@@ -8,6 +8,7 @@
 #include "store/DataFolder.h"
 #include "store/Database.h"
 #include "store/Engine.h"
+#include "store/Logging.h"
 #include "store/Schema.h"
 
 #include <QFile>
@@ -60,7 +61,7 @@ struct HeldCardFile {
         }
         if (!query.next() || query.value(0).toString() != QLatin1String("ok")) {
             // What the check found is for whoever reads the log.
-            qWarning("store: %s: %s", qUtf8Printable(name),
+            qCWarning(lcSetup, "%s: %s", qUtf8Printable(name),
                      qUtf8Printable(query.value(0).toString()));
             *error = QStringLiteral("数据文件“%1”已损坏，没有通过完整性检查。").arg(name);
             return false;

@@ -7,10 +7,11 @@
 
 namespace mirelto::shell {
 
-QString ManualLocation::documentationFolder(const QString &programFolder) {
-#ifdef MIRELTO_DOC_FROM_PROGRAM
+QString ManualLocation::installedFolder(const QString &programFolder) {
+#ifdef MIRELTO_MANUAL_FROM_PROGRAM
     // Relative to the program, so an installed copy finds it under any prefix.
-    return QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral(MIRELTO_DOC_FROM_PROGRAM)));
+    return QDir::cleanPath(
+        QDir(programFolder).filePath(QStringLiteral(MIRELTO_MANUAL_FROM_PROGRAM)));
 #else
     Q_UNUSED(programFolder);
     return {};
@@ -19,9 +20,9 @@ QString ManualLocation::documentationFolder(const QString &programFolder) {
 
 QStringList ManualLocation::folders(const QString &programFolder) {
     QStringList result{programFolder};
-    const QString documentation = documentationFolder(programFolder);
-    if (!documentation.isEmpty() && QDir(documentation) != QDir(programFolder))
-        result << documentation;
+    const QString installed = installedFolder(programFolder);
+    if (!installed.isEmpty() && QDir(installed) != QDir(programFolder))
+        result << installed;
     return result;
 }
 

@@ -7,7 +7,8 @@ namespace mirelto::shell {
 
 // Where the manual and the files the home page names are found: beside the
 // program (a copy run from its build folder or a USB disk), else in the
-// installed documentation folder.
+// installed manual's folder (usr/share/mirelto: not the documentation
+// folder, which minimal installs leave out).
 class ManualLocation {
 public:
     // The folders looked in, in order.
@@ -18,8 +19,8 @@ public:
     // A file named relative to the program (the home page "help.html");
     // empty when no folder holds it.
     static QString find(const QString &programFolder, const QString &name);
-    // The installed documentation folder, found from the program's folder.
-    static QString documentationFolder(const QString &programFolder);
+    // The installed manual's folder, found from the program's folder.
+    static QString installedFolder(const QString &programFolder);
 };
 
 } // namespace mirelto::shell

@@ -64,7 +64,9 @@ bool CardFileLock::openFile(QString *error) {
     if (m_fd >= 0)
         return true;
     const QByteArray path = QFile::encodeName(m_path);
-    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // The file-creation mask decides: private, or group-writable in a shared
+    // folder so every account of the clinic can take the lock (FolderPrivacy).
+    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (m_fd < 0) {
         const int code = errno;
         if (error) {

@@ -1,5 +1,7 @@
 #include "DataFolder.h"
 
+#include "FolderPrivacy.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -167,6 +169,8 @@ QString DataFolder::prepared(QString *error, QString *notice) {
                                QDir::toNativeSeparators(places.programFolder),
                                QDir::toNativeSeparators(choice.path));
     }
+    // After the adoption: a copy keeps the old file's permissions.
+    FolderPrivacy::apply(choice.path);
     return choice.path;
 }
 

@@ -48,7 +48,8 @@ public:
 
     // What both programs call at start: the folder by the rule, made and
     // checked, with the files of an earlier copy in the build folder adopted
-    // (*notice then says so). Empty, with *error, when it cannot be used.
+    // (*notice then says so), and its privacy applied (FolderPrivacy). Empty,
+    // with *error, when it cannot be used.
     static QString prepared(QString *error, QString *notice);
 
     // A build folder of this project: it, or the folder above it, holds CMakeCache.txt.

@@ -2,6 +2,7 @@
 
 #include "CardFileLock.h"
 #include "Engine.h"
+#include "Logging.h"
 #include "RowIds.h"
 #include "ServerConnection.h"
 
@@ -16,6 +17,7 @@
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace mirelto::store {
 
@@ -377,6 +379,14 @@ std::unique_ptr<Database> Database::createFile(const QString &path, QString *err
             *error = db->errorText();
         return nullptr;
     }
+    // SQLite makes a new file 0644 whatever the file-creation mask allows; the
+    // mask says private or group-writable (FolderPrivacy), and the file's
+    // journals follow the file's mode.
+    if (!Engine::isInMemory(path)) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
+    }
     return db;
 }
 
@@ -574,7 +584,7 @@ bool Database::exec(const QString &sql, const QVariantList &values) {
         return false;
     }
     for (const QVariant &value : values)
-        query.addBindValue(value);
+        query.addBindValue(bindable(query, value));
     if (!query.exec()) {
         m_error = describeSqlError(query.lastError(), nullptr, QFileInfo(m_path).fileName(),
                                    connection());
@@ -597,7 +607,7 @@ std::optional<qint64> Database::count(const QString &table, const QString &where
         return std::nullopt;
     }
     for (const QVariant &value : values)
-        query.addBindValue(value);
+        query.addBindValue(bindable(query, value));
     if (!query.exec() || !query.next()) {
         m_error = describeSqlError(query.lastError(), nullptr, QFileInfo(m_path).fileName(),
                                    connection());
@@ -614,6 +624,16 @@ bool Database::commit() {
 }
 void Database::rollback() {
     connection().rollback();
+}
+
+QVariant bindable(const QSqlQuery &query, const QVariant &value) {
+    if (value.typeId() != QMetaType::QString || !query.driver() ||
+        query.driver()->dbmsType() != QSqlDriver::SQLite)
+        return value;
+    const QString text = value.toString();
+    if (!text.startsWith(QChar(0xFEFF)))
+        return value;
+    return QVariant(QChar(0xFEFF) + text);
 }
 
 QString describeSqlError(const QString &driverText, const TableDef *table,
@@ -661,7 +681,7 @@ QString describeSqlError(const QString &driverText, const TableDef *table,
     }
     // The rest are troubles of the file or the disk: said in the operator's
     // words, with the engine's own text kept for whoever reads the log.
-    qWarning("store: %s%s%s", qUtf8Printable(fileName), fileName.isEmpty() ? "" : ": ",
+    qCWarning(lcStore, "%s%s%s", qUtf8Printable(fileName), fileName.isEmpty() ? "" : ": ",
              qUtf8Printable(driverText));
     const QString file = fileName.isEmpty() ? QStringLiteral("数据文件")
                                             : QStringLiteral("数据文件“%1”").arg(fileName);

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+class QSqlQuery;
+
 #include <memory>
 #include <optional>
 
@@ -111,6 +113,12 @@ private:
     bool m_borrowed = false; // the connection is the caller's
     QString m_error;
 };
+
+// The form in which a value is bound to query. SQLite drops a byte-order mark
+// at the start of a text bound as UTF-16 (as Qt binds every text), so
+// "\uFEFF王" would be stored as "王"; on SQLite such a text gets one more mark
+// for it to drop, and is stored and compared unchanged.
+QVariant bindable(const QSqlQuery &query, const QVariant &value);
 
 // The store's Chinese wording of an SQLite failure, naming the field where it
 // can and the file when given; the engine's own text goes to the log.

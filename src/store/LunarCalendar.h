@@ -1,5 +1,11 @@
 #pragma once
 
+// Why the program keeps its own lunar table (data/lunar_years_1950_2049.tsv)
+// instead of asking ICU's Chinese calendar: ICU 72, the one Debian 12 ships,
+// gives a different lunar date from this table on 269 days of 1950-2049, and
+// the converter must show the dates the clinic's calendar shows. Keep the
+// table; do not replace it by the library without comparing every day again.
+
 #include <QDate>
 #include <QList>
 #include <QString>

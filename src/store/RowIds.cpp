@@ -45,7 +45,7 @@ bool runBound(QSqlQuery &query, const QString &sql, const QVariantList &values, 
         return false;
     }
     for (const QVariant &value : values)
-        query.addBindValue(value);
+        query.addBindValue(bindable(query, value));
     if (!query.exec()) {
         *error = query.lastError().text();
         return false;

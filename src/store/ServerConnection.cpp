@@ -3,6 +3,7 @@
 #include "ConnectProblem.h"
 #include "Database.h"
 #include "FieldDef.h"
+#include "Logging.h"
 
 #include <QAtomicInt>
 #include <QElapsedTimer>

@@ -291,7 +291,7 @@ QVariantList TableBinding::column(int index) const {
     query.setForwardOnly(true);
     query.prepare(sql);
     for (const QVariant &value : m_source.values)
-        query.addBindValue(value);
+        query.addBindValue(bindable(query, value));
     if (query.exec()) {
         while (query.next())
             values << fromStored(m_def.fields.at(index), query.value(0));
@@ -431,7 +431,7 @@ bool TableBinding::flushPending() {
     }
     QSqlQuery &query = cached.value();
     for (int index : indexes)
-        query.addBindValue(pending.value(index));
+        query.addBindValue(bindable(query, pending.value(index)));
     if (!adding)
         query.addBindValue(currentRowId());
     if (!query.exec()) {

@@ -1,5 +1,13 @@
 #pragma once
 
+// Why the program keeps a table binding of its own instead of Qt's table
+// models: the windows need a lazy read (only the row ids up front, records
+// fetched around the current one) together with the record moves and the
+// write-on-move semantics of bound boxes. QSqlQueryModel and QSqlTableModel
+// keep every row they have fetched: reaching the end of 1,000,000 cards
+// through them took 2.8 GB and 26 s. Do not "simplify" this into one of them
+// without measuring the card grid on a million cards again.
+
 #include "Database.h"
 #include "FieldDef.h"
 

@@ -6,6 +6,7 @@
 #include "Translations.h"
 #include "store/DataFolder.h"
 #include "store/Engine.h"
+#include "store/Logging.h"
 #include "store/ServerCheck.h"
 
 namespace mirelto::widgets {
@@ -20,17 +21,21 @@ QString startProgram(const QString &programTitle) {
     QString notice;
     const QString folder = store::DataFolder::prepared(&error, &notice);
     if (folder.isEmpty()) {
+        qCCritical(lcStore, "no data folder: %s", qUtf8Printable(error));
         MessageBox::inform(nullptr, error, MessageBox::Icon::Critical);
         return {};
     }
     if (!notice.isEmpty())
         MessageBox::inform(nullptr, notice, MessageBox::Icon::Information);
+    if (terminationRequested())
+        return {};
 
     // A clinic whose desks share one card list names its database server in
     // Mirelto.conf; the data files then live there.
     const store::ServerAddress server =
         store::Engine::fromSettings(store::DataFolder::systemPlaces().settingsFiles, &error);
     if (!error.isEmpty() || (server.isSet() && !store::ServerCheck::usable(server, &error))) {
+        qCCritical(lcStore, "the database server cannot be used: %s", qUtf8Printable(error));
         MessageBox::inform(nullptr, error, MessageBox::Icon::Critical);
         return {};
     }

@@ -265,7 +265,15 @@ INSTANTIATE_TEST_SUITE_P(
                       CsvCase{"comma", {"a,b", "c"}, "\"a,b\",c\r\n"},
                       CsvCase{"quote", {"say \"hi\""}, "\"say \"\"hi\"\"\"\r\n"},
                       CsvCase{"line_break", {"x\r\ny", "z\n"}, "\"x\r\ny\",\"z\n\"\r\n"},
-                      CsvCase{"empty", {"", ""}, ",\r\n"}),
+                      CsvCase{"empty", {"", ""}, ",\r\n"},
+                      // Cells a spreadsheet would run as formulas stay text.
+                      CsvCase{"formula",
+                              {"=HYPERLINK(\"http://x\",\"y\")"},
+                              "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"\r\n"},
+                      CsvCase{"plus_minus_at", {"+1", "-1", "@SUM(A1)"}, "'+1,'-1,'@SUM(A1)\r\n"},
+                      CsvCase{"tab", {"\tx"}, "'\tx\r\n"},
+                      CsvCase{"carriage_return", {"\rx"}, "\"'\rx\"\r\n"},
+                      CsvCase{"sign_inside", {"a=b", "1-2"}, "a=b,1-2\r\n"}),
     [](const ::testing::TestParamInfo<CsvCase> &row) { return std::string(row.param.name); });
 
 } // namespace

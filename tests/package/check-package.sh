@@ -24,7 +24,7 @@ done
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 for file in usr/lib/mirelto/Mirelto usr/lib/mirelto/start \
-            usr/share/doc/mirelto/help.html usr/share/doc/mirelto/help-main.png \
+            usr/share/mirelto/help.html usr/share/mirelto/help-main.png \
             usr/share/applications/mirelto.desktop usr/share/applications/mirelto-start.desktop \
             usr/share/icons/hicolor/scalable/apps/mirelto.svg \
             usr/share/icons/hicolor/scalable/apps/mirelto-start.svg; do
@@ -32,6 +32,7 @@ for file in usr/lib/mirelto/Mirelto usr/lib/mirelto/start \
 done
 [ "$(readlink "$root/usr/bin/mirelto")" = "../lib/mirelto/Mirelto" ] || fail "usr/bin/mirelto link"
 [ "$(readlink "$root/usr/bin/mirelto-start")" = "../lib/mirelto/start" ] || fail "usr/bin/mirelto-start link"
+[ "$(readlink "$root/usr/share/doc/mirelto/manual")" = "../../mirelto" ] || fail "usr/share/doc/mirelto/manual link"
 if dpkg-deb -c "$deb" | grep -Eq 'Test|tst_|_bench|\.mdb|\.sjk'; then
   fail "the package holds tests, benchmarks or data files"
 fi

@@ -1,5 +1,6 @@
 // Where the manual is found: beside the program first (a build folder or a
-// portable copy), then in the installed documentation folder.
+// portable copy), then in the installed manual's folder, which is not the
+// documentation folder (minimal installs leave that out).
 #include "TempFolder.h"
 
 #include "shell/ManualLocation.h"
@@ -25,11 +26,12 @@ TEST(ManualLocation, InstalledManualIsFoundFromThePrograms) {
     TempFolder root;
     const QString programs = root.file(QStringLiteral("usr/lib/mirelto"));
     QDir().mkpath(programs);
-    EXPECT_EQ(ManualLocation::documentationFolder(programs).toStdString(),
-              root.file(QStringLiteral("usr/share/doc/mirelto")).toStdString());
+    EXPECT_EQ(ManualLocation::installedFolder(programs).toStdString(),
+              root.file(QStringLiteral("usr/share/mirelto")).toStdString());
+    touch(root, QStringLiteral("usr/share/doc/mirelto/help.html"));
     EXPECT_TRUE(ManualLocation::manual(programs).isEmpty());
 
-    const QString installed = touch(root, QStringLiteral("usr/share/doc/mirelto/help.html"));
+    const QString installed = touch(root, QStringLiteral("usr/share/mirelto/help.html"));
     EXPECT_EQ(ManualLocation::manual(programs).toStdString(), installed.toStdString());
     EXPECT_EQ(ManualLocation::find(programs, QStringLiteral("help.html")).toStdString(),
               installed.toStdString());

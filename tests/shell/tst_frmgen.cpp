@@ -350,9 +350,12 @@ void TstFrmGen::helpEntryOpensManualAndChangesNothing() {
     auto frm = makeWindow();
     moveOver(frm->LabSel(3), QPoint(50, 20));
     QTest::mouseClick(frm->LabSel(3), Qt::LeftButton);
-    QCOMPARE(m_opened.urls.size(), 1);
+    // Our own reader shows the manual; the desktop is not asked (one without
+    // a browser says it opened it and shows nothing).
+    QCOMPARE(m_opened.urls.size(), 0);
     const QDir program(QCoreApplication::applicationDirPath());
-    QCOMPARE(m_opened.urls.first(),
+    QVERIFY(frm->helpWindow() && frm->helpWindow()->isVisible());
+    QCOMPARE(frm->helpWindow()->browser()->source(),
              QUrl::fromLocalFile(program.filePath(QStringLiteral("help.html"))));
     QVERIFY(QFileInfo::exists(program.filePath(QStringLiteral("help.html"))));
     QCOMPARE(frm->visiblePanel(), 0);
@@ -378,14 +381,22 @@ void TstFrmGen::helpShowsInTheOwnReaderWhenTheDesktopCannot() {
         asked << url;
         return false; // no program on this desktop opens it
     });
+    // A clinic's help.chm that no program of the desktop opens: our manual
+    // stands in.
+    const QDir program(QCoreApplication::applicationDirPath());
+    const QString chm = program.filePath(QStringLiteral("help.chm"));
+    {
+        QFile file(chm);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const auto removeChm = qScopeGuard([&] { QFile::remove(chm); });
     QTest::mouseClick(frm->LabSel(3), Qt::LeftButton);
-    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked, QList<QUrl>{QUrl::fromLocalFile(chm)});
     shell::HelpWindow *help = frm->helpWindow();
     QVERIFY(help);
     QVERIFY(help->isVisible());
     QVERIFY(!help->isModal());
     QCOMPARE(help->windowTitle(), QStringLiteral("Mirelto 说明书"));
-    const QDir program(QCoreApplication::applicationDirPath());
     QCOMPARE(help->browser()->source(),
              QUrl::fromLocalFile(program.filePath(QStringLiteral("help.html"))));
     QVERIFY(help->browser()->toPlainText().contains(QStringLiteral("出生日期")));
@@ -484,10 +495,11 @@ void TstFrmGen::homePagePicture() {
     QCOMPARE(image->lineWidth(), 1);
     QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(10, 10));
     QCOMPARE(image->frameShape(), QFrame::NoFrame);
-    // The default address "help.html" is the manual beside the program.
-    QCOMPARE(m_opened.urls.size(), 1);
+    // The default address "help.html" is the manual, shown in our own reader.
+    QCOMPARE(m_opened.urls.size(), 0);
+    QVERIFY(frm->helpWindow() && frm->helpWindow()->isVisible());
     QCOMPARE(
-        m_opened.urls.first(),
+        frm->helpWindow()->browser()->source(),
         QUrl::fromLocalFile(
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help.html"))));
 
@@ -560,6 +572,10 @@ void TstFrmGen::grabs() {
     frm->labSelClick(2);
     frm->labSelMouseMove(0);
     save(QStringLiteral("settings-hover0"));
+    // 说明书 opens the manual in the program's own reader.
+    frm->labSelClick(3);
+    QVERIFY(frm->helpWindow());
+    frm->helpWindow()->grab().save(out + QStringLiteral("/help-window.png"));
 }
 
 QTEST_MAIN(TstFrmGen)

@@ -2,6 +2,7 @@
 #include "TempFolder.h"
 #include "store/CardFile.h"
 #include "store/Database.h"
+#include "store/Engine.h"
 #include "store/Schema.h"
 
 #include <QCoreApplication>
@@ -182,6 +183,30 @@ TEST_F(TableBindingTest, DeleteAndSourceReplacement) {
     EXPECT_FALSE(binding.setSource({schema::CardTable, QStringLiteral("[没有] = ?"), {1}}));
     EXPECT_FALSE(binding.errorText().isEmpty());
     EXPECT_EQ(binding.recordCount(), 2);
+}
+
+// SQLite drops a byte-order mark at the start of a text bound as UTF-16; the
+// store must keep it, on the way in, on an edit and in a bound condition.
+TEST_F(TableBindingTest, TextStartingWithAByteOrderMarkIsKeptWhole) {
+    const QString father = QChar(0xFEFF) + QStringLiteral("王");
+    const QString address = QChar(0xFEFF) + QStringLiteral("东街");
+    addCard(1, father);
+    addCard(2, QStringLiteral("王"));
+    {
+        TableBinding binding(*db, schema::CardTable);
+        ASSERT_TRUE(binding.setValue(schema::CardAddress, address));
+        ASSERT_TRUE(binding.update()) << binding.errorText().toStdString();
+    }
+    TableBinding binding(*db, schema::CardTable);
+    ASSERT_TRUE(binding.setSource({schema::CardTable, QStringLiteral("\"父名\" = ?"), {father}}));
+    EXPECT_EQ(binding.recordCount(), 1);
+    EXPECT_EQ(binding.value(0).toInt(), 1);
+    EXPECT_EQ(db->count(schema::CardTable, QStringLiteral("\"住址\" = ?"), {address}), 1);
+    if (Engine::onServer())
+        GTEST_SKIP() << "stored whole on the server, but its Qt driver reads the text back "
+                        "through QString::fromUtf8, which drops a leading byte-order mark";
+    EXPECT_EQ(binding.text(schema::CardFather), father);
+    EXPECT_EQ(binding.text(schema::CardAddress), address);
 }
 
 // Results stand in the order the records were added, whatever their numbers,

@@ -1,6 +1,7 @@
 #include "CardFileGate.h"
 
 #include "CardFileWaitBox.h"
+#include "store/Logging.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,6 +27,7 @@ CardFileGate::Result CardFileGate::take(const QString &dataFolder, int waitMs) {
     QString error;
     store::CardFileLock::Outcome outcome = result.lock->tryLockShared(&error);
     if (outcome == store::CardFileLock::Outcome::Busy) {
+        qCInfo(lcStore, "the card file is being rebuilt; waiting for the setup program");
         QEventLoop loop;
         CardFileWaitBox box(waitText(), [&loop] { loop.quit(); });
         box.show();

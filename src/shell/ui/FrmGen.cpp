@@ -399,8 +399,12 @@ void FrmGen::panelMouseMove() {
 
 void FrmGen::labSelClick(int index) {
     if (index == 3) {
-        // A desktop that cannot open the manual gets it in our own reader.
-        if (!m_openOnDesktop(helpUrl()))
+        // Our own reader shows the manual whatever the desktop has: a desktop
+        // without a browser still says it opened it. Only a clinic's compiled
+        // help.chm needs a program of the desktop; our manual stands in when
+        // the desktop has none.
+        const QUrl help = helpUrl();
+        if (isOwnPage(help) || !m_openOnDesktop(help))
             showHelpWindow(manualUrl());
         return;
     }
@@ -464,6 +468,12 @@ QUrl FrmGen::helpUrl() {
     if (!manual.isEmpty())
         return QUrl::fromLocalFile(manual);
     return QUrl::fromLocalFile(QDir(programFolder()).filePath(QStringLiteral("help.html")));
+}
+
+bool FrmGen::isOwnPage(const QUrl &url) {
+    const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
+    return url.isLocalFile() &&
+           (suffix == QLatin1String("html") || suffix == QLatin1String("htm"));
 }
 
 QUrl FrmGen::manualUrl() {
@@ -549,14 +559,15 @@ void FrmGen::image3Click() {
     const QVariantList first = m_Daweb->recordAt(0);
     const QString address = first.isEmpty() ? QString() : first.at(0).toString();
     const QUrl url = homePageUrl(address);
-    if (url.isEmpty() || m_openOnDesktop(url))
+    if (url.isEmpty())
         return;
-    // The default home page is the manual, which our own reader can show; a
-    // web address it cannot, so the operator is told.
-    const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
-    if (url.isLocalFile() && (suffix == QLatin1String("html") || suffix == QLatin1String("htm")))
+    // The default home page is the manual, which our own reader shows; the
+    // desktop is asked for web addresses (and files our reader cannot show).
+    if (isOwnPage(url)) {
         showHelpWindow(url);
-    else
+        return;
+    }
+    if (!m_openOnDesktop(url))
         widgets::MessageBox::inform(this,
                                     QStringLiteral("无法打开主页“%1”：这台电脑没有能打开它的程序。")
                                         .arg(url.toDisplayString()),

@@ -110,6 +110,8 @@ public:
     static QUrl helpUrl();
     // The HTML manual beside the program, which the own help window shows.
     static QUrl manualUrl();
+    // A local page our own reader shows (the manual), rather than the desktop.
+    static bool isOwnPage(const QUrl &url);
     // How a document or address is handed to the desktop; true when it was.
     using DesktopOpener = std::function<bool(const QUrl &)>;
     void setDesktopOpener(DesktopOpener opener);
