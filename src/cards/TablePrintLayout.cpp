@@ -183,6 +183,18 @@ qint64 TablePrintLayout::pageCount(qint64 rowCount) const {
     return (rowCount + 2 + perPage - 1) / perPage;
 }
 
+qint64 TablePrintLayout::titleX(const QString &title) const {
+    // Half an em a cell at 24 points, as the painter draws it.
+    const qint64 width = cellsOf(title) * 240;
+    const qint64 x = m_left + m_tableWidth / 2 - 1400;
+    if (x >= 0 && x + width <= m_sheet.width())
+        return x;
+    // Past the sheet's edge (a table wider than the sheet): centred on the
+    // printable width instead.
+    const qint64 usable = m_sheet.width() - m_left - m_right;
+    return std::max<qint64>(0, m_left + (usable - width) / 2);
+}
+
 qint64 TablePrintLayout::pageTableTop(int page) const {
     return page == 1 ? m_top + TitleSpace : m_top;
 }
@@ -232,7 +244,7 @@ PrintPage TablePrintLayout::page(int page, qint64 rowCount, const RowText &row,
     const qint64 pages = pageCount(rowCount);
     const qint64 y0 = pageTableTop(page);
     if (page == 1 && !title.isEmpty())
-        text(m_left + m_tableWidth / 2 - 1400, m_top + 20, 24, title);
+        text(titleX(title), m_top + 20, 24, title);
     const qint64 rows = cards + 1;
     line(PrintOp::Kind::Box, m_left, y0, m_left + m_tableWidth, y0 + RowHeight * rows, 20);
 

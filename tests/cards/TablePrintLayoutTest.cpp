@@ -198,6 +198,31 @@ TEST(TablePrintLayout, PageDrawing) {
     EXPECT_TRUE(textOp(second, QStringLiteral("第： 2 页 / 共： 3 页  ")));
 }
 
+TEST(TablePrintLayout, TitleStaysOnTheSheet) {
+    PageSettings settings;
+    settings.left = settings.right = 10; // 567
+    const QString title =
+        QStringLiteral("2026年儿童建卡数据库"); // 20 cells, 4800 twips at 24 points
+    const auto titleAt = [&title](const TablePrintLayout &layout) {
+        const PrintPage page = layout.page(1, 0, {}, title, QDate(2026, 1, 1));
+        const PrintOp *op = textOp(page, title);
+        return op ? op->x : -1;
+    };
+    // Where the Part's place lies on the sheet, it is kept.
+    EXPECT_EQ(titleAt(TablePrintLayout(QList<PrintColumn>(8, shown(850)), settings,
+                                       sheetWithRows(30, 11906))),
+              567 + 8 * 918 / 2 - 1400);
+    // A table wider than the sheet would put it past the edge: centred on
+    // the printable width 11906 - 2 x 567.
+    EXPECT_EQ(titleAt(TablePrintLayout(QList<PrintColumn>(30, shown(850)), settings,
+                                       sheetWithRows(30, 11906))),
+              567 + (11906 - 1134 - 4800) / 2);
+    // One narrow column would put it left of the sheet.
+    settings.left = settings.right = 0;
+    EXPECT_EQ(titleAt(TablePrintLayout({shown(850)}, settings, sheetWithRows(30, 11906))),
+              (11906 - 4800) / 2);
+}
+
 TEST(TablePrintLayout, EmptyResultIsOnePageWithTheHeader) {
     const TablePrintLayout layout({shown(850, 0, "编号")}, {}, sheetWithRows(20));
     const PrintPage page = layout.page(1, 0, {}, {}, QDate(2005, 1, 1));
