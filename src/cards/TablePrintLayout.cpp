@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace mirelto::cards {
 
@@ -275,8 +276,14 @@ PrintPage TablePrintLayout::page(int page, qint64 rowCount, const RowText &row,
          QStringLiteral("打印日期：") + today.toString(QStringLiteral("yyyy-MM-dd")));
     text(m_left + 5000, y + 500, 10,
          QStringLiteral("第： %1 页 / 共： %2 页  ").arg(page).arg(pages));
+    // A hidden column puts the rules on either side of it in one place: a
+    // rule is drawn once, or it prints twice as heavy as the others.
+    qint64 lastRule = std::numeric_limits<qint64>::min();
     for (qsizetype j = 1; j < m_columns.size(); ++j) {
         const qint64 x = m_columns.at(j).x - 30;
+        if (x == lastRule)
+            continue;
+        lastRule = x;
         line(PrintOp::Kind::Line, x, y0, x, y0 + RowHeight * rows, 10);
     }
     return result;

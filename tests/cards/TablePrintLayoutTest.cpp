@@ -183,8 +183,9 @@ TEST(TablePrintLayout, PageDrawing) {
     ASSERT_TRUE(pageNumber);
     EXPECT_EQ(pageNumber->x, 567 + 5000);
 
-    // Column rules 30 twips left of the next column's text; the hidden column's two meet.
-    EXPECT_EQ(verticalRules(first), (QList<qint64>{567 + 918 - 30, 567 + 918 - 30}));
+    // Column rules 30 twips left of the next column's text; the hidden
+    // column's two meet and are drawn once.
+    EXPECT_EQ(verticalRules(first), (QList<qint64>{567 + 918 - 30}));
 
     // Later pages: no title, the table at the top margin, 34 cards.
     const PrintPage second = layout.page(2, 100, row, QStringLiteral("标题"), today);
