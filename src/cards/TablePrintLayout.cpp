@@ -249,7 +249,13 @@ PrintPage TablePrintLayout::page(int page, qint64 rowCount, const RowText &row,
     const qint64 rows = cards + 1;
     line(PrintOp::Kind::Box, m_left, y0, m_left + m_tableWidth, y0 + RowHeight * rows, 20);
 
-    for (qsizetype j = 0; j < m_columns.size(); ++j) {
+    // A table wider than the sheet runs past its right edge: what starts
+    // there is not drawn at all (half the work of a wide table).
+    const qint64 sheetRight = m_sheet.width();
+    qsizetype onSheet = 0;
+    while (onSheet < m_columns.size() && m_columns.at(onSheet).x < sheetRight)
+        ++onSheet;
+    for (qsizetype j = 0; j < onSheet; ++j) {
         const Column &column = m_columns.at(j);
         text(column.x, y0 + 100, 10, fitCentred(m_input.at(j).caption.trimmed(), column.cells),
              column.cells, 2);
@@ -261,7 +267,7 @@ PrintPage TablePrintLayout::page(int page, qint64 rowCount, const RowText &row,
     for (qint64 k = 0; k < cards; ++k) {
         y += RowHeight;
         const QStringList fields = row(first + k);
-        for (qsizetype j = 0; j < m_columns.size() && j < fields.size(); ++j) {
+        for (qsizetype j = 0; j < onSheet && j < fields.size(); ++j) {
             if (fields.at(j).isEmpty())
                 continue; // a field with no value draws nothing
             const Column &column = m_columns.at(j);
@@ -281,7 +287,7 @@ PrintPage TablePrintLayout::page(int page, qint64 rowCount, const RowText &row,
     qint64 lastRule = std::numeric_limits<qint64>::min();
     for (qsizetype j = 1; j < m_columns.size(); ++j) {
         const qint64 x = m_columns.at(j).x - 30;
-        if (x == lastRule)
+        if (x == lastRule || x < 0 || x >= sheetRight)
             continue;
         lastRule = x;
         line(PrintOp::Kind::Line, x, y0, x, y0 + RowHeight * rows, 10);

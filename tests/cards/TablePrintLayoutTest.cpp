@@ -224,6 +224,25 @@ TEST(TablePrintLayout, TitleStaysOnTheSheet) {
               (11906 - 4800) / 2);
 }
 
+TEST(TablePrintLayout, NothingIsDrawnPastTheSheet) {
+    // 30 columns of 918 twips on a sheet 11906 wide: columns 0 to 12 start
+    // on it, column 13 at 11934 does not; the rule left of it, at 11904, is on.
+    const TablePrintLayout layout(QList<PrintColumn>(30, shown(850)), {}, sheetWithRows(30, 11906));
+    const auto row = [](qint64) { return QStringList(30, QStringLiteral("1")); };
+    const PrintPage page = layout.page(1, 1, row, {}, QDate(2026, 1, 1));
+    int fieldTexts = 0;
+    for (const PrintOp &op : page.ops) {
+        if (op.kind == PrintOp::Kind::Text && op.cells >= 0) {
+            ++fieldTexts;
+            EXPECT_LT(op.x, 11906);
+        }
+    }
+    EXPECT_EQ(fieldTexts, 2 * 13); // the header and one card
+    const QList<qint64> rules = verticalRules(page);
+    EXPECT_EQ(rules.size(), 13);
+    EXPECT_EQ(rules.last(), 13 * 918 - 30);
+}
+
 TEST(TablePrintLayout, EmptyResultIsOnePageWithTheHeader) {
     const TablePrintLayout layout({shown(850, 0, "编号")}, {}, sheetWithRows(20));
     const PrintPage page = layout.page(1, 0, {}, {}, QDate(2005, 1, 1));
