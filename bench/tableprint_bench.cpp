@@ -1,7 +1,11 @@
 // The printed card table: laying out every page of 10,000 and 100,000 cards
-// with 50 columns, and painting 10,000 cards into a PDF file.
+// with 50 columns, painting 10,000 cards into a PDF file, and the whole print
+// job for them (checks, title, sheet, every page), as printing from the
+// preview runs it.
 #include "cards/TablePrintLayout.h"
+#include "cards/ui/CardTablePrintJob.h"
 #include "cards/ui/TablePagePainter.h"
+#include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QPrinter>
@@ -88,6 +92,33 @@ void TablePdfTenThousandCards(benchmark::State &state) {
     }
 }
 BENCHMARK(TablePdfTenThousandCards)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The job's own calls in its order: the room checks and the (answered) width
+// question and title, the printer set up for A3 landscape, then every page
+// laid out and painted into the PDF file, the rows read through the source.
+void TableJobPdfTenThousandCards(benchmark::State &state) {
+    QTemporaryDir folder;
+    const QList<QStringList> &rows = rowsOf(10000);
+    CardTablePrintJob::Source source;
+    source.columns = fiftyColumns();
+    source.rowCount = 10000;
+    source.row = [&rows](qint64 i) { return rows.at(i); };
+    mirelto::widgets::MessageBox::setHeadless(true);
+    for (auto _ : state) {
+        CardTablePrintJob job(source, a3Landscape(), nullptr, QDate(2005, 3, 7));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(folder.filePath(QStringLiteral("job.pdf")));
+        if (!job.printTo(printer))
+            state.SkipWithError("the job printed nothing");
+        mirelto::widgets::MessageBox::clear();
+    }
+}
+BENCHMARK(TableJobPdfTenThousandCards)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace
 

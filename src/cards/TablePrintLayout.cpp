@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace mirelto::cards {
 
@@ -183,6 +184,18 @@ qint64 TablePrintLayout::pageCount(qint64 rowCount) const {
     return (rowCount + 2 + perPage - 1) / perPage;
 }
 
+qint64 TablePrintLayout::titleX(const QString &title) const {
+    // Half an em a cell at 24 points, as the painter draws it.
+    const qint64 width = cellsOf(title) * 240;
+    const qint64 x = m_left + m_tableWidth / 2 - 1400;
+    if (x >= 0 && x + width <= m_sheet.width())
+        return x;
+    // Past the sheet's edge (a table wider than the sheet): centred on the
+    // printable width instead.
+    const qint64 usable = m_sheet.width() - m_left - m_right;
+    return std::max<qint64>(0, m_left + (usable - width) / 2);
+}
+
 qint64 TablePrintLayout::pageTableTop(int page) const {
     return page == 1 ? m_top + TitleSpace : m_top;
 }
@@ -232,11 +245,17 @@ PrintPage TablePrintLayout::page(int page, qint64 rowCount, const RowText &row,
     const qint64 pages = pageCount(rowCount);
     const qint64 y0 = pageTableTop(page);
     if (page == 1 && !title.isEmpty())
-        text(m_left + m_tableWidth / 2 - 1400, m_top + 20, 24, title);
+        text(titleX(title), m_top + 20, 24, title);
     const qint64 rows = cards + 1;
     line(PrintOp::Kind::Box, m_left, y0, m_left + m_tableWidth, y0 + RowHeight * rows, 20);
 
-    for (qsizetype j = 0; j < m_columns.size(); ++j) {
+    // A table wider than the sheet runs past its right edge: what starts
+    // there is not drawn at all (half the work of a wide table).
+    const qint64 sheetRight = m_sheet.width();
+    qsizetype onSheet = 0;
+    while (onSheet < m_columns.size() && m_columns.at(onSheet).x < sheetRight)
+        ++onSheet;
+    for (qsizetype j = 0; j < onSheet; ++j) {
         const Column &column = m_columns.at(j);
         text(column.x, y0 + 100, 10, fitCentred(m_input.at(j).caption.trimmed(), column.cells),
              column.cells, 2);
@@ -248,7 +267,7 @@ PrintPage TablePrintLayout::page(int page, qint64 rowCount, const RowText &row,
     for (qint64 k = 0; k < cards; ++k) {
         y += RowHeight;
         const QStringList fields = row(first + k);
-        for (qsizetype j = 0; j < m_columns.size() && j < fields.size(); ++j) {
+        for (qsizetype j = 0; j < onSheet && j < fields.size(); ++j) {
             if (fields.at(j).isEmpty())
                 continue; // a field with no value draws nothing
             const Column &column = m_columns.at(j);
@@ -263,8 +282,14 @@ PrintPage TablePrintLayout::page(int page, qint64 rowCount, const RowText &row,
          QStringLiteral("打印日期：") + today.toString(QStringLiteral("yyyy-MM-dd")));
     text(m_left + 5000, y + 500, 10,
          QStringLiteral("第： %1 页 / 共： %2 页  ").arg(page).arg(pages));
+    // A hidden column puts the rules on either side of it in one place: a
+    // rule is drawn once, or it prints twice as heavy as the others.
+    qint64 lastRule = std::numeric_limits<qint64>::min();
     for (qsizetype j = 1; j < m_columns.size(); ++j) {
         const qint64 x = m_columns.at(j).x - 30;
+        if (x == lastRule || x < 0 || x >= sheetRight)
+            continue;
+        lastRule = x;
         line(PrintOp::Kind::Line, x, y0, x, y0 + RowHeight * rows, 10);
     }
     return result;

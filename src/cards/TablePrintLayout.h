@@ -113,6 +113,10 @@ public:
 
     static QString defaultTitle(QDate today);
 
+    // Where the title starts: left + T / 2 - 1400 when the title lies on the
+    // sheet there, otherwise centred on the printable width.
+    qint64 titleX(const QString &title) const;
+
 private:
     qint64 pageTableTop(int page) const;
 

@@ -29,6 +29,28 @@ QString timeText(QTime time) {
 
 namespace {
 
+QChar halfWidthDigit(QChar c) {
+    const char16_t code = c.unicode();
+    if (code >= 0xFF10 && code <= 0xFF19)
+        return QLatin1Char(static_cast<char>('0' + (code - 0xFF10)));
+    if (code == 0xFF0E)
+        return QLatin1Char('.');
+    if (code == 0xFF0D)
+        return QLatin1Char('-');
+    return c;
+}
+
+} // namespace
+
+QString halfWidthDigits(const QString &text) {
+    QString result = text;
+    for (QChar &c : result)
+        c = halfWidthDigit(c);
+    return result;
+}
+
+namespace {
+
 int expandYear(const QString &digits) {
     const int year = digits.toInt();
     if (digits.size() != 2)
@@ -59,7 +81,7 @@ std::optional<QDate> readDate(const QString &text) {
     static const QRegularExpression chinese(
         QStringLiteral("^(\\d{4}|\\d{2})年(\\d{1,2})月(\\d{1,2})日$"));
 
-    const QString trimmed = trimBlanks(text);
+    const QString trimmed = trimBlanks(halfWidthDigits(text));
     int year = 0;
     int month = 0;
     int day = 0;
@@ -139,7 +161,7 @@ std::optional<double> toNumber(const QString &digits) {
 } // namespace
 
 std::optional<double> readNumber(const QString &text) {
-    const QString trimmed = trimBlanks(text);
+    const QString trimmed = trimBlanks(halfWidthDigits(text));
     if (trimmed.isEmpty() || trimmed.size() > NumberLimit)
         return std::nullopt;
     if (numberLength(trimmed, 0) != trimmed.size())
@@ -155,7 +177,7 @@ double leadingNumber(const QString &text) {
     for (QChar c : text) {
         if (isBlank(c))
             continue;
-        compact.append(c);
+        compact.append(halfWidthDigit(c));
         if (compact.size() > NumberLimit)
             break;
     }

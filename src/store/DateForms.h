@@ -18,6 +18,11 @@ QString longDate(QDate date);
 // Hours without a leading zero: "9:05:07".
 QString timeText(QTime time);
 
+// The text with full-width digits, point and minus (what an input method in
+// full-width mode types: "１５．５") as their half-width selves; everything
+// else stays. Every reading of a date or a number below goes through it.
+QString halfWidthDigits(const QString &text);
+
 // Date recognition. Accepts 2005-3-21, 2005-03-21, 2005/3/21, 2005.3.21 and
 // 2005年3月21日 with blanks around; two-digit years stand for 2000-2029 and
 // 1930-1999. Days that do not exist, empty text and anything else give nothing.

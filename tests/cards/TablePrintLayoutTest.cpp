@@ -183,8 +183,9 @@ TEST(TablePrintLayout, PageDrawing) {
     ASSERT_TRUE(pageNumber);
     EXPECT_EQ(pageNumber->x, 567 + 5000);
 
-    // Column rules 30 twips left of the next column's text; the hidden column's two meet.
-    EXPECT_EQ(verticalRules(first), (QList<qint64>{567 + 918 - 30, 567 + 918 - 30}));
+    // Column rules 30 twips left of the next column's text; the hidden
+    // column's two meet and are drawn once.
+    EXPECT_EQ(verticalRules(first), (QList<qint64>{567 + 918 - 30}));
 
     // Later pages: no title, the table at the top margin, 34 cards.
     const PrintPage second = layout.page(2, 100, row, QStringLiteral("标题"), today);
@@ -196,6 +197,50 @@ TEST(TablePrintLayout, PageDrawing) {
     EXPECT_TRUE(textOp(second, QStringLiteral("66")));
     EXPECT_FALSE(textOp(second, QStringLiteral("67")));
     EXPECT_TRUE(textOp(second, QStringLiteral("第： 2 页 / 共： 3 页  ")));
+}
+
+TEST(TablePrintLayout, TitleStaysOnTheSheet) {
+    PageSettings settings;
+    settings.left = settings.right = 10; // 567
+    const QString title =
+        QStringLiteral("2026年儿童建卡数据库"); // 20 cells, 4800 twips at 24 points
+    const auto titleAt = [&title](const TablePrintLayout &layout) {
+        const PrintPage page = layout.page(1, 0, {}, title, QDate(2026, 1, 1));
+        const PrintOp *op = textOp(page, title);
+        return op ? op->x : -1;
+    };
+    // Where the Part's place lies on the sheet, it is kept.
+    EXPECT_EQ(titleAt(TablePrintLayout(QList<PrintColumn>(8, shown(850)), settings,
+                                       sheetWithRows(30, 11906))),
+              567 + 8 * 918 / 2 - 1400);
+    // A table wider than the sheet would put it past the edge: centred on
+    // the printable width 11906 - 2 x 567.
+    EXPECT_EQ(titleAt(TablePrintLayout(QList<PrintColumn>(30, shown(850)), settings,
+                                       sheetWithRows(30, 11906))),
+              567 + (11906 - 1134 - 4800) / 2);
+    // One narrow column would put it left of the sheet.
+    settings.left = settings.right = 0;
+    EXPECT_EQ(titleAt(TablePrintLayout({shown(850)}, settings, sheetWithRows(30, 11906))),
+              (11906 - 4800) / 2);
+}
+
+TEST(TablePrintLayout, NothingIsDrawnPastTheSheet) {
+    // 30 columns of 918 twips on a sheet 11906 wide: columns 0 to 12 start
+    // on it, column 13 at 11934 does not; the rule left of it, at 11904, is on.
+    const TablePrintLayout layout(QList<PrintColumn>(30, shown(850)), {}, sheetWithRows(30, 11906));
+    const auto row = [](qint64) { return QStringList(30, QStringLiteral("1")); };
+    const PrintPage page = layout.page(1, 1, row, {}, QDate(2026, 1, 1));
+    int fieldTexts = 0;
+    for (const PrintOp &op : page.ops) {
+        if (op.kind == PrintOp::Kind::Text && op.cells >= 0) {
+            ++fieldTexts;
+            EXPECT_LT(op.x, 11906);
+        }
+    }
+    EXPECT_EQ(fieldTexts, 2 * 13); // the header and one card
+    const QList<qint64> rules = verticalRules(page);
+    EXPECT_EQ(rules.size(), 13);
+    EXPECT_EQ(rules.last(), 13 * 918 - 30);
 }
 
 TEST(TablePrintLayout, EmptyResultIsOnePageWithTheHeader) {

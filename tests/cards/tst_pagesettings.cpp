@@ -101,8 +101,14 @@ void TstPageSettings::marginsReadAsThePrintJobReadsThem_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<double>("millimetres");
     QTest::newRow("plain") << QStringLiteral("15") << 15.0;
+    QTest::newRow("full-width") << QStringLiteral("１５") << 15.0;
+    QTest::newRow("full-width with point") << QStringLiteral("１５.５") << 15.5;
+    QTest::newRow("full-width point") << QStringLiteral("１５．５") << 15.5;
+    QTest::newRow("blank inside") << QStringLiteral("1 2") << 12.0;
+    QTest::newRow("blank, number, unit") << QStringLiteral(" 15mm") << 15.0;
     QTest::newRow("number then text") << QStringLiteral("13.5mm") << 13.5;
-    QTest::newRow("no number") << QStringLiteral("mm") << 0.0;
+    QTest::newRow("no number") << QStringLiteral("abc") << 0.0;
+    QTest::newRow("unit only") << QStringLiteral("mm") << 0.0;
     QTest::newRow("empty") << QString() << 0.0;
 }
 

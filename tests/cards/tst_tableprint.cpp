@@ -1,6 +1,7 @@
 // The card table printed for real: to a PDF file through the same painter the
 // preview uses, read back with pdftotext; the room checks and the title box
 // as the operator meets them.
+#include "PrintOperator.h"
 #include "TempFolder.h"
 
 #include "cards/ui/CardTablePrintJob.h"
@@ -72,6 +73,7 @@ private slots:
     void emptyTitleDrawsNoTitle();
     void landscapeAndPaperFromTheSettings();
     void everyTextStaysInItsField();
+    void titleKeptAcrossAPaperChangeInThePreview();
     void grabPreviewPages();
 
 private:
@@ -259,6 +261,51 @@ void TstTablePrint::everyTextStaysInItsField() {
           QStringLiteral("########"), QStringLiteral("欧阳建国"), QStringLiteral("27-12-31"),
           QStringLiteral("15-11-30"), QStringLiteral("12345678")})
         QVERIFY2(inTable.contains(expected), qPrintable(inTable.join(QLatin1Char(' '))));
+}
+
+void TstTablePrint::titleKeptAcrossAPaperChangeInThePreview() {
+    // 14 columns of 1224 twips: too wide for A4 either way round.
+    CardTablePrintJob::Source source = cardSource(40);
+    source.columns = QList<PrintColumn>(14, {true, 1100, 0, QStringLiteral("列")});
+    CardTablePrintJob job(source, a4(), nullptr, QDate(2026, 1, 5));
+    widgets::MessageBox::setNextInput(QStringLiteral("城关镇卫生院建卡表"));
+    const QString pdf = m_folder->file(QStringLiteral("turned.pdf"));
+    PrintOperator person(PrintOperator::Choice::File, pdf);
+    bool turned = false;
+    person.atPreview = [&turned](QPrintPreviewDialog &preview) {
+        if (turned)
+            return true;
+        turned = true; // the operator turns the sheet in the preview first
+        QAction *landscape =
+            PrintOperator::action(preview, {QStringLiteral("Landscape"), QStringLiteral("横向")});
+        if (landscape)
+            QTimer::singleShot(0, landscape, &QAction::trigger);
+        return false;
+    };
+    QVERIFY(job.run());
+    QVERIFY(turned);
+    QStringList asked;
+    for (const auto &box : widgets::MessageBox::shown())
+        asked << box.text;
+    const QString width = QStringLiteral("可用宽度不足，是否继续生成表格？");
+    const QString title = QStringLiteral("请输入打印标题：");
+    // The new sheet asks the width question again; the title box offers the
+    // typed title, which the operator keeps with Enter.
+    QCOMPARE(asked, (QStringList{width, title, width, title}));
+    QCOMPARE(job.title(), QStringLiteral("城关镇卫生院建卡表"));
+    const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY2(info.contains(
+                 QRegularExpression(QStringLiteral("842(\\.\\d+)? x 595(\\.\\d+)? pts \\(A4\\)"))),
+             qPrintable(info));
+    QVERIFY(runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+                .contains(QStringLiteral("城关镇卫生院建卡表")));
+
+    // Built again for the same sheet: the answered width question is not asked again.
+    widgets::MessageBox::clear();
+    QVERIFY(job.build(1));
+    QCOMPARE(widgets::MessageBox::shown().size(), 1);
+    QCOMPARE(widgets::MessageBox::shown().first().text, title);
+    QCOMPARE(job.title(), QStringLiteral("城关镇卫生院建卡表"));
 }
 
 void TstTablePrint::grabPreviewPages() {

@@ -54,6 +54,7 @@ TEST_P(DaysAhead, WholeNumbersFromZeroTo365) {
 
 INSTANTIATE_TEST_SUITE_P(Values, DaysAhead,
                          ::testing::Values(DaysCase{"0", 0}, DaysCase{"31", 31}, DaysCase{" 7 ", 7},
+                                           DaysCase{"１５", 15}, // full-width digits
                                            DaysCase{"365", 365}, DaysCase{"366", std::nullopt},
                                            DaysCase{"-1", std::nullopt},
                                            DaysCase{"2.5", std::nullopt},

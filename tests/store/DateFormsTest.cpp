@@ -34,7 +34,10 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"2005-2-30", QDate()}, DateCase{"2005-13-1", QDate()}, DateCase{"", QDate()},
         DateCase{"   ", QDate()}, DateCase{"2005-3/21", QDate()}, DateCase{"abc", QDate()},
         DateCase{"2005", QDate()}, DateCase{"12", QDate()}, DateCase{"2005-3-21x", QDate()},
-        DateCase{"2005年3月21", QDate()}));
+        DateCase{"2005年3月21", QDate()},
+        // full-width digits and minus, as an input method in full-width mode types them
+        DateCase{"２００５－３－２１", QDate(2005, 3, 21)},
+        DateCase{"２００５年３月２１日", QDate(2005, 3, 21)}));
 
 struct NumberCase {
     const char *text;
@@ -62,7 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"", false, 0}, NumberCase{" ", false, 0},
                       NumberCase{"1,000", false, 0}, NumberCase{"12abc", false, 0},
                       NumberCase{"2005-3-21", false, 0}, NumberCase{"e5", false, 0},
-                      NumberCase{"1 2", false, 0}));
+                      NumberCase{"1 2", false, 0},
+                      // full-width digits, point and minus read as the digits they are
+                      NumberCase{"１５", true, 15}, NumberCase{"－１５．５", true, -15.5},
+                      NumberCase{"１5", true, 15}, NumberCase{"１，０００", false, 0},
+                      NumberCase{"１５ａ", false, 0}));
 
 TEST(Forms, WritesShortLongAndTimeForms) {
     EXPECT_EQ(shortDate(QDate(2005, 3, 1)), QStringLiteral("2005-3-1"));
@@ -80,6 +87,8 @@ TEST(Forms, LeadingNumberReadsTheStartOfAText) {
     EXPECT_EQ(leadingNumber(QStringLiteral("12日")), 12);
     EXPECT_EQ(leadingNumber(QString()), 0);
     EXPECT_EQ(leadingNumber(QStringLiteral("9 A4 210 x 297 毫米")), 9);
+    EXPECT_EQ(leadingNumber(QStringLiteral("２００５年")), 2005);
+    EXPECT_EQ(halfWidthDigits(QStringLiteral("１５．５－ａ")).toStdString(), "15.5-ａ");
 }
 
 TEST(Forms, NumbersPastTheReadingLimitAreNotNumbers) {

@@ -84,17 +84,23 @@ bool CardTablePrintJob::build(int argument, const QPrinter *printer) {
                            MessageBox::Icon::Warning, Warning);
         return false;
     case TablePrintLayout::Room::TooNarrow:
-        if (!MessageBox::ask(m_parent, QStringLiteral("可用宽度不足，是否继续生成表格？"),
-                             MessageBox::Icon::Question, Warning))
-            return false;
+        if (sheet != m_narrowAccepted) {
+            if (!MessageBox::ask(m_parent, QStringLiteral("可用宽度不足，是否继续生成表格？"),
+                                 MessageBox::Icon::Question, Warning))
+                return false;
+            m_narrowAccepted = sheet;
+        }
         break;
     case TablePrintLayout::Room::Enough:
         break;
     }
-    const QString offered = m_source.defaultTitle.isEmpty()
-                                ? TablePrintLayout::defaultTitle(m_today)
-                                : m_source.defaultTitle;
+    // A later build of the same job offers the title typed last.
+    QString offered = m_source.defaultTitle.isEmpty() ? TablePrintLayout::defaultTitle(m_today)
+                                                      : m_source.defaultTitle;
+    if (m_titleAsked && !m_title.isEmpty())
+        offered = m_title;
     m_title = MessageBox::input(m_parent, QStringLiteral("请输入打印标题："), {}, offered);
+    m_titleAsked = true;
     m_settings = settings;
     m_sheet = sheet;
     m_layout = std::move(layout);

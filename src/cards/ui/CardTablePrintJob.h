@@ -18,7 +18,9 @@ namespace mirelto::cards {
 // preview, from which the operator prints on the system printer or to a PDF
 // file. The layout is built once per job with the settings panel's page
 // settings; a change of paper or orientation inside the preview builds it
-// again with the preview's (and asks the title again). What is printed from
+// again with the preview's (and asks the title again, offering the one typed
+// last; the width question, once answered Yes, is not asked again for the
+// same sheet). What is printed from
 // the preview is what it showed: the print dialog's choice of printer does
 // not change the sheet.
 class CardTablePrintJob : public QObject {
@@ -71,6 +73,8 @@ private:
     QDate m_today;
     std::unique_ptr<TablePrintLayout> m_layout;
     QString m_title;
+    bool m_titleAsked = false;
+    QSize m_narrowAccepted; // the sheet whose width question was answered Yes
 };
 
 } // namespace mirelto::cards

@@ -65,7 +65,17 @@ void TablePagePainter::useSize(int points) {
         font = m_fonts.insert(points, tableFont(points, m_dotsPerInch, m_painter.device()));
     m_painter.setFont(*font);
     m_metrics.emplace(*font, m_painter.device());
+    m_sizeAdvances = &m_advances[points];
     m_size = points;
+}
+
+double TablePagePainter::advance(const QString &text) {
+    auto known = m_sizeAdvances->constFind(text);
+    if (known != m_sizeAdvances->constEnd())
+        return *known;
+    const double width = m_metrics->horizontalAdvance(text);
+    m_sizeAdvances->insert(text, width);
+    return width;
 }
 
 void TablePagePainter::drawText(const PrintOp &op) {
@@ -85,7 +95,7 @@ void TablePagePainter::drawText(const PrintOp &op) {
     // A fitted text stands in its field of cells; the field's alignment
     // places it, as blanks do in a fixed-pitch face.
     const double field = op.cells * CellTwips * m_scale;
-    const double width = m_metrics->horizontalAdvance(shown);
+    const double width = advance(shown);
     if (width > field) {
         m_painter.save();
         m_painter.translate(origin);

@@ -47,6 +47,9 @@ public:
 private:
     void useSize(int points);
     void drawText(const PrintOp &op);
+    // The width of a text at the current size, measured once per distinct
+    // text and size: a table repeats its dates and names thousands of times.
+    double advance(const QString &text);
 
     QPainter &m_painter;
     double m_dotsPerInch;
@@ -58,6 +61,8 @@ private:
     std::optional<QFontMetricsF> m_metrics;
     int m_lineWidth = 0;
     QHash<int, QFont> m_fonts;
+    QHash<int, QHash<QString, double>> m_advances; // by size, then text
+    QHash<QString, double> *m_sizeAdvances = nullptr;
 };
 
 } // namespace mirelto::cards
