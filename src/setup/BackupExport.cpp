@@ -118,21 +118,27 @@ QString BackupExport::writeMissing(const QString &dataFolder, FileOperations &fi
     store::ServerConnection admin(store::Engine::server());
     if (!admin.open(nullptr))
         return {}; // said by whatever needs the server next
-    const QString cardSchema =
-        store::Engine::schemaFor(QDir(dataFolder).filePath(store::CardFile));
+    // A backup's schema is its file's name after the folder's prefix.
+    const QString ending = QStringLiteral(".old");
+    QString prefix = store::Engine::schemaFor(QDir(dataFolder).filePath(ending));
+    prefix.chop(ending.size());
     QSqlQuery query(admin.connection());
     query.prepare(QStringLiteral(
         "SELECT nspname FROM pg_namespace WHERE starts_with(nspname, ?) AND nspname LIKE "
         "'%.old' AND coalesce(obj_description(oid, 'pg_namespace'), '') = ? ORDER BY nspname"));
-    query.addBindValue(cardSchema);
+    query.addBindValue(prefix);
     query.addBindValue(store::Database::serverMark());
     if (!query.exec())
         return {};
     QStringList written;
     QStringList failed;
     while (query.next()) {
-        // The schema is named after the file: "<prefix>cards <date>.old" for "New.mdb <date>.old".
-        const QString name = store::CardFile + query.value(0).toString().mid(cardSchema.size());
+        const QString name = query.value(0).toString().mid(prefix.size());
+        // A backup's name starts with its date; anything else (another
+        // clinic's schema under a longer prefix, a name the folder cannot
+        // hold) is not this folder's backup.
+        if (name.isEmpty() || !name.front().isDigit() || name.contains(QLatin1Char('/')))
+            continue;
         const QString path = QDir(dataFolder).filePath(name);
         if (QFileInfo::exists(path))
             continue;

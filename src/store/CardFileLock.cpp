@@ -182,10 +182,16 @@ QStringList CardFileLock::runningDesks(QString *error) {
     }
     if (!query.next())
         return {};
-    // A desk gone without a word (its computer switched off) stops counting
-    // once its row is older than the lease; its row goes then.
+    // Called with the exclusive lock held, so no desk holds its lock now. A
+    // row renewed since the server last started belongs to a desk whose
+    // connection ended while the server ran on: that desk is gone (or finds
+    // its row gone when it comes back, and stops). A row from before the
+    // start is a desk the restart cut off, which counts until the lease
+    // runs out (its computer may have been switched off meanwhile).
     const QString lease = QStringLiteral("now() - interval '%1 seconds'").arg(DeskLeaseSeconds);
-    if (!query.exec(QStringLiteral("DELETE FROM %1 WHERE seen < %2").arg(deskTable(), lease)) ||
+    if (!query.exec(QStringLiteral("DELETE FROM %1 WHERE seen < %2 OR seen > "
+                                   "pg_postmaster_start_time()")
+                        .arg(deskTable(), lease)) ||
         !query.exec(QStringLiteral("SELECT DISTINCT host FROM %1 ORDER BY host").arg(deskTable()))) {
         if (error)
             *error = describeSqlError(query.lastError().text(), nullptr, CardFile);
@@ -338,9 +344,13 @@ void CardFileLock::unlock() {
         query.exec();
     }
     m_deskId.clear();
-    // Ending the connection gives the server's lock back at once.
-    if (m_serverLocked)
+    // Given back before the connection ends: the server drops a closed
+    // connection's locks only once its backend has gone, a moment later.
+    if (m_serverLocked) {
+        QSqlQuery release(m_server->connection());
+        release.exec(QStringLiteral("SELECT pg_advisory_unlock_all()"));
         m_server.reset();
+    }
     m_serverLocked = false;
 }
 

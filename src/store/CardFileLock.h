@@ -24,8 +24,9 @@ class ServerConnection;
 // connection ends, however it ends. As a restart of the server drops every
 // desk's lock at once, each desk also keeps a row in a small table of desks
 // beside the lock (schemaFor(lockFilePath())), renewed while it runs; a rebuild
-// is refused while any row is younger than DeskLeaseSeconds, and a desk takes
-// its lock again before it touches the cards after a reconnection.
+// is refused while a row the restart cut off is younger than DeskLeaseSeconds,
+// and a desk takes its lock again before it touches the cards after a
+// reconnection.
 class CardFileLock {
 public:
     explicit CardFileLock(const QString &dataFolder);

@@ -2,9 +2,11 @@
 
 #include "CardFile.h"
 #include "DataFolder.h"
+#include "Engine.h"
 #include "LunarCalendar.h"
 #include "Password.h"
 #include "Schema.h"
+#include "ServerConnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <memory>
 
 namespace mirelto::store {
 
@@ -190,6 +193,21 @@ bool DataFileSetup::createAdjustFile(const QString &path, const QStringList &car
 
 bool DataFileSetup::createMissing(const QString &folder, QStringList *errors, CardFileUse cardUse) {
     QDir().mkpath(folder);
+    // Two desks starting at once on a new database: the second waits for the
+    // first to finish its files, or it would remove the first's unfinished
+    // ones as left over from a crash. The server drops the lock with the
+    // connection.
+    std::unique_ptr<ServerConnection> firstRun;
+    if (Engine::onServer()) {
+        firstRun = std::make_unique<ServerConnection>(Engine::server());
+        if (firstRun->open(nullptr)) {
+            QSqlQuery lock(firstRun->connection());
+            lock.prepare(QStringLiteral("SELECT pg_advisory_lock(hashtext(CAST(? AS text)))"));
+            lock.addBindValue(Engine::schemaFor(DataFolder::fileIn(folder, StartFile)) +
+                              QStringLiteral(" first run"));
+            lock.exec();
+        }
+    }
     bool ok = true;
     auto note = [&](const QString &error) {
         ok = false;

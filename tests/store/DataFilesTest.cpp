@@ -3,6 +3,7 @@
 #include "TempFolder.h"
 #include "store/CardFile.h"
 #include "store/DataFolder.h"
+#include "store/Engine.h"
 #include "store/LunarCalendar.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
@@ -11,6 +12,8 @@
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace mirelto::store;
 
@@ -75,6 +78,30 @@ TEST(DataFiles, FirstRunCreatesTheThreeFilesWithTheirTablesAndRows) {
     EXPECT_FALSE(notice.text(1).isEmpty());
     EXPECT_EQ(files.start->count(schema::WebTable).value(), 1);
     EXPECT_EQ(files.start->count(schema::PasswordTable).value(), 1);
+}
+
+// Two desks starting together on a new database: both get the files, and
+// neither removes the other's unfinished ones as left over from a crash.
+TEST(DataFiles, TwoFirstRunsAtOnceBothSucceed) {
+    if (!Engine::onServer())
+        GTEST_SKIP() << "desks share their data only on a server";
+    TempFolder folder;
+    bool made[2] = {false, false};
+    QStringList errors[2];
+    {
+        std::thread first(
+            [&] { made[0] = DataFileSetup::createMissing(folder.path(), &errors[0]); });
+        std::thread second(
+            [&] { made[1] = DataFileSetup::createMissing(folder.path(), &errors[1]); });
+        first.join();
+        second.join();
+    }
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(made[i]) << errors[i].join(QLatin1Char('\n')).toStdString();
+    DataFiles files;
+    QStringList opened;
+    EXPECT_TRUE(DataFileSetup::openAll(folder.path(), &files, &opened))
+        << opened.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(DataFiles, LunarTableSpotChecks) {

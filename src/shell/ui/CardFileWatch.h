@@ -21,7 +21,7 @@ class CardFileWatch : public QObject {
 public:
     // Intervals in milliseconds: while held, and after the server could
     // not be reached (a broken network makes each try wait).
-    explicit CardFileWatch(store::CardFileLock &lock, int everyMs = 5000, int retryMs = 30000);
+    explicit CardFileWatch(store::CardFileLock &lock, int everyMs = 5000, int retryMs = 10000);
     ~CardFileWatch() override;
 
     // One look, as the timer takes it.
