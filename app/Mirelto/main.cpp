@@ -3,6 +3,7 @@
 #include "shell/ui/FrmLogin.h"
 #include "store/CardFileAccess.h"
 #include "store/DataFiles.h"
+#include "widgets/BusyWork.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgramStart.h"
 
@@ -30,7 +31,16 @@ int main(int argc, char **argv) {
     QStringList errors;
     const auto cards = gate.held() ? store::DataFileSetup::CardFileUse::Open
                                    : store::DataFileSetup::CardFileUse::StandIn;
-    if (!store::DataFileSetup::prepare(folder, &files, &errors, cards)) {
+    bool prepared = false;
+    {
+        // An older card file gets its search indexes on its first opening,
+        // seconds on a big one: a progress window says so (not stoppable,
+        // the indexes are made in one go).
+        widgets::BusyWork busy(nullptr, QStringLiteral("正在为数据库建立查询索引，请稍候……"),
+                               widgets::BusyWork::Stop::NotAllowed);
+        prepared = store::DataFileSetup::prepare(folder, &files, &errors, cards, &busy.pacer());
+    }
+    if (!prepared) {
         widgets::MessageBox::inform(nullptr, errors.join(QLatin1Char('\n')),
                                     widgets::MessageBox::Icon::Critical);
         return 1;
