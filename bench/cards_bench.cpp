@@ -1,21 +1,30 @@
-// The card grid over a million cards: the first rows of the whole table, a
-// jump to the last row, one-condition queries with their count on the indexed
-// fields, and the memory the binding and the grid's table keep.
+// The card grid over a million cards, through the calls the card panel makes
+// in their order (the binding given the panel's pacer, the grid's table reset,
+// its first screen): the first rows of the whole table, a jump to the last
+// row, queries with their count on indexed and other fields, the main
+// window's card binding at login, and the memory the binding and the grid's
+// table keep. Each paced one reports the longest gap between two turns of the
+// event loop (longest_gap_ms).
 #include "cards/CardQuery.h"
 #include "cards/CardTableModel.h"
 #include "store/CardFile.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
+#include "store/WorkPacer.h"
+
+#include "EventLoopGaps.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -121,17 +130,119 @@ long residentKb() {
     return 0;
 }
 
+// What the card panel does for "查询" and "全部数据": the source read with its
+// pacer, the grid's table reset by the binding, the first screen painted.
+void showSource(benchmark::State &state, store::TableBinding &binding, cards::CardTableModel &model,
+                const store::RecordSource &source) {
+    double longest = 0;
+    double longestCpu = 0;
+    for (auto _ : state) {
+        EventLoopGaps gaps;
+        store::WorkPacer pacer([&gaps] { return gaps.turn(); });
+        gaps.start();
+        if (!binding.setSource(source, &pacer))
+            state.SkipWithError(qPrintable(binding.errorText()));
+        benchmark::DoNotOptimize(binding.recordCount());
+        readScreen(model, 0);
+        gaps.finish();
+        longest = std::max(longest, gaps.longestMs());
+        longestCpu = std::max(longestCpu, gaps.longestCpuMs());
+    }
+    state.counters["found"] = binding.recordCount();
+    state.counters["longest_gap_ms"] = longest;
+    state.counters["longest_gap_cpu_ms"] = longestCpu;
+}
+
 // "全部数据" on a million cards: the binding reads the result, the grid shows
 // its first screen.
 void BM_WholeTableFirstRows(benchmark::State &state) {
     auto db = store::Database::open(cardFile(), nullptr);
     store::TableBinding binding(*db, store::schema::CardTable);
     cards::CardTableModel model(binding);
+    showSource(state, binding, model, {store::schema::CardTable, {}, {}});
+}
+
+// The same on a file with a card deleted in the middle: its ids are read.
+void BM_WholeTableWithGapFirstRows(benchmark::State &state) {
+    auto db = store::Database::open(cardFile(), nullptr);
+    store::TableBinding binding(*db, store::schema::CardTable);
+    cards::CardTableModel model(binding);
+    db->transaction();
+    db->exec(QStringLiteral("DELETE FROM [儿童建卡数据库] WHERE rowid = 500000"));
+    double longest = 0;
+    double longestCpu = 0;
     for (auto _ : state) {
+        EventLoopGaps gaps;
+        gaps.start();
         binding.setSource({store::schema::CardTable, {}, {}});
         readScreen(model, 0);
+        gaps.finish();
+        longest = std::max(longest, gaps.longestMs());
+        longestCpu = std::max(longestCpu, gaps.longestCpuMs());
     }
-    state.counters["rows"] = model.cardRows();
+    db->rollback();
+    state.counters["found"] = binding.recordCount();
+    state.counters["longest_gap_ms"] = longest;
+    state.counters["longest_gap_cpu_ms"] = longestCpu;
+}
+
+// Login to the main window: its card binding over the whole table and the
+// start-up fill's reads (the count, the last card's number).
+void BM_MainWindowCardBinding(benchmark::State &state) {
+    auto db = store::Database::open(cardFile(), nullptr);
+    for (auto _ : state) {
+        store::TableBinding binding(*db, store::schema::CardTable);
+        benchmark::DoNotOptimize(binding.recordCount());
+        binding.moveLast();
+        benchmark::DoNotOptimize(binding.value(0));
+        binding.moveFirst();
+    }
+}
+
+// "查询" as the panel runs it, one condition or two.
+void panelQuery(benchmark::State &state, const cards::CardQuery &query) {
+    auto db = store::Database::open(cardFile(), nullptr);
+    store::TableBinding binding(*db, store::schema::CardTable);
+    cards::CardTableModel model(binding);
+    const auto built = cards::buildCardQuery(binding.definition(), query);
+    if (!built.ok)
+        qFatal("%s", qPrintable(built.error));
+    showSource(state, binding, model, built.source);
+}
+
+cards::QueryCondition condition(const char *field, const char *comparator, const char *value) {
+    return {QString::fromUtf8(field), QString::fromUtf8(comparator), QString::fromUtf8(value)};
+}
+
+void BM_PanelQueryBirthRange(benchmark::State &state) {
+    panelQuery(state, {condition("出生日期", ">=", "2005-1-1"), {}, {}});
+}
+void BM_PanelQueryBirthBefore(benchmark::State &state) {
+    panelQuery(state, {condition("出生日期", "<", "2000-3-1"), {}, {}});
+}
+void BM_PanelQueryNumberRange(benchmark::State &state) {
+    panelQuery(state, {condition("编号", ">", "990000"), {}, {}});
+}
+void BM_PanelQueryChild(benchmark::State &state) {
+    panelQuery(state, {condition("姓名", "=", "童4321"), {}, {}});
+}
+void BM_PanelQueryFatherRange(benchmark::State &state) {
+    panelQuery(state, {condition("父名", ">=", "父9"), {}, {}});
+}
+// No index serves these: every card is read.
+void BM_PanelQueryVaccineDate(benchmark::State &state) {
+    panelQuery(state, {condition("疫苗5", "=", "2005-3-21"), {}, {}});
+}
+void BM_PanelQueryAddress(benchmark::State &state) {
+    panelQuery(state, {condition("住址", "<>", "城关镇"), {}, {}});
+}
+void BM_PanelQueryTwoConditions(benchmark::State &state) {
+    panelQuery(state, {condition("出生日期", ">=", "2005-1-1"), QStringLiteral("AND"),
+                       condition("父名", "=", "父1234")});
+}
+void BM_PanelQueryTwoConditionsOr(benchmark::State &state) {
+    panelQuery(state, {condition("出生日期", "<", "2000-1-5"), QStringLiteral("OR"),
+                       condition("性别", "=", "女")});
 }
 
 // The grid over an open result: its first screen from cold.
@@ -241,6 +352,17 @@ void BM_MemoryGrowth(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(BM_WholeTableFirstRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeTableWithGapFirstRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainWindowCardBinding)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelQueryBirthRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelQueryBirthBefore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelQueryNumberRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelQueryChild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelQueryFatherRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelQueryVaccineDate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelQueryAddress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelQueryTwoConditions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelQueryTwoConditionsOr)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JumpToLastRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountBirthDate)->Unit(benchmark::kMillisecond);

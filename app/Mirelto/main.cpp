@@ -7,6 +7,7 @@
 #include "store/Engine.h"
 #include "store/Logging.h"
 #include "widgets/CommandLine.h"
+#include "widgets/BusyWork.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgramStart.h"
 #include "widgets/RunningInstance.h"
@@ -65,7 +66,16 @@ int main(int argc, char **argv) {
     QStringList errors;
     const auto cards = gate.held() ? store::DataFileSetup::CardFileUse::Open
                                    : store::DataFileSetup::CardFileUse::StandIn;
-    if (!store::DataFileSetup::prepare(folder, &files, &errors, cards)) {
+    bool prepared = false;
+    {
+        // An older card file gets its search indexes on its first opening,
+        // seconds on a big one: a progress window says so (not stoppable,
+        // the indexes are made in one go).
+        widgets::BusyWork busy(nullptr, QStringLiteral("正在为数据库建立查询索引，请稍候……"),
+                               widgets::BusyWork::Stop::NotAllowed);
+        prepared = store::DataFileSetup::prepare(folder, &files, &errors, cards, &busy.pacer());
+    }
+    if (!prepared) {
         qCCritical(lcStore, "the data files cannot be used: %s",
                    qUtf8Printable(errors.join(QLatin1Char(' '))));
         widgets::MessageBox::inform(nullptr, errors.join(QLatin1Char('\n')),

@@ -12,6 +12,39 @@
 
 namespace mirelto::cards {
 
+class DoseScanner {
+public:
+    static ScannedCard onStatement(sqlite3_stmt *statement) {
+        ScannedCard card;
+        card.m_statement = statement;
+        return card;
+    }
+    static ScannedCard onValues(const std::vector<QByteArray> &dates,
+                                const std::vector<char> &marks) {
+        ScannedCard card;
+        card.m_dates = &dates;
+        card.m_marks = &marks;
+        return card;
+    }
+};
+
+const char *ScannedCard::date(int column) const {
+    if (m_statement)
+        return reinterpret_cast<const char *>(
+            sqlite3_column_text(static_cast<sqlite3_stmt *>(m_statement), 2 + 2 * column));
+    const QByteArray &date = (*m_dates)[static_cast<size_t>(column)];
+    return date.isNull() ? nullptr : date.constData();
+}
+
+bool ScannedCard::marked(int column) const {
+    if (m_statement) {
+        const unsigned char *mark =
+            sqlite3_column_text(static_cast<sqlite3_stmt *>(m_statement), 3 + 2 * column);
+        return mark && *mark;
+    }
+    return (*m_marks)[static_cast<size_t>(column)] != 0;
+}
+
 namespace {
 
 // rowid, 编号, then per vaccine its date and its mark.
@@ -38,16 +71,9 @@ bool scanOnSqlite(sqlite3 *handle, const QString &sql,
         sqlite3_finalize(statement);
         return false;
     }
-    ScannedCard card;
     // Straight from SQLite's row, without a QVariant per column: a million
     // cards of 22 vaccines are 44 million values.
-    card.m_date = [statement](int column) {
-        return reinterpret_cast<const char *>(sqlite3_column_text(statement, 2 + 2 * column));
-    };
-    card.m_marked = [statement](int column) {
-        const unsigned char *mark = sqlite3_column_text(statement, 3 + 2 * column);
-        return mark && *mark;
-    };
+    ScannedCard card = DoseScanner::onStatement(statement);
     int step = SQLITE_ROW;
     bool stopped = false;
     qint64 scanned = 0; // the clock is looked at every few dozen cards
@@ -80,12 +106,7 @@ bool scanThroughQuery(store::Database &cards, const QString &sql, int columnCoun
     }
     std::vector<QByteArray> dates(static_cast<size_t>(columnCount));
     std::vector<char> marks(static_cast<size_t>(columnCount));
-    ScannedCard card;
-    card.m_date = [&dates](int column) {
-        const QByteArray &date = dates[static_cast<size_t>(column)];
-        return date.isNull() ? nullptr : date.constData();
-    };
-    card.m_marked = [&marks](int column) { return marks[static_cast<size_t>(column)] != 0; };
+    ScannedCard card = DoseScanner::onValues(dates, marks);
     qint64 scanned = 0;
     while (query.next()) {
         card.rowid = query.value(0).toLongLong();
@@ -122,9 +143,20 @@ bool scanDoses(store::Database &cards, const QList<store::VaccineColumn> &column
     // Turns come between two cards, never inside SQLite, so the window may
     // read cards through the same connection meanwhile.
     sqlite3 *handle = store::sqliteHandle(cards.connection());
+    // A file is read on a connection of its own without SQLite's locking of
+    // every call, which costs a third of the pass (the scan never leaves
+    // this thread); a file in memory is read on the window's connection.
+    sqlite3 *own = nullptr;
+    if (handle && cards.path() != QLatin1String(":memory:") &&
+        sqlite3_open_v2(cards.path().toUtf8().constData(), &own,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(own, 10000);
+        handle = own;
+    }
     const bool ok =
         handle ? scanOnSqlite(handle, sql, visit, pacer, &why)
                : scanThroughQuery(cards, sql, static_cast<int>(columns.size()), visit, pacer, &why);
+    sqlite3_close(own);
     if (!ok && error) {
         const auto def = cards.tableDef(store::schema::CardTable);
         *error = why == stoppedText() ? why : store::describeSqlError(why, def ? &*def : nullptr);

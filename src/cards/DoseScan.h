@@ -24,12 +24,15 @@ public:
     qint64 rowid = 0;
     int number = 0;
     // The stored date as yyyy-MM-dd text, or null for none.
-    const char *date(int column) const { return m_date(column); }
+    const char *date(int column) const;
     // The mark is read only when asked, since most doses fall outside a range.
-    bool marked(int column) const { return m_marked(column); }
+    bool marked(int column) const;
 
-    std::function<const char *(int)> m_date;
-    std::function<bool(int)> m_marked;
+private:
+    friend class DoseScanner;
+    void *m_statement = nullptr; // SQLite's row, read straight from it
+    const std::vector<QByteArray> *m_dates = nullptr; // or the row as the driver gave it
+    const std::vector<char> *m_marks = nullptr;
 };
 
 // Reads every card of the card table once, for the dates and marks of some

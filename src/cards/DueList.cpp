@@ -7,6 +7,7 @@
 #include "store/DateForms.h"
 #include "store/FieldDef.h"
 #include "store/Schema.h"
+#include "store/WorkPacer.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -27,6 +28,41 @@ const QByteArray BeforeAllDates("0");
 
 QByteArray dateKey(QDate date) {
     return date.toString(Qt::ISODate).toLatin1();
+}
+
+bool listOrder(const DueEntry &a, const DueEntry &b) {
+    if (a.dueDay != b.dueDay)
+        return a.dueDay < b.dueDay;
+    if (a.number != b.number)
+        return a.number < b.number;
+    return a.column < b.column;
+}
+
+// Sorts in runs of a size that takes a few milliseconds, then merges them,
+// with a tick between any two steps: millions of overdue doses take a
+// second to sort. False when the pacer said stop.
+bool sortPaced(std::vector<DueEntry> &entries, store::WorkPacer *pacer) {
+    constexpr size_t Run = 65536;
+    const size_t size = entries.size();
+    for (size_t first = 0; first < size; first += Run) {
+        std::sort(entries.begin() + static_cast<std::ptrdiff_t>(first),
+                  entries.begin() + static_cast<std::ptrdiff_t>(std::min(size, first + Run)),
+                  listOrder);
+        if (pacer && !pacer->tick())
+            return false;
+    }
+    for (size_t width = Run; width < size; width *= 2) {
+        for (size_t first = 0; first + width < size; first += 2 * width) {
+            const auto begin = entries.begin() + static_cast<std::ptrdiff_t>(first);
+            std::inplace_merge(begin, begin + static_cast<std::ptrdiff_t>(width),
+                               entries.begin() +
+                                   static_cast<std::ptrdiff_t>(std::min(size, first + 2 * width)),
+                               listOrder);
+            if (pacer && !pacer->tick())
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -92,14 +128,11 @@ DueEntries findDueEntries(store::Database &cards, const DueRequest &request,
         result.entries.clear();
         return result;
     }
-    std::sort(result.entries.begin(), result.entries.end(),
-              [](const DueEntry &a, const DueEntry &b) {
-                  if (a.dueDay != b.dueDay)
-                      return a.dueDay < b.dueDay;
-                  if (a.number != b.number)
-                      return a.number < b.number;
-                  return a.column < b.column;
-              });
+    if (!sortPaced(result.entries, pacer)) {
+        result.error = QStringLiteral("已取消。");
+        result.entries.clear();
+        return result;
+    }
     result.ok = true;
     return result;
 }

@@ -91,15 +91,14 @@ TEST_F(CardRebuildTest, BacksUpTheOldFileAndMakesTheNewEmptyCardTable) {
     ASSERT_TRUE(index.next());
     EXPECT_EQ(index.value(0).toString(), QStringLiteral("编号"));
     EXPECT_TRUE(index.value(1).toString().contains(QStringLiteral("UNIQUE")));
-    // Then the search indexes of the card query and the unmarked-dose index of
-    // each of the three vaccines, none of them unique.
+    // Then the search indexes of the card query, none of them unique (the due
+    // list needs no index of its own).
     QStringList search;
     while (index.next()) {
         search << index.value(0).toString();
         EXPECT_FALSE(index.value(1).toString().contains(QStringLiteral("UNIQUE")));
     }
-    EXPECT_EQ(search, (QStringList{"查询_出生日期", "查询_姓名", "查询_父名", "应种_1", "应种_2",
-                                   "应种_3"}));
+    EXPECT_EQ(search, (QStringList{"查询_出生日期", "查询_姓名", "查询_父名"}));
 }
 
 TEST_F(CardRebuildTest, ColumnChoiceGetsARecordForEveryNewField) {
