@@ -4,6 +4,7 @@
 // moves it) and copied for every run, as a rebuild replaces it.
 #include "setup/CardRebuild.h"
 #include "store/CardFile.h"
+#include "store/DataFolder.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 
