@@ -72,6 +72,10 @@ CardMarking planCard(const QList<store::VaccineColumn> &columns,
         plan.problem = QStringLiteral("编号 %1 的卡片已不在数据库中").arg(number);
         return plan;
     }
+    if (const QString problem = givenDateProblem(givenOn, today); !problem.isEmpty()) {
+        plan.problem = problem;
+        return plan;
+    }
     QStringList gone;
     for (const QString &vaccine : asked) {
         const bool inTable = std::any_of(vaccines.begin(), vaccines.end(),
@@ -138,6 +142,13 @@ QString dateText(QDate date) {
 
 QString givenMark() {
     return QStringLiteral("已种");
+}
+
+QString givenDateProblem(QDate givenOn, QDate today) {
+    if (givenOn <= today)
+        return {};
+    return QStringLiteral("实际接种日期 %1 晚于今天（%2）")
+        .arg(store::forms::shortDate(givenOn), store::forms::shortDate(today));
 }
 
 QList<CardMarking> planMarking(store::Database &cards, const QList<schedule::VaccineRow> &vaccines,

@@ -39,12 +39,17 @@ struct CardMarking {
 // The mark written into 接种(i).
 QString givenMark();
 
+// Why doses cannot be marked given on givenOn, seen on `today`: a dose
+// given after today has not been given yet. Empty when they can.
+QString givenDateProblem(QDate givenOn, QDate today);
+
 // Plans the marking of doses given on `givenOn`. For each card: the marked
 // doses take givenOn as their date; every unmarked dose counting (directly or
 // through others) from a marked vaccine is computed again with the schedule
 // rule, from the card's birth date, its marked doses as given dates and
-// `today` as the card date. A card that is gone, or a dose whose vaccine is no
-// longer in the vaccine table, is planned as a problem and left alone.
+// `today` as the card date. A card that is gone, a dose whose vaccine is no
+// longer in the vaccine table, or any card when givenOn is after today, is
+// planned as a problem and left alone.
 QList<CardMarking> planMarking(store::Database &cards, const QList<schedule::VaccineRow> &vaccines,
                                const QList<DoseToMark> &doses, QDate givenOn, QDate today);
 

@@ -5,7 +5,9 @@
 #include "store/Engine.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
+
+#include <sys/stat.h>
 
 namespace mirelto::setup {
 
@@ -22,6 +24,12 @@ QString BackupName::safeFileName(const QString &name) {
     return safe;
 }
 
+bool BackupName::entryAt(const QString &path) {
+    // lstat, not stat: a link is an entry whatever it points to.
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
 QString BackupName::forMoment(const QDateTime &moment) {
     const QString name = QStringLiteral("%1 %2 %3")
                              .arg(store::forms::shortDate(moment.date()))
@@ -32,7 +40,7 @@ QString BackupName::forMoment(const QDateTime &moment) {
 
 QString BackupName::unusedIn(const QString &folder, const QDateTime &moment) {
     return unusedIn(folder, moment, [](const QString &path) {
-        return QFileInfo::exists(path) ||
+        return entryAt(path) ||
                (store::Engine::onServer() && store::Database::exists(path));
     });
 }

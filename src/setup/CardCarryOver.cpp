@@ -25,7 +25,23 @@ bool isMark(const QString &name) {
 
 } // namespace
 
-CarryPlan planCarryOver(const store::TableDef &oldTable, const QStringList &newVaccines) {
+CarryPlan planCarryOver(const store::TableDef &oldTable, const QStringList &newVaccines,
+                        const VaccineRenames &renamedFrom) {
+    // Which new vaccine each old vaccine column goes to.
+    QHash<QString, qsizetype> placeOf;
+    for (qsizetype place = 0; place < newVaccines.size(); ++place) {
+        const QString &name = newVaccines.at(place);
+        const auto renamed = renamedFrom.constFind(name);
+        if (renamed != renamedFrom.constEnd())
+            placeOf.insert(*renamed, place);
+    }
+    const QList<QString> renamedAway = renamedFrom.values();
+    for (qsizetype place = 0; place < newVaccines.size(); ++place) {
+        const QString &name = newVaccines.at(place);
+        if (!renamedFrom.contains(name) && !renamedAway.contains(name))
+            placeOf.insert(name, place);
+    }
+
     CarryPlan plan;
     const QStringList fixed = schema::fixedCardFields();
     for (const QString &name : fixed) {
@@ -40,13 +56,13 @@ CarryPlan planCarryOver(const store::TableDef &oldTable, const QStringList &newV
         if (field.type != store::FieldType::Date || fixed.contains(field.name) ||
             isMark(field.name))
             continue;
-        const qsizetype place = newVaccines.indexOf(field.name);
+        const qsizetype place = placeOf.value(field.name, -1);
         if (place < 0) {
             plan.dropped << field.name;
             continue;
         }
         plan.from << field.name;
-        plan.to << field.name;
+        plan.to << newVaccines.at(place);
         // The card table keeps each vaccine's mark right after its date.
         if (i + 1 < fields.size() && isMark(fields.at(i + 1).name)) {
             plan.from << fields.at(i + 1).name;
@@ -56,50 +72,81 @@ CarryPlan planCarryOver(const store::TableDef &oldTable, const QStringList &newV
     return plan;
 }
 
-bool carryCards(store::Database &oldFile, store::Database &newFile, const CarryPlan &plan,
+bool carryCards(store::Database &oldFile, const QString &newPath, const CarryPlan &plan,
                 qint64 *carried, QString *error) {
     *carried = 0;
     if (plan.from.isEmpty())
         return true;
-    const QStringList from = quotedNames(plan.from);
-    const QStringList to = quotedNames(plan.to);
-    const QStringList marks(plan.from.size(), QStringLiteral("?"));
-    QSqlQuery read(oldFile.connection());
-    read.setForwardOnly(true);
-    if (!read.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
-                       .arg(from.join(QStringLiteral(", ")), store::quoted(schema::CardTable)))) {
-        *error = store::describeSqlError(read.lastError().text());
+    // The new table's indexes are set aside and made again after the copy:
+    // an index built once over all the cards costs a fraction of one kept up
+    // card by card. Whatever indexes the new file was made with, it gets back.
+    QList<QPair<QString, QString>> indexes; // name, statement
+    {
+        auto fresh = store::Database::open(newPath, error);
+        if (!fresh)
+            return false;
+        QSqlQuery list(fresh->connection());
+        list.setForwardOnly(true);
+        if (!list.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
+                                      "AND sql IS NOT NULL ORDER BY rowid"))) {
+            *error = store::describeSqlError(list.lastError().text());
+            return false;
+        }
+        while (list.next())
+            indexes << qMakePair(list.value(0).toString(), list.value(1).toString());
+        list.finish();
+        for (const auto &index : std::as_const(indexes)) {
+            if (!fresh->exec(QStringLiteral("DROP INDEX %1").arg(store::quoted(index.first)))) {
+                *error = fresh->errorText();
+                return false;
+            }
+        }
+    }
+
+    // One statement from the old file into the new, on the connection that
+    // holds the old file's lock.
+    const QString table = store::quoted(schema::CardTable);
+    QSqlQuery copy(oldFile.connection());
+    copy.prepare(QStringLiteral("ATTACH DATABASE ? AS fresh"));
+    copy.addBindValue(newPath);
+    if (!copy.exec()) {
+        *error = store::describeSqlError(copy.lastError().text());
         return false;
     }
-    if (!newFile.transaction()) {
-        *error = store::describeSqlError(newFile.connection().lastError().text());
-        return false;
-    }
-    QSqlQuery write(newFile.connection());
-    bool ok =
-        write.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(store::quoted(schema::CardTable), to.join(QStringLiteral(", ")),
-                               marks.join(QStringLiteral(", "))));
-    const int columns = static_cast<int>(plan.from.size());
-    while (ok && read.next()) {
-        for (int c = 0; c < columns; ++c)
-            write.bindValue(c, store::bindable(write, read.value(c)));
-        ok = write.exec();
-        if (ok)
-            ++*carried;
-    }
-    if (ok && read.lastError().isValid())
-        ok = false;
-    QString why = write.lastError().isValid() ? write.lastError().text() : read.lastError().text();
-    write.finish();
+    // The new table numbers its records in the order they come, so the
+    // cards keep theirs.
+    bool ok = copy.exec(QStringLiteral("INSERT INTO fresh.%1 (%2) SELECT %3 FROM main.%1 ORDER BY rowid")
+                            .arg(table, quotedNames(plan.to).join(QStringLiteral(", ")),
+                                 quotedNames(plan.from).join(QStringLiteral(", "))));
+    QString why = ok ? QString() : copy.lastError().text();
     if (ok)
-        ok = newFile.commit();
+        *carried = copy.numRowsAffected();
+    copy.finish();
+    if (!copy.exec(QStringLiteral("DETACH DATABASE fresh")) && ok) {
+        ok = false;
+        why = copy.lastError().text();
+    }
     if (!ok) {
-        if (why.isEmpty())
-            why = newFile.connection().lastError().text();
-        newFile.rollback();
         *carried = 0;
         *error = store::describeSqlError(why);
+        return false;
+    }
+
+    auto fresh = store::Database::open(newPath, error);
+    if (!fresh)
+        return false;
+    // Room to sort the keys of a big file in memory.
+    fresh->exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    ok = fresh->transaction();
+    for (qsizetype i = 0; ok && i < indexes.size(); ++i)
+        ok = fresh->exec(indexes.at(i).second);
+    ok = ok && fresh->commit();
+    if (!ok) {
+        *error = fresh->errorText().isEmpty()
+                     ? store::describeSqlError(fresh->connection().lastError().text())
+                     : fresh->errorText();
+        fresh->rollback();
+        *carried = 0;
     }
     return ok;
 }

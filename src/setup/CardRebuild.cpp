@@ -36,14 +36,24 @@ struct HeldCardFile {
 
     explicit HeldCardFile(const QString &path) : bytes(path) {}
     ~HeldCardFile() {
-        if (db)
-            db->rollback();
         db.reset();
         bytes.close();
     }
 
     // Opens the file under the exclusive lock, which also rolls back what a
     // save cut off by a crash left half written, and checks it whole.
+    //
+    // In the exclusive locking mode the lock outlives the transaction that
+    // took it and lasts until the connection closes, so the cards can be
+    // copied out through this connection, with the new file attached, while
+    // no one else can read or write the old file.
+    //
+    // The check is quick_check: it walks every page of every table and index
+    // (b-tree structure, cell and record formats, overflow chains, the free
+    // list, NOT NULL and CHECK constraints), which is where a torn write, a
+    // truncated file or a page of garbage shows. The full check adds only
+    // that each index agrees with its table, and the old indexes are never
+    // carried over: the new file's are built from the cards themselves.
     bool take(QString *error) {
         const QString name = QFileInfo(bytes.fileName()).fileName();
         db = store::Database::open(bytes.fileName(), error);
@@ -51,11 +61,12 @@ struct HeldCardFile {
             return false;
         QSqlDatabase connection = db->connection();
         QSqlQuery query(connection);
-        if (!query.exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
+        if (!query.exec(QStringLiteral("PRAGMA main.locking_mode = EXCLUSIVE")) ||
+            !query.exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
             *error = store::describeSqlError(query.lastError().text(), nullptr, name);
             return false;
         }
-        if (!query.exec(QStringLiteral("PRAGMA integrity_check"))) {
+        if (!query.exec(QStringLiteral("PRAGMA quick_check"))) {
             *error = store::describeSqlError(query.lastError().text(), nullptr, name);
             return false;
         }
@@ -67,6 +78,10 @@ struct HeldCardFile {
             return false;
         }
         query.finish();
+        if (!query.exec(QStringLiteral("COMMIT"))) {
+            *error = store::describeSqlError(query.lastError().text(), nullptr, name);
+            return false;
+        }
         if (!bytes.open(QIODevice::ReadOnly)) {
             *error = QStringLiteral("无法读取“%1”").arg(name);
             return false;
@@ -107,7 +122,8 @@ void CardRebuild::removeLeftovers() const {
     }
 }
 
-RebuildResult CardRebuild::run(const QStringList &vaccineNames, KeepCards keep) {
+RebuildResult CardRebuild::run(const QStringList &vaccineNames, KeepCards keep,
+                               const VaccineRenames &renamedFrom) {
     FileOperations &files = *m_options.files;
 
     if (const auto problems = store::checkVaccineNames(vaccineNames); !problems.isEmpty()) {
@@ -119,7 +135,7 @@ RebuildResult CardRebuild::run(const QStringList &vaccineNames, KeepCards keep) 
     }
 
     if (store::Engine::onServer())
-        return runOnServer(vaccineNames, keep);
+        return runOnServer(vaccineNames, keep, renamedFrom);
 
     // Held until the new file is in place, so Mirelto cannot open the card file
     // half way through.
@@ -187,14 +203,9 @@ RebuildResult CardRebuild::run(const QStringList &vaccineNames, KeepCards keep) 
         const auto oldTable = old.db->tableDef(schema::CardTable);
         CarryPlan plan;
         if (oldTable)
-            plan = planCarryOver(*oldTable, vaccineNames);
+            plan = planCarryOver(*oldTable, vaccineNames, renamedFrom);
         result.droppedVaccines = plan.dropped;
-        bool carried = false;
-        {
-            auto fresh = store::Database::open(temporary, &error);
-            carried = fresh && carryCards(*old.db, *fresh, plan, &result.cardsCarried, &error);
-        }
-        if (!carried) {
+        if (!carryCards(*old.db, temporary, plan, &result.cardsCarried, &error)) {
             removeLeftovers();
             return failed(QStringLiteral("无法把原有的卡片转入新数据库") + withReason(error) +
                           unchanged(cardName) + keptBackup);

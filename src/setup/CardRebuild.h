@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CardCarryOver.h"
 #include "FileOperations.h"
 
 #include <QDateTime>
@@ -63,11 +64,11 @@ struct RebuildOptions {
 // store's own exclusive lock on the old file, held from before the copy until
 // the new file has taken its place; taking that lock also rolls back what a
 // save cut off by a crash left half written, and the old file must then pass
-// the store's integrity check. The backup is written under a temporary name,
+// the store's structure check. The backup is written under a temporary name,
 // flushed to the disk and compared with the old file before it gets its
-// ".old" name. The new file is built, and the kept cards copied into it in one
-// transaction, under a temporary name, and takes the old one's place in one
-// rename. Any failure leaves New.mdb as it was; whatever a rebuild cut off by
+// ".old" name. The new file is built under a temporary name, the kept cards
+// copied into it in one statement and its indexes made after them, and it
+// takes the old one's place in one rename. Any failure leaves New.mdb as it was; whatever a rebuild cut off by
 // a crash left behind is removed by the next one.
 //
 // On the server (store::Engine::onServer()) the card file is a schema, and
@@ -82,7 +83,11 @@ public:
 
     explicit CardRebuild(const QString &dataFolder, RebuildOptions options = {});
 
-    RebuildResult run(const QStringList &vaccineNames, KeepCards keep = KeepCards::No);
+    // renamedFrom: the vaccines renamed since the last rebuild (the editor
+    // knows them), whose dates and marks a rebuild keeping the cards moves
+    // to the new names.
+    RebuildResult run(const QStringList &vaccineNames, KeepCards keep = KeepCards::No,
+                      const VaccineRenames &renamedFrom = {});
 
     QString temporaryPath() const;
     QString temporaryBackupPath() const;
@@ -99,7 +104,8 @@ public:
 private:
     void reached(RebuildStep step) const;
     void removeLeftovers() const;
-    RebuildResult runOnServer(const QStringList &vaccineNames, KeepCards keep);
+    RebuildResult runOnServer(const QStringList &vaccineNames, KeepCards keep,
+                              const VaccineRenames &renamedFrom);
 
     QString m_folder;
     RebuildOptions m_options;

@@ -74,7 +74,8 @@ void removeUnfinishedExports(const QString &folder, FileOperations &files) {
 
 } // namespace
 
-RebuildResult CardRebuild::runOnServer(const QStringList &vaccineNames, KeepCards keep) {
+RebuildResult CardRebuild::runOnServer(const QStringList &vaccineNames, KeepCards keep,
+                                       const VaccineRenames &renamedFrom) {
     FileOperations &files = *m_options.files;
     const QString cardName = store::CardFile;
     const QString cardPath = QDir(m_folder).filePath(cardName);
@@ -138,7 +139,7 @@ RebuildResult CardRebuild::runOnServer(const QStringList &vaccineNames, KeepCard
     // becomes both.
     const QString backupName =
         BackupName::unusedIn(m_folder, m_options.now(), [&db](const QString &path) {
-            return QFileInfo::exists(path) ||
+            return BackupName::entryAt(path) ||
                    store::schemaExists(db, store::Engine::schemaFor(path));
         });
     const QString backupPath = QDir(m_folder).filePath(backupName);
@@ -156,7 +157,7 @@ RebuildResult CardRebuild::runOnServer(const QStringList &vaccineNames, KeepCard
     if (keep == KeepCards::Yes) {
         CarryPlan plan;
         if (oldTable)
-            plan = planCarryOver(*oldTable, vaccineNames);
+            plan = planCarryOver(*oldTable, vaccineNames, renamedFrom);
         result.droppedVaccines = plan.dropped;
         if (!carryCardsBetweenSchemas(db, backupSchema, temporarySchema, plan, &result.cardsCarried,
                                       &error))

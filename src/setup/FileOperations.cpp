@@ -88,32 +88,39 @@ bool FileOperations::copyToNew(QFile &from, const QString &to, QString *error) {
         return false;
     }
     QFile target(to);
-    // NewOnly: an existing backup is never opened for writing.
-    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // NewOnly: an existing backup is never opened for writing. Unbuffered:
+    // a failed write is seen at once, with the system's reason.
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         if (error)
             *error = target.exists() ? QStringLiteral("备份文件已经存在") : reasonFor(target);
         return false;
     }
-    bool ok = true;
-    while (ok && !from.atEnd()) {
-        const QByteArray chunk = from.read(1 << 16);
-        if (chunk.isEmpty() && from.error() != QFileDevice::NoError)
-            ok = false;
-        else if (target.write(chunk) != chunk.size())
-            ok = false;
-    }
-    ok = ok && target.flush();
-    if (ok && ::fsync(target.handle()) != 0) {
-        ok = false;
-        if (error)
-            *error = reasonForErrno(errno);
-    } else if (!ok && error) {
-        *error = target.error() != QFileDevice::NoError ? reasonFor(target) : reasonFor(from);
-    }
+    const bool ok = copyBytes(from, target, error);
     target.close();
     if (!ok)
         target.remove();
     return ok;
+}
+
+bool FileOperations::copyBytes(QFile &from, QFile &to, QString *error) {
+    QString why;
+    while (why.isEmpty() && !from.atEnd()) {
+        const QByteArray chunk = from.read(1 << 16);
+        if (chunk.isEmpty() && from.error() != QFileDevice::NoError) {
+            why = reasonFor(from);
+        } else if (errno = 0; to.write(chunk) != chunk.size()) {
+            // The reason is read before anything else can change errno.
+            const int code = errno;
+            why = code != 0 ? reasonForErrno(code) : reasonFor(to);
+        }
+    }
+    if (why.isEmpty() && !to.flush())
+        why = reasonFor(to);
+    if (why.isEmpty() && ::fsync(to.handle()) != 0)
+        why = reasonForErrno(errno);
+    if (!why.isEmpty() && error)
+        *error = why;
+    return why.isEmpty();
 }
 
 bool FileOperations::sameContent(QFile &original, const QString &copy) {

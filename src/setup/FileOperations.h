@@ -31,6 +31,9 @@ public:
     virtual bool replace(const QString &from, const QString &to, QString *error);
     virtual bool remove(const QString &path);
 
+    // Copies what is left of from into the open file to and has it on the
+    // disk; on failure *error names the reason (a full disk among them).
+    static bool copyBytes(QFile &from, QFile &to, QString *error);
     // The system's reason for a failed file operation, in the operator's words.
     static QString reasonForErrno(int code);
 };

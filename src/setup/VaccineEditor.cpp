@@ -137,8 +137,10 @@ EditOutcome VaccineEditor::change(const schedule::VaccineRow &entry) {
         outcome.message = loopMessage(loop);
         return outcome;
     }
+    const QString oldName = m_data1.text(NameField);
     if (writeEntry(entry)) {
         outcome.stored = true;
+        noteRename(oldName, entry.name);
     } else {
         const QString error = m_data1.errorText();
         m_data1.cancelUpdate();
@@ -163,11 +165,22 @@ EditOutcome VaccineEditor::remove() {
         return outcome;
     }
     outcome.stored = true;
+    m_renamedFrom.remove(name);
     QString repairError;
     if (!repairReferences(&repairError))
         outcome.message = repairError;
     m_data1.refresh();
     return outcome;
+}
+
+void VaccineEditor::noteRename(const QString &oldName, const QString &newName) {
+    if (oldName == newName)
+        return;
+    // Renamed twice, a row still goes back to its first name; two rows that
+    // swap names through a third each keep their own.
+    const QString first = m_renamedFrom.contains(oldName) ? m_renamedFrom.take(oldName) : oldName;
+    if (first != newName)
+        m_renamedFrom.insert(newName, first);
 }
 
 bool VaccineEditor::repairReferences(QString *error) {

@@ -3,6 +3,7 @@
 #include "schedule/DueDates.h"
 #include "store/TableBinding.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -50,6 +51,13 @@ public:
     // Counts every operation the operator confirmed, whatever it then found.
     int editCount() const { return m_editCount; }
 
+    // The vaccines renamed by a change since the editor opened: each present
+    // name with the name its row had when the editor opened, which is the
+    // name of its columns in the card file. A row only counts as renamed when
+    // a change gave it a new name; a vaccine deleted and another added is a
+    // new vaccine. Renamed back to where it started, a row is no longer here.
+    const QHash<QString, QString> &renamedFrom() const { return m_renamedFrom; }
+
     // The operations, run after the operator answered Yes. Each raises the edit
     // count; add and change refuse an entry that would make the references run
     // in a circle.
@@ -70,10 +78,12 @@ public:
 
 private:
     bool writeEntry(const schedule::VaccineRow &entry);
+    void noteRename(const QString &oldName, const QString &newName);
 
     store::TableBinding m_data1;
     QStringList m_referenceList;
     int m_editCount = 0;
+    QHash<QString, QString> m_renamedFrom;
 };
 
 } // namespace mirelto::setup

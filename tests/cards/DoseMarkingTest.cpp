@@ -118,6 +118,21 @@ TEST_F(DoseMarkingTest, GoneVaccineOrCardIsReportedAndLeftUnchanged) {
     EXPECT_EQ(stored(), before);
 }
 
+// A dose cannot have been given after today; today itself is fine.
+TEST_F(DoseMarkingTest, ADateAfterTodayIsRefusedAndChangesNothing) {
+    const QStringList before = stored();
+    const QDate today(2005, 3, 20);
+    EXPECT_TRUE(givenDateProblem(today, today).isEmpty());
+    const auto plans =
+        planMarking(*db, Vaccines, {{7, QStringLiteral("脊灰1")}}, today.addDays(1), today);
+    ASSERT_EQ(plans.size(), 1);
+    EXPECT_EQ(markingText(plans),
+              QStringLiteral("编号 7 张小：实际接种日期 2005-3-21 晚于今天（2005-3-20），不作更改。"));
+    QString error;
+    EXPECT_FALSE(applyMarking(*db, plans.first(), &error));
+    EXPECT_EQ(stored(), before);
+}
+
 // The program stops after the marks and before the moved dates: the card
 // keeps everything it had, marks included.
 TEST_F(DoseMarkingTest, KillBetweenTheWritesOfOneCardLeavesItWhole) {

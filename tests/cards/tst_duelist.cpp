@@ -87,6 +87,7 @@ private slots:
     void markCancelledWritesNothing();
     void markConfirmedWritesAndLeavesTheList();
     void markWithoutSelectionOrDateIsRefused_data();
+    void markOnADateAfterTodayIsAskedAgain();
     void markWithoutSelectionOrDateIsRefused();
     void tallyOfTheMonthPrintedAndExported();
     void recordMenuOpensIt();
@@ -350,6 +351,21 @@ void TstDueList::markWithoutSelectionOrDateIsRefused() {
     QCOMPARE(MessageBox::shown().last().text, message);
     QCOMPARE(storedDose(1, QStringLiteral("卡介苗"), QStringLiteral("接种(1)")),
              QStringLiteral("2005-02-20/"));
+}
+
+void TstDueList::markOnADateAfterTodayIsAskedAgain() {
+    auto dialog = openDialog();
+    dialog->GrdDue()->selectRow(0); // 1 张小 卡介苗
+    MessageBox::setNextInput(QStringLiteral("2005-3-2")); // a slip: tomorrow
+    MessageBox::setNextInput(QStringLiteral("2005-2-28")); // corrected
+    MessageBox::setNextAnswer(true);
+    QTest::mouseClick(dialog->CmdMark(), Qt::LeftButton);
+    QVERIFY(MessageBox::shown().size() >= 4);
+    QCOMPARE(MessageBox::shown().at(1).text,
+             QStringLiteral("实际接种日期 2005-3-2 晚于今天（2005-3-1），不能标记为已种。请改正日期。"));
+    QCOMPARE(MessageBox::shown().at(2).text, QStringLiteral("实际接种日期："));
+    QCOMPARE(storedDose(1, QStringLiteral("卡介苗"), QStringLiteral("接种(1)")),
+             QStringLiteral("2005-02-28/已种"));
 }
 
 void TstDueList::tallyOfTheMonthPrintedAndExported() {

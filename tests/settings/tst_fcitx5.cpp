@@ -15,6 +15,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -48,6 +49,30 @@ QStringList order(settings::InputMethodFramework &framework) {
         names << method.name;
     return names;
 }
+// Tab (or Shift+Tab) from the focused widget; one that keeps the key for
+// itself (the sections of a date box, the calendar converter) is left the
+// way the focus chain of the window goes on from it.
+void tabOn(bool back, QWidget *window) {
+    QWidget *from = QApplication::focusWidget();
+    if (!from)
+        return;
+    QTest::keyClick(from, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+    if (QApplication::focusWidget() != from)
+        return;
+    QWidget *next = from;
+    do {
+        next = back ? next->previousInFocusChain() : next->nextInFocusChain();
+    } while (next != from &&
+             (next->window() != window || from->isAncestorOf(next) ||
+              !next->isVisible() || !next->isEnabled() || !(next->focusPolicy() & Qt::TabFocus)));
+    if (!window->isActiveWindow()) { // the converter is a window of its own
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            qWarning("window not active");
+    }
+    next->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+}
+
 } // namespace
 
 class TstFcitx5 : public QObject {
@@ -59,6 +84,7 @@ private slots:
     void listsAndAppliesTheOrder();
     void nameBoxesSwitchToPinyinAndBack();
     void boxFocusedWhenTheWindowFirstShows();
+    void staysInStepOnEveryPath();
 
 private:
     std::unique_ptr<shell::FrmGen> openWindow();
@@ -171,6 +197,99 @@ void TstFcitx5::boxFocusedWhenTheWindowFirstShows() {
     QTRY_COMPARE_WITH_TIMEOUT(framework().current(), QStringLiteral("pinyin"), 3000);
     frm->mainPanel()->TxtSR(0)->setFocus();
     QTRY_COMPARE_WITH_TIMEOUT(framework().current(), QStringLiteral("keyboard-us"), 3000);
+}
+
+// Tab forward and back through the whole main panel twice, then clicks, the
+// 性别 list (where Fcitx5 turns the window's input off) among them: at every
+// stop the name boxes have Pinyin and the other text boxes the keyboard, and
+// it stays so.
+void TstFcitx5::staysInStepOnEveryPath() {
+    auto frm = openWindow();
+    schedule::MainPanel *panel = frm->mainPanel();
+    QWidget *sex = panel->findChild<QWidget *>(QStringLiteral("CmbSex"));
+    QVERIFY(sex);
+    const QList<QWidget *> names = {panel->TxtSR(1), panel->TxtSR(2), panel->TxtSR(3)};
+    int nameStops = 0;
+    bool passedTheSexList = false;
+    auto check = [&](const QString &how) {
+        QWidget *focused = QApplication::focusWidget();
+        if (!focused)
+            return; // between windows
+        if (focused == sex)
+            passedTheSexList = true;
+        if (!focused->testAttribute(Qt::WA_InputMethodEnabled))
+            return; // Fcitx5 reads the plain keyboard there, whatever the window has
+        const bool name = names.contains(focused);
+        nameStops += name ? 1 : 0;
+        const QString expected = name ? QStringLiteral("pinyin") : QStringLiteral("keyboard-us");
+        const QString where = how + QStringLiteral(" to ") + focused->objectName() +
+                              QLatin1Char(' ') + QString::fromLatin1(focused->metaObject()->className());
+        QTRY_VERIFY2_WITH_TIMEOUT(framework().current() == expected, qPrintable(where), 3000);
+        QTest::qWait(150); // and nothing moves it afterwards
+        QVERIFY2(framework().current() == expected,
+                 qPrintable(where + QStringLiteral(": ") + framework().current()));
+    };
+    panel->TxtSR(0)->setFocus();
+    check(QStringLiteral("start"));
+    for (int round = 0; round < 2; ++round) {
+        for (const bool back : {false, true}) {
+            // Each way round the panel's chain, which ends at the calendar
+            // converter, a window of its own.
+            if (!frm->isActiveWindow()) {
+                frm->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(frm.get()));
+            }
+            QWidget *first = back ? panel->findChild<QWidget *>(QStringLiteral("CmbSex"))
+                                  : static_cast<QWidget *>(panel->TxtSR(0));
+            QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(5, 5));
+            if (QApplication::activePopupWidget())
+                QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+            for (int step = 0; step < 200; ++step) {
+                tabOn(back, frm.get());
+                if (QApplication::focusWidget() && QApplication::focusWidget()->window() != frm.get())
+                    break;
+                check(back ? QStringLiteral("Shift+Tab") : QStringLiteral("Tab"));
+                if (QTest::currentTestFailed() || QApplication::focusWidget() == first)
+                    break;
+            }
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+    QVERIFY(passedTheSexList);
+    QVERIFY(nameStops >= 1);
+    for (QWidget *target : {static_cast<QWidget *>(panel->TxtSR(1)), sex,
+                            static_cast<QWidget *>(panel->TxtSR(2)), sex,
+                            static_cast<QWidget *>(panel->Txtborn()),
+                            static_cast<QWidget *>(panel->TxtSR(3)),
+                            static_cast<QWidget *>(panel->TxtSR(0)), sex,
+                            static_cast<QWidget *>(panel->TxtSR(1)),
+                            static_cast<QWidget *>(panel->Txtborn())}) {
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
+        if (QApplication::activePopupWidget()) // the list opened: close it
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        check(QStringLiteral("click"));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    // Into another window from a name box, and back.
+    QTest::mouseClick(panel->TxtSR(2), Qt::LeftButton, {}, QPoint(5, 5));
+    check(QStringLiteral("click"));
+    {
+        QDialog other;
+        auto *box = new QLineEdit(&other);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        box->setFocus();
+        check(QStringLiteral("another window"));
+    }
+    frm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frm.get()));
+    check(QStringLiteral("back"));
+    QCOMPARE(QApplication::focusWidget(), panel->TxtSR(2));
+    QTest::mouseClick(panel->Txtborn(), Qt::LeftButton, {}, QPoint(5, 5));
+    check(QStringLiteral("click"));
 }
 
 // The test runs twice over: first as the launcher that builds the desktop,

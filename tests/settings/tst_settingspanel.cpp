@@ -45,13 +45,23 @@ public:
     QStringList activations;
     QList<QStringList> appliedOrders;
 
+    // As Fcitx5 does: on a widget without an input method the window's
+    // input is off, reads as the plain keyboard, and switches are lost.
+    bool offWithoutInputMethod = false;
+
     QString kind() const override { return QStringLiteral("fake"); }
     QList<InputMethod> installed() override { return methods; }
-    QString current() override { return active; }
+    QString current() override { return inputOff() ? QStringLiteral("keyboard-us") : active; }
     bool activate(const QString &name) override {
         activations << name;
-        active = name;
+        if (!inputOff())
+            active = name;
         return true;
+    }
+    bool inputOff() const {
+        const QWidget *focused = QApplication::focusWidget();
+        return offWithoutInputMethod &&
+               (!focused || !focused->testAttribute(Qt::WA_InputMethodEnabled));
     }
     bool applyOrder(const QStringList &names) override {
         appliedOrders << names;
@@ -98,6 +108,30 @@ QStringList lines(QListWidget *list) {
     return texts;
 }
 
+// Tab (or Shift+Tab) from the focused widget; one that keeps the key for
+// itself (the sections of a date box, the calendar converter) is left the
+// way the focus chain of the window goes on from it.
+void tabOn(bool back, QWidget *window) {
+    QWidget *from = QApplication::focusWidget();
+    if (!from)
+        return;
+    QTest::keyClick(from, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+    if (QApplication::focusWidget() != from)
+        return;
+    QWidget *next = from;
+    do {
+        next = back ? next->previousInFocusChain() : next->nextInFocusChain();
+    } while (next != from &&
+             (next->window() != window || from->isAncestorOf(next) ||
+              !next->isVisible() || !next->isEnabled() || !(next->focusPolicy() & Qt::TabFocus)));
+    if (!window->isActiveWindow()) { // the converter is a window of its own
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            qWarning("window not active");
+    }
+    next->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+}
+
 } // namespace
 
 class TstSettingsPanel : public QObject {
@@ -123,6 +157,7 @@ private slots:
     void applyOrderHandsItOverAndRestoresSaved();
     void noFrameworkListsTheKeyboard();
     void focusSwitchesInputMethod();
+    void inputMethodStaysInStepOnEveryPath();
 
     void passwordChanged();
     void passwordRefused_data();
@@ -539,6 +574,86 @@ void TstSettingsPanel::focusSwitchesInputMethod() {
     ed->Cmbtellf()->setFocus();
     settle();
     QCOMPARE(m_fake->active, Us.name);
+}
+
+// Tab forward and back through the whole main panel twice, then clicks,
+// with a framework that loses switches on widgets without an input method
+// (the 性别 list): the name boxes always get Pinyin, the other text boxes
+// always the keyboard.
+void TstSettingsPanel::inputMethodStaysInStepOnEveryPath() {
+    m_fake->methods = {Us, Pinyin};
+    m_fake->offWithoutInputMethod = true;
+    auto frm = openPanel(false);
+    schedule::MainPanel *panel = frm->mainPanel();
+    const QList<QWidget *> names = {panel->TxtSR(1), panel->TxtSR(2), panel->TxtSR(3)};
+    int stops = 0;
+    int nameStops = 0;
+    bool passedTheSexList = false;
+    auto check = [&](const char *how) {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QWidget *focused = QApplication::focusWidget();
+        if (!focused)
+            return; // between windows
+        ++stops;
+        if (focused == panel->findChild<QWidget *>(QStringLiteral("CmbSex")))
+            passedTheSexList = true;
+        if (!focused->testAttribute(Qt::WA_InputMethodEnabled))
+            return; // nothing to read there
+        const QString expected = names.contains(focused) ? Pinyin.name : Us.name;
+        if (names.contains(focused))
+            ++nameStops;
+        QVERIFY2(m_fake->active == expected,
+                 qPrintable(QStringLiteral("%1 to %2 (%3): %4")
+                                .arg(QString::fromLatin1(how), focused->objectName(),
+                                     QString::fromLatin1(focused->metaObject()->className()),
+                                     m_fake->active)));
+    };
+    panel->TxtSR(0)->setFocus();
+    check("start");
+    for (int round = 0; round < 2; ++round) {
+        for (const bool back : {false, true}) {
+            // Each way round the panel's chain, which ends at the calendar
+            // converter, a window of its own.
+            if (!frm->isActiveWindow()) {
+                frm->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(frm.get()));
+            }
+            QWidget *first = back ? panel->findChild<QWidget *>(QStringLiteral("CmbSex"))
+                                  : static_cast<QWidget *>(panel->TxtSR(0));
+            QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(5, 5));
+            if (QApplication::activePopupWidget())
+                QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+            for (int step = 0; step < 200; ++step) {
+                tabOn(back, frm.get());
+                if (QApplication::focusWidget() && QApplication::focusWidget()->window() != frm.get())
+                    break;
+                check(back ? "Shift+Tab" : "Tab");
+                if (QTest::currentTestFailed() || QApplication::focusWidget() == first)
+                    break;
+            }
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+    QVERIFY(passedTheSexList);
+    QVERIFY(nameStops >= 1);
+    // Clicks in any order, the list between them.
+    auto *sex = panel->findChild<QWidget *>(QStringLiteral("CmbSex"));
+    for (QWidget *target : {static_cast<QWidget *>(panel->TxtSR(1)), sex,
+                            static_cast<QWidget *>(panel->TxtSR(2)), sex,
+                            static_cast<QWidget *>(panel->Txtborn()),
+                            static_cast<QWidget *>(panel->TxtSR(3)),
+                            static_cast<QWidget *>(panel->TxtSR(0)), sex,
+                            static_cast<QWidget *>(panel->TxtSR(1)),
+                            static_cast<QWidget *>(panel->Txtborn())}) {
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
+        if (QApplication::activePopupWidget()) // the list opened: close it
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        check("click");
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 void TstSettingsPanel::passwordChanged() {

@@ -3,6 +3,9 @@
 #include "TempFolder.h"
 #include "store/Database.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using mirelto::setup::BackupName;
@@ -47,6 +50,40 @@ TEST(BackupName, ATakenNameGetsASuffixAndNothingIsOverwritten) {
     EXPECT_EQ(BackupName::unusedIn(folder.path(), moment), QStringLiteral("2003-9-26 9 5 (3).old"));
     EXPECT_EQ(folder.read(QStringLiteral("2003-9-26 9 5.old")), QByteArray("first"));
 }
+
+// Whatever stands at the name takes it: the rebuild could not give the
+// backup that name, so it must not choose it.
+enum class Entry { File, Folder, Link, DanglingLink };
+
+class TakenBy : public ::testing::TestWithParam<Entry> {};
+
+TEST_P(TakenBy, AnyEntryAtTheNameGivesTheNextOne) {
+    TempFolder folder;
+    const QString plain = QStringLiteral("2003-9-26 9 5.old");
+    const QString path = folder.file(plain);
+    switch (GetParam()) {
+    case Entry::File:
+        folder.write(plain, "first");
+        break;
+    case Entry::Folder:
+        ASSERT_TRUE(QDir(folder.path()).mkdir(plain));
+        break;
+    case Entry::Link:
+        folder.write(QStringLiteral("target"), "x");
+        ASSERT_TRUE(QFile::link(folder.file(QStringLiteral("target")), path));
+        break;
+    case Entry::DanglingLink:
+        ASSERT_TRUE(QFile::link(folder.file(QStringLiteral("nowhere")), path));
+        break;
+    }
+    EXPECT_TRUE(BackupName::entryAt(path));
+    EXPECT_EQ(BackupName::unusedIn(folder.path(), at(2003, 9, 26, 9, 5)),
+              QStringLiteral("2003-9-26 9 5 (2).old"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, TakenBy,
+                         ::testing::Values(Entry::File, Entry::Folder, Entry::Link,
+                                           Entry::DanglingLink));
 
 TEST(BackupName, OnTheServerASchemaTakesTheNameAsAFileDoes) {
     if (!mirelto::store::Engine::onServer())

@@ -7,6 +7,7 @@
 #include "store/CardFileLock.h"
 #include "store/TableBinding.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -234,16 +235,171 @@ INSTANTIATE_TEST_SUITE_P(Steps, InjectedFailure,
                                            FailingFiles::Compare, FailingFiles::NameBackup,
                                            FailingFiles::Replace));
 
-// The rebuild on the server: one transaction, the old table kept under the
-// backup's dated schema and also written out as an SQLite file.
-class ServerRebuild : public CardRebuildTest {
-protected:
-    void SetUp() override {
-        if (!store::Engine::onServer())
-            GTEST_SKIP() << "the server's rebuild";
-        CardRebuildTest::SetUp();
+TEST_F(CardRebuildTest, ALinkPointingNowhereTakesTheBackupName) {
+    ASSERT_TRUE(QFile::link(data.file(QStringLiteral("gone")), data.file(Backup)));
+    const RebuildResult result = rebuild({"A"});
+    ASSERT_TRUE(result.done()) << result.message.toStdString();
+    const QString second = QStringLiteral("2003-9-26 9 5 (2).old");
+    EXPECT_EQ(result.backupPath, data.file(second));
+    EXPECT_TRUE(QFileInfo(data.file(Backup)).isSymLink());
+    if (!store::Engine::onServer()) {
+        EXPECT_EQ(data.read(second), oldCards);
     }
+}
 
+// A disk that fills while the backup is written.
+class FullDisk : public FileOperations {
+public:
+    bool copyToNew(QFile &from, const QString &to, QString *error) override {
+        QFile(to).open(QIODevice::WriteOnly); // as far as the copy came
+        QFile full(QStringLiteral("/dev/full"));
+        if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        return from.seek(0) && copyBytes(from, full, error);
+    }
+};
+
+TEST_F(CardRebuildTest, AFullDiskDuringTheBackupIsNamedAsTheReason) {
+    SKIP_ON_SERVER("the backup copy of the card file");
+    const RebuildResult result = rebuild({"A"}, std::make_shared<FullDisk>());
+    EXPECT_EQ(result.status, RebuildResult::Status::Failed);
+    EXPECT_TRUE(result.message.contains(QStringLiteral("无法把原有数据库复制为备份文件“%1”：磁盘空间不足")
+                                            .arg(Backup)))
+        << result.message.toStdString();
+    EXPECT_EQ(data.read(store::CardFile), oldCards);
+    EXPECT_TRUE(data.otherFiles().isEmpty()) << data.otherFiles().join(' ').toStdString();
+}
+
+// The cards carried the way the rebuild used to, one by one through bound
+// values into a new card file with its indexes: what the one-statement copy
+// must give byte for byte.
+void carryOneByOne(const QString &oldPath, const QString &newPath, const QStringList &names,
+                   const mirelto::setup::CarryPlan &plan) {
+    QString error;
+    ASSERT_TRUE(store::createCardFile(newPath, names, &error)) << error.toStdString();
+    auto from = store::Database::open(oldPath, &error);
+    auto to = store::Database::open(newPath, &error);
+    ASSERT_TRUE(from && to);
+    QStringList source;
+    QStringList target;
+    QStringList marks;
+    for (qsizetype i = 0; i < plan.from.size(); ++i) {
+        source << store::quoted(plan.from.at(i));
+        target << store::quoted(plan.to.at(i));
+        marks << QStringLiteral("?");
+    }
+    QSqlQuery read(from->connection());
+    ASSERT_TRUE(read.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                              .arg(source.join(", "), store::quoted(store::schema::CardTable))));
+    ASSERT_TRUE(to->transaction());
+    QSqlQuery write(to->connection());
+    ASSERT_TRUE(write.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(store::quoted(store::schema::CardTable), target.join(", "),
+                                       marks.join(", "))));
+    while (read.next()) {
+        for (int c = 0; c < source.size(); ++c)
+            write.bindValue(c, read.value(c));
+        ASSERT_TRUE(write.exec()) << write.lastError().text().toStdString();
+    }
+    write.finish();
+    ASSERT_TRUE(to->commit());
+}
+
+// Every record of a card file's card table with its row id, each value as
+// SQLite quotes it (type and bytes), and the file's tables and indexes.
+QStringList fileContent(const QString &path) {
+    auto db = store::Database::open(path, nullptr);
+    EXPECT_TRUE(db);
+    if (!db)
+        return {};
+    const auto def = db->tableDef(store::schema::CardTable);
+    QStringList quotedFields;
+    for (const store::FieldDef &field : def->fields)
+        quotedFields << QStringLiteral("quote(%1)").arg(store::quoted(field.name));
+    QStringList lines;
+    QSqlQuery query(db->connection());
+    EXPECT_TRUE(query.exec(QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
+                               .arg(quotedFields.join(", "),
+                                    store::quoted(store::schema::CardTable))));
+    while (query.next()) {
+        QStringList values;
+        for (int c = 0; c <= quotedFields.size(); ++c)
+            values << query.value(c).toString();
+        lines << values.join('|');
+    }
+    EXPECT_TRUE(query.exec(
+        QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name")));
+    while (query.next())
+        lines << QStringLiteral("%1 %2 on %3: %4")
+                     .arg(query.value(0).toString(), query.value(1).toString(),
+                          query.value(2).toString(), query.value(3).toString());
+    return lines;
+}
+
+TEST_F(CardRebuildTest, KeptCardsAreByteForByteWhatTheOneByOneCopyGave) {
+    SKIP_ON_SERVER("the card file's copy");
+    const QString cardPath = data.file(store::CardFile);
+    ASSERT_TRUE(QFile::remove(cardPath));
+    QString error;
+    ASSERT_TRUE(store::createCardFile(cardPath, {"A", "B", "C"}, &error)) << error.toStdString();
+    {
+        auto cards = store::Database::open(cardPath, nullptr);
+        ASSERT_TRUE(cards);
+        ASSERT_TRUE(cards->transaction());
+        const QString insert = QStringLiteral(
+            "INSERT INTO \"儿童建卡数据库\" (\"编号\", \"父名\", \"姓名\", \"住址\", \"性别\", "
+            "\"出生日期\", \"A\", \"接种(1)\", \"B\", \"接种(2)\", \"C\", \"接种(3)\") "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        const QVariant none(QMetaType::fromType<QString>());
+        for (int n = 0; n < 300; ++n) {
+            // Numbers not in order, empty texts, missing fields and marks.
+            const QDate born = QDate(2004, 1, 1).addDays(n * 7);
+            auto maybe = [&](int every, const QVariant &value) { return n % every ? value : none; };
+            ASSERT_TRUE(cards->exec(
+                insert, {(n * 7919) % 100003, maybe(5, QStringLiteral("父%1").arg(n)),
+                         n % 11 ? QStringLiteral("童%1").arg(n) : QStringLiteral(""),
+                         maybe(3, QStringLiteral("东街%1号").arg(n)),
+                         maybe(4, n % 2 ? QStringLiteral("男") : QStringLiteral("女")),
+                         maybe(13, born.toString(Qt::ISODate)),
+                         maybe(6, born.toString(Qt::ISODate)),
+                         maybe(2, QStringLiteral("已种")),
+                         maybe(7, born.addMonths(1).toString(Qt::ISODate)), maybe(3, QStringLiteral("补")),
+                         maybe(9, born.addYears(1).toString(Qt::ISODate)), none}))
+                << cards->errorText().toStdString();
+        }
+        // Gaps in the row ids, as deleted cards leave them.
+        ASSERT_TRUE(cards->exec(QStringLiteral(
+            "DELETE FROM \"儿童建卡数据库\" WHERE rowid % 17 = 0 OR rowid BETWEEN 40 AND 60")));
+        ASSERT_TRUE(cards->commit());
+    }
+    oldCards = data.read(store::CardFile);
+
+    // C moves to the front, A stays, B is renamed, D is new.
+    const QStringList names = {"C", "A", "B2", "D"};
+    const mirelto::setup::VaccineRenames renamed{{"B2", "B"}};
+    std::optional<store::TableDef> oldDef;
+    {
+        auto old = store::Database::open(cardPath, nullptr);
+        oldDef = old->tableDef(store::schema::CardTable);
+    }
+    ASSERT_TRUE(oldDef);
+    const QString reference = data.file(QStringLiteral("one-by-one.mdb"));
+    carryOneByOne(cardPath, reference, names,
+                  mirelto::setup::planCarryOver(*oldDef, names, renamed));
+
+    CardRebuild rebuild(data.folder(), RebuildOptions{{}, [] { return Moment; }, {}});
+    const RebuildResult result = rebuild.run(names, CardRebuild::KeepCards::Yes, renamed);
+    ASSERT_TRUE(result.done()) << result.message.toStdString();
+    EXPECT_EQ(result.cardsCarried, 300 - 17 - 21 + 1); // 51 is in both
+    const QStringList carried = fileContent(cardPath);
+    EXPECT_EQ(carried, fileContent(reference));
+    EXPECT_GT(carried.size(), 200);
+    EXPECT_EQ(data.read(Backup), oldCards);
+}
+
+// A card file with three cards in it, on either engine.
+class WithOldCards : public CardRebuildTest {
+protected:
     static QString oldSchemaFields() {
         return QStringLiteral("编号,姓名,出生日期,乙肝1,接种(1),卡介苗,接种(2),乙肝2");
     }
@@ -296,10 +452,74 @@ protected:
                 "10|小红|2006-07-15|2006-07-15|-|2006-07-16|已种|-", "20|小刚|-|-|-|-|-|-"};
     }
 
+};
+
+// The rebuild on the server: one transaction, the old table kept under the
+// backup's dated schema and also written out as an SQLite file.
+class ServerRebuild : public WithOldCards {
+protected:
+    void SetUp() override {
+        if (!store::Engine::onServer())
+            GTEST_SKIP() << "the server's rebuild";
+        WithOldCards::SetUp();
+    }
+
     QStringList temporarySchemas() const {
         return serverSchemas().filter(QStringLiteral(".rebuilding"));
     }
 };
+
+struct RenameCase {
+    const char *what;
+    QStringList names;
+    mirelto::setup::VaccineRenames renamedFrom;
+    QStringList rows; // 编号, 卡介苗新, its mark, 卡介苗, its mark
+};
+
+class RenamedVaccine : public WithOldCards, public ::testing::WithParamInterface<RenameCase> {};
+
+TEST_P(RenamedVaccine, TakesItsDatesAndMarksToTheNewNameOnly) {
+    putOldCards();
+    const RenameCase &c = GetParam();
+    CardRebuild rebuild(data.folder(), RebuildOptions{{}, [] { return Moment; }, {}});
+    const RebuildResult result = rebuild.run(c.names, CardRebuild::KeepCards::Yes, c.renamedFrom);
+    ASSERT_TRUE(result.done()) << result.message.toStdString();
+    EXPECT_EQ(result.cardsCarried, 3);
+    EXPECT_EQ(result.droppedVaccines.contains(QStringLiteral("卡介苗")), c.renamedFrom.isEmpty())
+        << c.what;
+
+    auto cards = store::Database::open(data.file(store::CardFile), nullptr);
+    ASSERT_TRUE(cards);
+    const int renamed = static_cast<int>(c.names.indexOf(QStringLiteral("卡介苗新"))) + 1;
+    QString fields = QStringLiteral("编号,卡介苗新,接种(%1)").arg(renamed);
+    if (const int plain = static_cast<int>(c.names.indexOf(QStringLiteral("卡介苗"))) + 1)
+        fields += QStringLiteral(",卡介苗,接种(%1)").arg(plain);
+    EXPECT_EQ(recordsOf(*cards, fields), c.rows) << c.what;
+    // Other vaccines go by their names as before, marks beside them.
+    EXPECT_EQ(recordsOf(*cards, QStringLiteral("编号,乙肝1,接种(1)")),
+              (QStringList{"30|2005-03-01|已种", "10|2006-07-15|-", "20|-|-"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenamedVaccine,
+    ::testing::Values(
+        RenameCase{"renamed in its place",
+                   {"乙肝1", "卡介苗新", "乙肝2"},
+                   {{"卡介苗新", "卡介苗"}},
+                   {"30|2005-03-02|已种", "10|2006-07-16|已种", "20|-|-"}},
+        RenameCase{"renamed and moved to the end",
+                   {"乙肝1", "乙肝2", "卡介苗新"},
+                   {{"卡介苗新", "卡介苗"}},
+                   {"30|2005-03-02|已种", "10|2006-07-16|已种", "20|-|-"}},
+        RenameCase{"removed and another added: not a rename",
+                   {"乙肝1", "乙肝2", "卡介苗新"},
+                   {},
+                   {"30|-|-", "10|-|-", "20|-|-"}},
+        RenameCase{"renamed, and a new vaccine took the old name",
+                   {"乙肝1", "卡介苗新", "乙肝2", "卡介苗"},
+                   {{"卡介苗新", "卡介苗"}},
+                   {"30|2005-03-02|已种|-|-", "10|2006-07-16|已种|-|-", "20|-|-|-|-"}}),
+    [](const auto &param) { return std::to_string(param.index); });
 
 TEST_F(ServerRebuild, KeepsTheCardsAndTheOldTableUnderTheDatedSchemaAndAsAFile) {
     putOldCards();

@@ -79,6 +79,53 @@ TEST_F(VaccineEditorTest, RenamingARowDoesNotCarryTheNewNameToItsDependants) {
     EXPECT_EQ(editor->referenceList(), (QStringList{Birth, "A2", "B"}));
 }
 
+// A step of an editing visit: the row (by its present name) and what is done.
+struct RenameStep {
+    QString at;      // the current row's name; empty to add
+    QString newName; // empty to delete
+};
+
+struct RenameCase {
+    const char *what;
+    QList<RenameStep> steps;
+    QHash<QString, QString> expected; // present name -> name in the card file
+};
+
+class RenamedFrom : public VaccineEditorTest, public ::testing::WithParamInterface<RenameCase> {};
+
+TEST_P(RenamedFrom, FollowsEachRowToItsFirstName) {
+    auto editor = editorOver({row("A"), row("B"), row("C")});
+    for (const RenameStep &step : GetParam().steps) {
+        if (step.at.isEmpty()) {
+            ASSERT_TRUE(editor->add(row(step.newName)).stored);
+            continue;
+        }
+        const int place = static_cast<int>(names(data.vaccines()).indexOf(step.at));
+        ASSERT_GE(place, 0) << step.at.toStdString();
+        editor->binding().setPosition(place);
+        if (step.newName.isEmpty())
+            ASSERT_TRUE(editor->remove().stored);
+        else
+            ASSERT_TRUE(editor->change(row(step.newName)).stored);
+    }
+    EXPECT_EQ(editor->renamedFrom(), GetParam().expected) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Visits, RenamedFrom,
+    ::testing::Values(
+        RenameCase{"a rename", {{"A", "A2"}}, {{"A2", "A"}}},
+        RenameCase{"a change that keeps the name", {{"B", "B"}}, {}},
+        RenameCase{"renamed twice", {{"A", "A2"}, {"A2", "A3"}}, {{"A3", "A"}}},
+        RenameCase{"renamed back", {{"A", "A2"}, {"A2", "A"}}, {}},
+        RenameCase{"two rows swap names through a third",
+                   {{"A", "T"}, {"B", "A"}, {"T", "B"}},
+                   {{"A", "B"}, {"B", "A"}}},
+        RenameCase{"deleted and another added", {{"A", ""}, {"", "D"}}, {}},
+        RenameCase{"renamed, then deleted", {{"A", "A2"}, {"A2", ""}}, {}},
+        RenameCase{"an added row renamed", {{"", "D"}, {"D", "E"}}, {{"E", "D"}}}),
+    [](const auto &param) { return std::to_string(param.index); });
+
 TEST_F(VaccineEditorTest, ChangeWritesTheCurrentRowOnly) {
     auto editor = editorOver({row("A"), row("B"), row("C")});
     editor->binding().setPosition(1);

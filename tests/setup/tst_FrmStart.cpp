@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -65,6 +66,7 @@ private slots:
         m_data->setVaccines({row("A"), row("B", "A", "二个月"), row("C", "A", "三岁", "星期一")});
         m_oldCards = m_data->read(store::CardFile);
         m_files.reset();
+        m_reached = nullptr;
     }
 
     void cleanup() {
@@ -479,6 +481,88 @@ private slots:
         QCOMPARE(got, expected);
     }
 
+    // 变更 gives a vaccine a new name: a rebuild keeping the cards takes its
+    // dates and marks along to the new name.
+    void aRenamedVaccineKeepsItsDatesAndMarks() {
+        QVERIFY(QFile::remove(m_data->file(store::CardFile)));
+        QString error;
+        QVERIFY(store::createCardFile(m_data->file(store::CardFile), {"A", "B", "C"}, &error));
+        {
+            auto cards = store::Database::open(m_data->file(store::CardFile), nullptr);
+            QVERIFY(cards);
+            QVERIFY(cards->exec(QStringLiteral(
+                "INSERT INTO \"儿童建卡数据库\" (\"编号\", \"姓名\", \"A\", \"接种(1)\", \"B\") "
+                "VALUES (7, '王小明', '2005-03-02', '已种', '2005-05-01')")));
+        }
+        open();
+        chooseRow(0); // A
+        child<QLineEdit>("TetName")->setText(QStringLiteral("A新"));
+        click("CodRen");
+        MessageBox::clear();
+        MessageBox::setNextAnswer(true); // rebuild
+        MessageBox::setNextAnswer(true); // with the cards
+        click("CodExit");
+        QVERIFY(m_window->hasEnded());
+        QCOMPARE(MessageBox::shown().size(), 3);
+        QCOMPARE(MessageBox::shown().at(2).text,
+                 QStringLiteral("新数据库已经建立，原有的1张卡片已转入新数据库。\r\n"
+                                "旧数据库已存储为“2003-9-26 23 59.old”。"));
+        auto cards = store::Database::open(m_data->file(store::CardFile), nullptr);
+        QVERIFY(cards);
+        store::TableBinding card(*cards, store::schema::CardTable);
+        QCOMPARE(card.recordCount(), 1);
+        QCOMPARE(card.definition().fields.at(6).name, QStringLiteral("A新"));
+        QCOMPARE(card.text(6), QStringLiteral("2005-3-2"));
+        QCOMPARE(card.text(7), QStringLiteral("已种"));
+        QCOMPARE(card.text(8), QStringLiteral("2005-5-1")); // B by its name
+    }
+
+    // A long rebuild runs beside the window: the cursor is busy at once, the
+    // window keeps turning its event loop, and past a second a progress
+    // window says what the rebuild is at.
+    void aLongRebuildShowsProgressAndNeverFreezes() {
+        m_reached = [](mirelto::setup::RebuildStep step) {
+            if (step == mirelto::setup::RebuildStep::BackupNamed)
+                QThread::msleep(1600);
+        };
+        open();
+        child<QLineEdit>("TetName")->setText(QStringLiteral("D"));
+        click("CodAdd");
+        MessageBox::clear();
+        MessageBox::setNextAnswer(true); // rebuild
+        MessageBox::setNextAnswer(true); // with the cards
+
+        QElapsedTimer sinceLastTurn;
+        qint64 longestGap = 0;
+        bool busyCursor = false;
+        QStringList progressTexts;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            longestGap = std::max(longestGap, sinceLastTurn.restart());
+            if (QApplication::overrideCursor() &&
+                QApplication::overrideCursor()->shape() == Qt::WaitCursor)
+                busyCursor = true;
+            auto *progress = m_window->findChild<QProgressDialog *>(
+                QStringLiteral("RebuildProgress"));
+            if (progress && progress->isVisible() && !progressTexts.contains(progress->labelText()))
+                progressTexts << progress->labelText();
+        });
+        QTimer::singleShot(0, this, [&] {
+            sinceLastTurn.start();
+            ticker.start(20);
+        });
+        click("CodExit");
+        ticker.stop();
+
+        QVERIFY(m_window->hasEnded());
+        QVERIFY(busyCursor);
+        // Shown during the slow step, which it names.
+        QVERIFY2(progressTexts.contains(QStringLiteral("正在转入儿童卡片…")),
+                 qPrintable(progressTexts.join(QLatin1Char(' '))));
+        QVERIFY2(longestGap <= 200, qPrintable(QString::number(longestGap)));
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
     void emptyTableIsRefused() {
         m_data->setVaccines({row("A")});
         open();
@@ -494,7 +578,7 @@ private slots:
 private:
     void open() {
         m_window = std::make_unique<FrmStart>(m_data->start(), m_data->folder(),
-                                              RebuildOptions{m_files, [] { return Moment; }, {}});
+                                              RebuildOptions{m_files, [] { return Moment; }, m_reached});
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
@@ -547,6 +631,7 @@ private:
     std::unique_ptr<SetupData> m_data;
     std::unique_ptr<FrmStart> m_window;
     std::shared_ptr<mirelto::setup::FileOperations> m_files;
+    std::function<void(mirelto::setup::RebuildStep)> m_reached;
     QByteArray m_oldCards;
 };
 

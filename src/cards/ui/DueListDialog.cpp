@@ -251,15 +251,25 @@ void DueListDialog::cmdMarkClick() {
         MessageBox::inform(this, QStringLiteral("请先选择要标记已种的行。"));
         return;
     }
-    const QString typed = MessageBox::input(this, QStringLiteral("实际接种日期："), {},
-                                            store::forms::shortDate(m_today));
-    if (typed.trimmed().isEmpty())
-        return; // cancelled
-    const std::optional<QDate> givenOn = store::forms::readDate(typed);
-    if (!givenOn) {
-        MessageBox::inform(this, QStringLiteral("“%1”不是日期，没有作任何更改。").arg(typed),
+    std::optional<QDate> givenOn;
+    // A date after today is refused and asked again, until the operator
+    // corrects it or cancels.
+    for (;;) {
+        const QString typed = MessageBox::input(this, QStringLiteral("实际接种日期："), {},
+                                                store::forms::shortDate(m_today));
+        if (typed.trimmed().isEmpty())
+            return; // cancelled
+        givenOn = store::forms::readDate(typed);
+        if (!givenOn) {
+            MessageBox::inform(this, QStringLiteral("“%1”不是日期，没有作任何更改。").arg(typed),
+                               MessageBox::Icon::Warning);
+            return;
+        }
+        const QString problem = givenDateProblem(*givenOn, m_today);
+        if (problem.isEmpty())
+            break;
+        MessageBox::inform(this, problem + QStringLiteral("，不能标记为已种。请改正日期。"),
                            MessageBox::Icon::Warning);
-        return;
     }
     const QList<CardMarking> plans = planMarking(m_cards, m_vaccines, doses, *givenOn, m_today);
     const bool anyToWrite = std::any_of(plans.begin(), plans.end(),

@@ -9,8 +9,10 @@
 #include "widgets/MessageBox.h"
 #include "widgets/Placement.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -18,9 +20,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTableView>
+#include <QThread>
+#include <QTimer>
 
 namespace mirelto::setup {
 
@@ -342,7 +347,8 @@ QString FrmStart::rebuildDoneMessage() {
 
 QString FrmStart::keepCardsQuestion() {
     return QStringList{QStringLiteral("是否把原有数据库中的儿童卡片转入新数据库？"), QString(),
-                       QStringLiteral("点击“是”：卡片和仍在疫苗名称表中的疫苗日期都转入新数据库，"),
+                       QStringLiteral("点击“是”：卡片和仍在疫苗名称表中的疫苗日期都转入新数据库，"
+                                      "改名的疫苗带着原来的日期，"),
                        QStringLiteral("新疫苗的日期为空，已删除疫苗的日期只保存在“*.old”文件中。"),
                        QStringLiteral("点击“否”：新数据库是空的，旧数据只保存在“*.old”文件中。")}
         .join(QStringLiteral("\r\n"));
@@ -383,13 +389,83 @@ bool FrmStart::leave() {
     return rebuildCardFile();
 }
 
+QString FrmStart::rebuildStepText(std::optional<RebuildStep> done, CardRebuild::KeepCards keep) {
+    if (!done)
+        return QStringLiteral("正在检查原有数据库…");
+    switch (*done) {
+    case RebuildStep::Locked:
+        return QStringLiteral("正在建立新数据库…");
+    case RebuildStep::NewFileMade:
+        return QStringLiteral("正在备份原有数据库…");
+    case RebuildStep::BackupWritten:
+        return QStringLiteral("正在核对备份文件…");
+    case RebuildStep::BackupCompared:
+        return QStringLiteral("正在保存备份文件…");
+    case RebuildStep::BackupNamed:
+        return keep == CardRebuild::KeepCards::Yes ? QStringLiteral("正在转入儿童卡片…")
+                                                   : QStringLiteral("正在启用新数据库…");
+    case RebuildStep::CardsCarried:
+        return QStringLiteral("正在启用新数据库…");
+    case RebuildStep::Replaced:
+        return QStringLiteral("正在更新字段的显示设置…");
+    }
+    return {};
+}
+
+RebuildResult FrmStart::runRebuild(CardRebuild::KeepCards keep) {
+    const QStringList names = m_editor.storedNames();
+    const VaccineRenames renamedFrom = m_editor.renamedFrom();
+    // The rebuild of a big file takes minutes: it runs beside the window,
+    // which shows at once that it is busy and after a second what it is at.
+    QScopedValueRollback rebuilding(m_rebuilding, true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QProgressDialog progress(rebuildStepText(std::nullopt, keep), QString(), 0, 0, this);
+    progress.setObjectName(QStringLiteral("RebuildProgress"));
+    progress.setWindowTitle(MessageBox::programTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setCancelButton(nullptr); // half a rebuild cannot be stopped safely
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    QTimer showLater;
+    showLater.setSingleShot(true);
+    connect(&showLater, &QTimer::timeout, &progress, &QProgressDialog::show);
+    showLater.start(1000);
+
+    RebuildOptions options = m_rebuildOptions;
+    options.reached = [hook = m_rebuildOptions.reached, &progress, keep](RebuildStep step) {
+        if (hook)
+            hook(step);
+        // Queued to the window's thread; dropped should the dialog be gone.
+        QMetaObject::invokeMethod(
+            &progress, [&progress, step, keep] { progress.setLabelText(rebuildStepText(step, keep)); },
+            Qt::QueuedConnection);
+    };
+    RebuildResult result;
+    const QString folder = m_dataFolder;
+    std::unique_ptr<QThread> worker(QThread::create([&result, &options, folder, names, keep,
+                                                     renamedFrom] {
+        CardRebuild rebuild(folder, options);
+        result = rebuild.run(names, keep, renamedFrom);
+    }));
+    QEventLoop loop;
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    // The window keeps painting; clicks and keys wait, as nothing may
+    // change while the card file is being replaced.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    showLater.stop();
+    progress.hide();
+    QApplication::restoreOverrideCursor();
+    return result;
+}
+
 bool FrmStart::rebuildCardFile() {
     const auto keep = MessageBox::ask(this, keepCardsQuestion()) ? CardRebuild::KeepCards::Yes
                                                                  : CardRebuild::KeepCards::No;
     m_editor.binding().update();
     for (;;) {
-        CardRebuild rebuild(m_dataFolder, m_rebuildOptions);
-        const RebuildResult result = rebuild.run(m_editor.storedNames(), keep);
+        const RebuildResult result = runRebuild(keep);
         if (result.done()) {
             MessageBox::inform(this, keep == CardRebuild::KeepCards::Yes ? cardsKeptMessage(result)
                                                                          : rebuildDoneMessage());
@@ -418,6 +494,10 @@ void FrmStart::CodExit_Click() {
 }
 
 void FrmStart::closeEvent(QCloseEvent *event) {
+    if (m_rebuilding) {
+        event->ignore(); // the rebuild finishes first and then ends the setup
+        return;
+    }
     if (m_ended) {
         event->accept();
         return;

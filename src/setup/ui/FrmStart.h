@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <optional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -44,6 +46,9 @@ public:
     // After a failed or refused rebuild: what Yes and No do.
     static QString afterFailureQuestion(const RebuildResult &result);
     static QString leftUnchangedMessage();
+    // What the rebuild's progress window says it is at, once step `done` is
+    // done (nothing yet: the start).
+    static QString rebuildStepText(std::optional<RebuildStep> done, CardRebuild::KeepCards keep);
 
 signals:
     // The setup is over: the program ends.
@@ -73,6 +78,8 @@ private:
     // Part of leaving the window: true when the program may end.
     bool leave();
     bool rebuildCardFile();
+    // One rebuild, off the window's thread, with a busy cursor and progress.
+    RebuildResult runRebuild(CardRebuild::KeepCards keep);
 
     store::Database &m_startFile;
     QString m_dataFolder;
@@ -84,6 +91,7 @@ private:
     bool m_shown = false;
     bool m_loading = false;
     bool m_ended = false;
+    bool m_rebuilding = false;
 
     QLineEdit *TetName = nullptr;
     QComboBox *CmbGether = nullptr;
