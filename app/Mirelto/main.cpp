@@ -2,6 +2,7 @@
 #include "shell/ui/CardFileGate.h"
 #include "shell/ui/CardFileWatch.h"
 #include "shell/ui/FrmLogin.h"
+#include "shell/ui/InitialsFill.h"
 #include "store/CardFileAccess.h"
 #include "store/DataFiles.h"
 #include "store/Engine.h"
@@ -82,6 +83,10 @@ int main(int argc, char **argv) {
                                     widgets::MessageBox::Icon::Critical);
         return 1;
     }
+
+    // A card file opened for the first time gets its pinyin initials.
+    if (gate.held())
+        shell::fillCardInitials(*files.cards);
 
     // The program starts at the login window and nothing else; it opens the
     // main window once the password is right.

@@ -1,6 +1,8 @@
 #include "CardQuery.h"
 
+#include "store/CardInitials.h"
 #include "store/DateForms.h"
+#include "store/PinyinInitials.h"
 #include "store/Schema.h"
 
 #include <cmath>
@@ -64,14 +66,61 @@ QVariant boundValue(ValueKind kind, const QString &value) {
     return {};
 }
 
+// Cards whose 姓名 or 父名 reads with the typed initials: "=" exactly these
+// initials, "包含" initials holding them.
+bool buildInitialsCondition(const QueryCondition &condition, QString *sql, QVariant *value,
+                            QString *error) {
+    const bool contains = condition.comparator == containsComparator();
+    if (!contains && condition.comparator != QStringLiteral("=")) {
+        *error = QStringLiteral("按拼音查找只能用“=”或“包含”。");
+        return false;
+    }
+    const QString letters = store::PinyinInitials::normalisedSearch(condition.value);
+    if (letters.isEmpty()) {
+        *error = QStringLiteral("请输入姓名的拼音首字母（字母或数字），例如 wxm。");
+        return false;
+    }
+    *sql = store::CardInitials::condition(contains);
+    *value = store::CardInitials::values(letters, contains).constFirst();
+    return true;
+}
+
+// A text field holding the typed text anywhere; % and _ in it are plain
+// characters. The ids come from a scan of the field's own index (a tenth of
+// the table), not of every card.
+bool buildContainsCondition(const store::TableDef &table, const store::FieldDef &field,
+                            const QString &text, QString *sql, QVariant *value, QString *error) {
+    if (field.type != store::FieldType::Text) {
+        *error = QStringLiteral("“%1”不是文本字段，不能用“包含”查找。").arg(field.name);
+        return false;
+    }
+    if (text.isEmpty()) {
+        *error = QStringLiteral("请输入要查找的文字。");
+        return false;
+    }
+    QString escaped = text;
+    escaped.replace(QLatin1Char('!'), QStringLiteral("!!"))
+        .replace(QLatin1Char('%'), QStringLiteral("!%"))
+        .replace(QLatin1Char('_'), QStringLiteral("!_"));
+    *sql = QStringLiteral("rowid IN (SELECT rowid FROM %1 WHERE %2 LIKE ? ESCAPE '!')")
+               .arg(store::quoted(table.name), store::quoted(field.name));
+    *value = QVariant(QStringLiteral("%") + escaped + QStringLiteral("%"));
+    return true;
+}
+
 // One condition as SQL with its bound value, or an error.
 bool buildCondition(const store::TableDef &table, const QueryCondition &condition, QString *sql,
                     QVariant *value, QString *error) {
+    if (condition.field == initialsField())
+        return buildInitialsCondition(condition, sql, value, error);
     const int index = table.indexOf(condition.field);
     if (index < 0) {
         *error = QStringLiteral("查询项目“%1”不是数据库中的字段。").arg(condition.field);
         return false;
     }
+    if (condition.comparator == containsComparator())
+        return buildContainsCondition(table, table.fields.at(index), condition.value, sql, value,
+                                      error);
     if (!comparators().contains(condition.comparator)) {
         *error = QStringLiteral("比较符“%1”无法使用。").arg(condition.comparator);
         return false;
@@ -94,6 +143,14 @@ bool buildCondition(const store::TableDef &table, const QueryCondition &conditio
 QStringList comparators() {
     return {QStringLiteral("="), QStringLiteral("<"),  QStringLiteral("<="),
             QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<>")};
+}
+
+QString containsComparator() {
+    return QStringLiteral("包含");
+}
+
+QString initialsField() {
+    return QStringLiteral("拼音");
 }
 
 QStringList joiners() {

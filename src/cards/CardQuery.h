@@ -44,4 +44,11 @@ BuiltQuery buildCardQuery(const store::TableDef &cardTable, const CardQuery &que
 QStringList comparators();
 QStringList joiners();
 
+// Finding a child fast, offered after the entries above: the comparator
+// "包含" (a text field holding the typed text anywhere, taken literally) and
+// the field "拼音" (cards whose 姓名 or 父名 reads with the typed pinyin
+// initials, with "=" or "包含").
+QString containsComparator();
+QString initialsField();
+
 } // namespace mirelto::cards

@@ -1,6 +1,7 @@
 #include "CardSave.h"
 
 #include "store/CardFileAccess.h"
+#include "store/CardInitials.h"
 #include "store/Database.h"
 #include "store/DateForms.h"
 #include "store/FieldDef.h"
@@ -9,6 +10,8 @@
 
 #include <QFileInfo>
 #include <QMap>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
 
 namespace mirelto::schedule {
@@ -148,11 +151,36 @@ CardSaveResult CardSave::save(const QString &cardFilePath, const CardInput &inpu
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(store::quoted(schema::CardTable), names.join(QStringLiteral(", ")),
                                  marks.join(QStringLiteral(", ")));
+    // The card and the pinyin initials of its names are written together.
+    const bool initials = store::CardInitials::kept(*db);
+    if (initials && !db->transaction())
+        return refuse(QStringLiteral("写入建卡数据库时出错：%1")
+                          .arg(store::describeSqlError(db->connection().lastError().text())));
     if (!db->exec(sql, stored)) {
+        if (initials)
+            db->rollback();
         if (db->errorText().contains(QLatin1String("UNIQUE")) ||
             db->errorText().contains(QStringLiteral("重复")))
             return refuse(takenText);
         return refuse(QStringLiteral("写入建卡数据库时出错：%1").arg(db->errorText()));
+    }
+    if (initials) {
+        QSqlQuery saved(db->connection());
+        saved.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?")
+                          .arg(store::quoted(schema::CardTable), store::quoted(schema::CardNumber)));
+        saved.addBindValue(number);
+        QString why;
+        const bool located = saved.exec() && saved.next();
+        const qint64 id = located ? saved.value(0).toLongLong() : -1;
+        saved.finish();
+        if (!located)
+            why = store::describeSqlError(saved.lastError().text());
+        if (!located || !store::CardInitials::writeFor(*db, id, &why) || !db->commit()) {
+            if (why.isEmpty())
+                why = store::describeSqlError(db->connection().lastError().text());
+            db->rollback();
+            return refuse(QStringLiteral("写入建卡数据库时出错：%1").arg(why));
+        }
     }
     return {true, {}, {}};
 }

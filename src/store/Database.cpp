@@ -617,13 +617,28 @@ std::optional<qint64> Database::count(const QString &table, const QString &where
 }
 
 bool Database::transaction() {
-    return connection().transaction();
+    const bool begun = connection().transaction();
+    if (begun)
+        m_inTransaction = true;
+    return begun;
 }
 bool Database::commit() {
-    return connection().commit();
+    const bool committed = connection().commit();
+    if (committed)
+        m_inTransaction = false;
+    return committed;
 }
 void Database::rollback() {
     connection().rollback();
+    m_inTransaction = false;
+}
+
+bool Database::inTransaction() const {
+    if (m_borrowed)
+        return true;
+    if (sqlite3 *handle = sqliteHandle(connection()))
+        return sqlite3_get_autocommit(handle) == 0;
+    return m_inTransaction;
 }
 
 QVariant bindable(const QSqlQuery &query, const QVariant &value) {

@@ -85,6 +85,9 @@ public:
     bool transaction();
     bool commit();
     void rollback();
+    // Whether a transaction is open on this file's connection (one begun
+    // through this object, or the caller's around a borrowed connection).
+    bool inTransaction() const;
 
     QString errorText() const { return m_error; }
     void setErrorText(const QString &error) { m_error = error; }
@@ -111,6 +114,7 @@ private:
     QString m_schema;
     std::unique_ptr<ServerConnection> m_server;
     bool m_borrowed = false; // the connection is the caller's
+    bool m_inTransaction = false;
     QString m_error;
 };
 

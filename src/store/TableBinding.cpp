@@ -1,8 +1,10 @@
 #include "TableBinding.h"
 
+#include "CardInitials.h"
 #include "DateForms.h"
 #include "RowIds.h"
 #include "WorkPacer.h"
+#include "Schema.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -344,8 +346,17 @@ qint64 TableBinding::currentRowId() const {
 }
 
 int TableBinding::rowOf(qint64 rowId) const {
-    const auto found = std::find(m_rowIds.begin(), m_rowIds.end(), rowId);
-    return found == m_rowIds.end() ? -1 : static_cast<int>(found - m_rowIds.begin());
+    const auto find = [this, rowId] {
+        const auto found = std::find(m_rowIds.begin(), m_rowIds.end(), rowId);
+        return found == m_rowIds.end() ? -1 : static_cast<int>(found - m_rowIds.begin());
+    };
+    int row = find();
+    if (row < 0 && !m_idsComplete) {
+        // Not among the ids read so far: read the rest first.
+        readMoreIds(m_count, -1);
+        row = find();
+    }
+    return row;
 }
 
 QString TableBinding::fieldName(int index) const {
@@ -434,7 +445,11 @@ bool TableBinding::flushPending() {
         query.addBindValue(bindable(query, pending.value(index)));
     if (!adding)
         query.addBindValue(currentRowId());
+    const bool initials = keepsInitials(adding, indexes);
+    const bool ownTransaction = initials && !m_db.inTransaction() && m_db.transaction();
     if (!query.exec()) {
+        if (ownTransaction)
+            m_db.rollback();
         m_error = describeSqlError(query.lastError(), &m_def, {}, m_db.connection());
         // A refused new record that only repeats a unique key names the value.
         for (const QString &unique : m_def.uniqueFields) {
@@ -453,6 +468,10 @@ bool TableBinding::flushPending() {
         newId = m_db.onServer() ? (query.next() ? query.value(0).toLongLong() : -1)
                                 : query.lastInsertId().toLongLong();
     query.finish();
+    if (initials && !writeInitials(adding ? newId : currentRowId(), false, ownTransaction)) {
+        m_currentLoaded = false;
+        return false;
+    }
     if (adding) {
         const int previous = m_position;
         const qint64 lastId = m_idsComplete ? (m_rowIds.empty() ? -1 : m_rowIds.back()) : m_lastId;
@@ -478,6 +497,33 @@ bool TableBinding::flushPending() {
     return true;
 }
 
+bool TableBinding::keepsInitials(bool adding, const QList<int> &indexes) const {
+    if (m_source.table != schema::CardTable)
+        return false;
+    if (!adding && !indexes.contains(fieldIndex(schema::CardFather)) &&
+        !indexes.contains(fieldIndex(schema::CardChild)))
+        return false;
+    return CardInitials::kept(m_db);
+}
+
+bool TableBinding::writeInitials(qint64 cardId, bool removed, bool ownTransaction) {
+    QString error;
+    const bool written = removed ? CardInitials::removeFor(m_db, cardId, &error)
+                                 : CardInitials::writeFor(m_db, cardId, &error);
+    if (!written) {
+        m_error = error;
+        if (ownTransaction)
+            m_db.rollback();
+        return false;
+    }
+    if (ownTransaction && !m_db.commit()) {
+        m_error = describeSqlError(m_db.connection().lastError().text(), &m_def);
+        m_db.rollback();
+        return false;
+    }
+    return true;
+}
+
 void TableBinding::cancelUpdate() {
     m_adding = false;
     m_pending.clear();
@@ -492,13 +538,19 @@ bool TableBinding::remove() {
         m_error = QStringLiteral("没有当前记录，无法删除。");
         return false;
     }
+    const bool initials = m_source.table == schema::CardTable && CardInitials::kept(m_db);
+    const bool ownTransaction = initials && !m_db.inTransaction() && m_db.transaction();
     QSqlQuery query(m_db.connection());
     query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_source.table)));
     query.addBindValue(id);
     if (!query.exec()) {
         m_error = describeSqlError(query.lastError(), &m_def, {}, m_db.connection());
+        if (ownTransaction)
+            m_db.rollback();
         return false;
     }
+    if (initials && !writeInitials(id, true, ownTransaction))
+        return false;
     if (m_position < static_cast<int>(m_rowIds.size()))
         m_rowIds.erase(m_rowIds.begin() + m_position);
     --m_count;

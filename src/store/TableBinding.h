@@ -148,6 +148,10 @@ private:
     QString selectList() const;
     QString writeStatement(bool adding, const QList<int> &indexes) const;
     QSqlQuery &rowQuery() const;
+    // Cards keep the pinyin initials of their names beside them, written in
+    // the card's own transaction (one begun here unless the caller has one).
+    bool keepsInitials(bool adding, const QList<int> &indexes) const;
+    bool writeInitials(qint64 cardId, bool removed, bool ownTransaction);
 
     Database &m_db;
     TableDef m_def;

@@ -10,6 +10,7 @@
 #include "schedule/ui/MainPanel.h"
 #include "shell/ui/FrmGen.h"
 #include "store/CardFile.h"
+#include "store/CardInitials.h"
 #include "store/DataFiles.h"
 #include "store/Database.h"
 #include "store/Schema.h"
@@ -116,6 +117,10 @@ private slots:
     void undoAfterCardDeleted();
     void undoRefusedByTheStore();
     void undoOfCardOutsideTheResult();
+    void findByPartOfName();
+    void findByInitials_data();
+    void findByInitials();
+    void initialsOfCardEditedInTheGrid();
     void grabs();
 
 private:
@@ -238,11 +243,15 @@ void TstCardPanel::stripAtCreation() {
     addNumberedCards(3);
     auto frm = openPanel();
     cards::CardPanel *panel = frm->cardDatabase();
-    QCOMPARE(panel->CobFind()->count(), 12);
+    // The fields, then the search by pinyin initials.
+    QCOMPARE(panel->CobFind()->count(), 13);
+    QCOMPARE(panel->CobFind()->itemText(12), QStringLiteral("拼音"));
     QCOMPARE(panel->CobFind()->currentText(), QStringLiteral("编号"));
     QCOMPARE(panel->CobFind2()->itemText(11), QStringLiteral("接种(3)"));
     QCOMPARE(panel->CobBj()->currentText(), QStringLiteral("="));
-    QCOMPARE(panel->CobBj2()->count(), 6);
+    // The six comparators, then "包含".
+    QCOMPARE(panel->CobBj2()->count(), 7);
+    QCOMPARE(panel->CobBj2()->itemText(6), QStringLiteral("包含"));
     QCOMPARE(panel->CobZh()->itemText(0), QString());
     QCOMPARE(panel->CobZh()->itemText(2), QStringLiteral("OR"));
     QVERIFY(!panel->CmdFind()->isEnabled());
@@ -1117,6 +1126,85 @@ void TstCardPanel::undoOfCardOutsideTheResult() {
     // The operator's result is the query's still.
     QCOMPARE(panel->model()->cardRows(), 2);
     QCOMPARE(panel->model()->index(0, 1).data().toString(), QStringLiteral("李明"));
+}
+
+// --- Finding a child fast ------------------------------------------------------
+
+void TstCardPanel::findByPartOfName() {
+    addCards({{1, QStringLiteral("王大力"), QStringLiteral("男"), QDate(2005, 1, 1), {}},
+              {2, QStringLiteral("李_明"), QStringLiteral("男"), QDate(2005, 1, 1), {}},
+              {3, QStringLiteral("50%张"), QStringLiteral("女"), QDate(2005, 1, 1), {}}});
+    auto frm = openPanel();
+    cards::CardPanel *panel = frm->cardDatabase();
+    runQuery(*frm, QStringLiteral("父名"), QStringLiteral("包含"), QStringLiteral("_"));
+    QCOMPARE(panel->LabCx()->text(), QStringLiteral("查询结果共有 1个符合条件的数据。"));
+    QCOMPARE(panel->model()->index(0, 0).data().toString(), QStringLiteral("2"));
+    runQuery(*frm, QStringLiteral("姓名"), QStringLiteral("包含"), QStringLiteral("%张儿"));
+    QCOMPARE(panel->model()->cardRows(), 1);
+    QCOMPARE(panel->model()->index(0, 0).data().toString(), QStringLiteral("3"));
+    runQuery(*frm, QStringLiteral("父名"), QStringLiteral("包含"), QStringLiteral("大"));
+    QCOMPARE(panel->model()->index(0, 0).data().toString(), QStringLiteral("1"));
+    QVERIFY(MessageBox::shown().isEmpty());
+    // A date field holds no text to search.
+    runQuery(*frm, QStringLiteral("出生日期"), QStringLiteral("包含"), QStringLiteral("2005"));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text,
+             QStringLiteral("“出生日期”不是文本字段，不能用“包含”查找。"));
+    QCOMPARE(panel->model()->cardRows(), 1);
+}
+
+void TstCardPanel::findByInitials_data() {
+    QTest::addColumn<QString>("comparator");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("child") << "=" << "wqe" << QStringList{"20050001", "20050005"};
+    QTest::newRow("father") << "=" << "LM" << QStringList{"20050002"};
+    QTest::newRow("part") << "包含" << "y" << QStringList{"20050003"};
+    QTest::newRow("none") << "=" << "zz" << QStringList{};
+}
+
+void TstCardPanel::findByInitials() {
+    QFETCH(QString, comparator);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, found);
+    addNumberedCards(5);
+    QString error;
+    QVERIFY2(store::CardInitials::build(*m_files.cards, {}, &error), qPrintable(error));
+    auto frm = openPanel();
+    cards::CardPanel *panel = frm->cardDatabase();
+    runQuery(*frm, QStringLiteral("拼音"), comparator, typed);
+    QVERIFY(MessageBox::shown().isEmpty());
+    QStringList numbers;
+    for (int row = 0; row < panel->model()->cardRows(); ++row)
+        numbers << panel->model()->index(row, 0).data().toString();
+    QCOMPARE(numbers, found);
+}
+
+void TstCardPanel::initialsOfCardEditedInTheGrid() {
+    addNumberedCards(3);
+    auto frm = openPanel();
+    cards::CardPanel *panel = frm->cardDatabase();
+    // A file without initials says why it cannot search by them.
+    runQuery(*frm, QStringLiteral("拼音"), QStringLiteral("="), QStringLiteral("wq"));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QVERIFY(MessageBox::shown().first().text.startsWith(
+        QStringLiteral("数据库中还没有卡片的拼音首字母")));
+    QCOMPARE(panel->model()->cardRows(), 3);
+    MessageBox::clear();
+    QString error;
+    QVERIFY2(store::CardInitials::build(*m_files.cards, {}, &error), qPrintable(error));
+    QTest::mouseClick(panel->Cmdallot(), Qt::LeftButton);
+    QVERIFY(typeIntoCell(*frm, 1, 2, QStringLiteral("Sun")));
+    runQuery(*frm, QStringLiteral("拼音"), QStringLiteral("="), QStringLiteral("sun"));
+    QCOMPARE(panel->model()->cardRows(), 1);
+    QCOMPARE(panel->model()->index(0, 0).data().toString(), QStringLiteral("20050002"));
+    // The undo is written like an edit: the initials follow it back.
+    panel->popUndo()->trigger();
+    runQuery(*frm, QStringLiteral("拼音"), QStringLiteral("="), QStringLiteral("sun"));
+    QCOMPARE(panel->model()->cardRows(), 0);
+    runQuery(*frm, QStringLiteral("拼音"), QStringLiteral("="), QStringLiteral("lme"));
+    QCOMPARE(panel->model()->cardRows(), 1);
+    QVERIFY(MessageBox::shown().isEmpty());
 }
 
 void TstCardPanel::grabs() {

@@ -7,6 +7,7 @@
 #include "cards/ColumnWidths.h"
 #include "cards/QueryStrip.h"
 #include "schedule/VaccineTable.h"
+#include "store/CardInitials.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
 #include "widgets/BusyWork.h"
@@ -116,6 +117,7 @@ void CardPanel::buildStrip() {
     m_CobFind = makeList(m_panel, QStringLiteral("CobFind"), {8, 24, 97, 20});
     m_CobBj = makeList(m_panel, QStringLiteral("CobBj"), {104, 24, 41, 20});
     m_CobBj->addItems(comparators());
+    m_CobBj->addItem(containsComparator()); // after the six, so they keep their places
     m_TxtFind = new QLineEdit(m_panel);
     m_TxtFind->setObjectName(QStringLiteral("TxtFind"));
     m_TxtFind->setGeometry(144, 24, 97, 20);
@@ -133,6 +135,7 @@ void CardPanel::buildStrip() {
     m_CobFind2 = makeList(m_panel, QStringLiteral("CobFind2"), {8, 48, 97, 20});
     m_CobBj2 = makeList(m_panel, QStringLiteral("CobBj2"), {104, 48, 41, 20});
     m_CobBj2->addItems(comparators());
+    m_CobBj2->addItem(containsComparator());
     m_TxtFind2 = new QLineEdit(m_panel);
     m_TxtFind2->setObjectName(QStringLiteral("TxtFind2"));
     m_TxtFind2->setGeometry(144, 48, 97, 20);
@@ -259,6 +262,11 @@ void CardPanel::fillFieldLists() {
         m_CobFind->addItem(m_sjk.fieldName(i));
         m_CobFind2->addItem(m_sjk.fieldName(i));
     }
+    // The search by pinyin initials comes after the fields, which keep their places.
+    if (m_sjk.fieldCount() > 0) {
+        m_CobFind->addItem(initialsField());
+        m_CobFind2->addItem(initialsField());
+    }
     for (QComboBox *list : {m_CobBj, m_CobFind, m_CobBj2, m_CobFind2})
         list->setCurrentIndex(list->count() > 0 ? 0 : -1);
 }
@@ -267,6 +275,8 @@ QStringList CardPanel::fieldNames() const {
     QStringList names;
     for (int i = 0; i < m_CobFind->count(); ++i)
         names << m_CobFind->itemText(i);
+    if (!names.isEmpty() && names.constLast() == initialsField())
+        names.removeLast();
     return names;
 }
 
@@ -335,6 +345,15 @@ void CardPanel::cmdFindClick() {
     query.joiner = m_CobZh->currentText();
     if (!query.joiner.isEmpty())
         query.second = {m_CobFind2->currentText(), m_CobBj2->currentText(), m_TxtFind2->text()};
+    const bool byInitials = query.first.field == initialsField() ||
+                            (!query.joiner.isEmpty() && query.second.field == initialsField());
+    if (byInitials && !store::CardInitials::kept(m_sjk.database())) {
+        MessageBox::inform(m_panel->window(),
+                           QStringLiteral("数据库中还没有卡片的拼音首字母，无法按拼音查找。"
+                                          "Mirelto 启动时为现有的卡片建立拼音首字母；"
+                                          "数据库只读时无法建立。"));
+        return;
+    }
     const BuiltQuery built = buildCardQuery(m_sjk.definition(), query);
     // A refused query leaves the result, the label and the columns as they were.
     if (!built.ok) {
