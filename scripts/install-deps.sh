@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the programs and the tests need.
+# Installs the Debian packages that building and running the two programs
+# need; with --tests also the test tools (a PostgreSQL server, a print
+# service with a PDF printer, the two input-method frameworks, a virtual X
+# display, GoogleTest, Google Benchmark, lintian and the AppStream checker).
 # Only what is missing is installed; as root, or through sudo. Without
 # either it says how to install them and stops.
 set -euo pipefail
@@ -7,17 +10,27 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n
-  postgresql-15 postgresql-client-15
   libsodium-dev libicu-dev libsqlite3-dev
-  libgtest-dev libbenchmark-dev
   fonts-wqy-microhei fontconfig
-  cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
-  dpkg-dev desktop-file-utils
-  xvfb xauth
   xdg-utils
+)
+test_packages=(
+  postgresql-15 postgresql-client-15
+  libgtest-dev libbenchmark-dev
+  cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
+  dpkg-dev desktop-file-utils lintian appstream
+  xvfb xauth
   fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6 dbus-daemon dbus-x11
   ibus ibus-libpinyin libglib2.0-bin dconf-service dconf-gsettings-backend
 )
+case "${1:-}" in
+"") ;;
+--tests) packages+=("${test_packages[@]}") ;;
+*)
+  echo "usage: $0 [--tests]" >&2
+  exit 2
+  ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
