@@ -6,7 +6,10 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mirelto)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Mirelto")
-set(CPACK_PACKAGE_CONTACT "Mirelto <mirelto@localhost>")
+# A packager names themselves here; the default is a placeholder address.
+set(MIRELTO_PACKAGE_CONTACT "Mirelto developers <mirelto@example.org>" CACHE STRING
+    "Maintainer of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${MIRELTO_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "vaccination desk program for small clinics")
 # The first line of the package's description is the summary above; these
 # lines follow it.
@@ -17,6 +20,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6sql6-sqlite, qt6-translations-l10n, fonts-arphic-uming, fonts-wqy-microhei, xdg-utils")
+# The server engine's driver, for desks that share a PostgreSQL server.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the programs and the tests need.
+# Installs the Debian packages that building and running the two programs
+# need; with --tests also the test tools (a PostgreSQL server, a print
+# service with a PDF printer, the two input-method frameworks, a virtual X
+# display, GoogleTest, Google Benchmark, lintian and the AppStream checker).
 # Only what is missing is installed; as root, or through sudo. Without
 # either it says how to install them and stops.
 set -euo pipefail
@@ -7,17 +10,31 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n
-  postgresql-15 postgresql-client-15 libpq-dev locales
-  libsodium-dev libicu-dev libsqlite3-dev
-  libgtest-dev libbenchmark-dev
+  libsodium-dev libicu-dev libsqlite3-dev libpq-dev
   fonts-wqy-microhei fonts-arphic-uming fontconfig
-  cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
-  dpkg-dev desktop-file-utils
-  xvfb xauth
   xdg-utils
+)
+test_packages=(
+  postgresql-15 postgresql-client-15 locales
+  libgtest-dev libbenchmark-dev
+  cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
+  dpkg-dev desktop-file-utils lintian appstream
+  xvfb xauth
   fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6 dbus-daemon dbus-x11
   ibus ibus-libpinyin libglib2.0-bin dconf-service dconf-gsettings-backend
 )
+tests=false
+case "${1:-}" in
+"") ;;
+--tests)
+  packages+=("${test_packages[@]}")
+  tests=true
+  ;;
+*)
+  echo "usage: $0 [--tests]" >&2
+  exit 2
+  ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -30,7 +47,7 @@ done
 # zh_CN.UTF-8 locale of the system (generated once, as root; without it those
 # tests are skipped).
 chinese_locale() {
-  if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8' && [ "$(id -u)" -eq 0 ] &&
+  if $tests && ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8' && [ "$(id -u)" -eq 0 ] &&
     [ -f /etc/locale.gen ] && command -v locale-gen >/dev/null 2>&1; then
     sed -i 's/^# *\(zh_CN.UTF-8 UTF-8\)/\1/' /etc/locale.gen
     grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' >>/etc/locale.gen

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a finished build, unpacks it into a scratch
-# root and checks it as a clinic's computer would meet it: the files where
-# they belong, valid desktop entries, and the unpacked programs starting on an
-# empty data folder named by Mirelto.conf, both using that one folder.
+# root and checks it as a clinic's computer and Debian would meet it: lintian
+# without errors or warnings, the files where they belong with their modes,
+# stripped and hardened programs, valid desktop entries and AppStream entry,
+# and the unpacked programs starting on an empty data folder named by
+# Mirelto.conf, both using that one folder.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -15,21 +17,71 @@ fail() { echo "FAIL: $*"; exit 1; }
 deb=$(ls "$work"/pkg/mirelto_*.deb)
 echo "package: $(basename "$deb")"
 
-dpkg-deb -f "$deb" Package Depends Description | sed 's/^/  /'
+dpkg-deb -f "$deb" Package Depends Recommends Description | sed 's/^/  /'
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6widgets6 libqt6sql6-sqlite libsodium fonts-wqy-microhei fonts-arphic-uming; do
   grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed"
 done
+grep -q libqt6sql6-psql <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends lacks libqt6sql6-psql"
+version=$(dpkg-deb -f "$deb" Version)
+
+# Debian's own check of the package: no error and no warning.
+lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
+if grep -Eq '^[EW]: ' "$work/lintian.log"; then
+  cat "$work/lintian.log"
+  fail "lintian reports errors or warnings"
+fi
+
+# Files and folders belong to root, and only the two programs are executable.
+while read -r mode owner _ _ _ path _; do
+  path=${path#./}
+  [ "$owner" = root/root ] || fail "/$path is owned by $owner"
+  case "$mode" in
+  d*) [ "$mode" = drwxr-xr-x ] || fail "folder /$path has mode $mode" ;;
+  l*) ;;
+  *)
+    case "$path" in
+    usr/lib/mirelto/Mirelto | usr/lib/mirelto/start) expected=-rwxr-xr-x ;;
+    *) expected=-rw-r--r-- ;;
+    esac
+    [ "$mode" = "$expected" ] || fail "/$path has mode $mode, not $expected"
+    ;;
+  esac
+done < <(dpkg-deb -c "$deb")
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 for file in usr/lib/mirelto/Mirelto usr/lib/mirelto/start \
             usr/share/mirelto/help.html usr/share/mirelto/help-main.png \
+            usr/share/doc/mirelto/copyright usr/share/doc/mirelto/changelog.gz \
+            usr/share/man/man1/mirelto.1.gz usr/share/man/man1/mirelto-start.1.gz \
+            usr/share/man/zh_CN/man1/mirelto.1.gz usr/share/man/zh_CN/man1/mirelto-start.1.gz \
+            usr/share/metainfo/org.mirelto.mirelto.metainfo.xml \
             usr/share/applications/mirelto.desktop usr/share/applications/mirelto-start.desktop \
             usr/share/icons/hicolor/scalable/apps/mirelto.svg \
             usr/share/icons/hicolor/scalable/apps/mirelto-start.svg; do
   [ -f "$root/$file" ] || fail "missing /$file"
 done
+
+# Stripped, hardened programs: no symbol table, symbols bound at start, a
+# read-only relocation table, stack protection.
+for program in Mirelto start; do
+  file="$root/usr/lib/mirelto/$program"
+  ! readelf -S "$file" | grep -Eq '\.(symtab|debug_info)' || fail "$program is not stripped"
+  readelf -d "$file" | grep -Eq 'BIND_NOW|FLAGS_1.*NOW' || fail "$program is not linked with -z now"
+  readelf -lW "$file" | grep -q GNU_RELRO || fail "$program has no read-only relocations"
+  readelf --dyn-syms -W "$file" | grep -q __stack_chk_fail || fail "$program has no stack protection"
+done
+
+# The software centres' entry: valid, naming an entry of the package and
+# this version, which the changelog names too.
+metainfo="$root/usr/share/metainfo/org.mirelto.mirelto.metainfo.xml"
+appstreamcli validate --no-net --strict "$metainfo" || fail "the AppStream entry"
+launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
+[ -f "$root/usr/share/applications/$launchable" ] || fail "the AppStream entry launches $launchable"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the AppStream entry lacks release $version"
+changelog_version=$(zcat "$root/usr/share/doc/mirelto/changelog.gz" | sed -n '1s/^mirelto (\(.*\)).*/\1/p')
+[ "$changelog_version" = "$version" ] || fail "the changelog's last version is $changelog_version, not $version"
 [ "$(readlink "$root/usr/bin/mirelto")" = "../lib/mirelto/Mirelto" ] || fail "usr/bin/mirelto link"
 [ "$(readlink "$root/usr/bin/mirelto-start")" = "../lib/mirelto/start" ] || fail "usr/bin/mirelto-start link"
 [ "$(readlink "$root/usr/share/doc/mirelto/manual")" = "../../mirelto" ] || fail "usr/share/doc/mirelto/manual link"
