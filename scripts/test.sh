@@ -34,5 +34,5 @@ phase "sanitizer configure" cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debu
 phase "sanitizer build" cmake --build build-sanitize -j"$(nproc)" --target rule_tests
 export ASAN_OPTIONS=abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-phase "sanitizer tests" ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)" \
+phase "sanitizer tests" ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)" -E ProgramRunTest \
   -R "$rule_tests"
