@@ -64,13 +64,16 @@ for file in usr/lib/mirelto/Mirelto usr/lib/mirelto/start \
 done
 
 # Stripped, hardened programs: no symbol table, symbols bound at start, a
-# read-only relocation table, stack protection.
+# read-only relocation table, stack protection. readelf's output is read
+# whole first: grep -q stopping early would end readelf by SIGPIPE, which
+# pipefail counts as a failure.
 for program in Mirelto start; do
   file="$root/usr/lib/mirelto/$program"
-  ! readelf -S "$file" | grep -Eq '\.(symtab|debug_info)' || fail "$program is not stripped"
-  readelf -d "$file" | grep -Eq 'BIND_NOW|FLAGS_1.*NOW' || fail "$program is not linked with -z now"
-  readelf -lW "$file" | grep -q GNU_RELRO || fail "$program has no read-only relocations"
-  readelf --dyn-syms -W "$file" | grep -q __stack_chk_fail || fail "$program has no stack protection"
+  sections=$(readelf -S "$file")
+  ! grep -Eq '\.(symtab|debug_info)' <<<"$sections" || fail "$program is not stripped"
+  grep -Eq 'BIND_NOW|FLAGS_1.*NOW' <<<"$(readelf -d "$file")" || fail "$program is not linked with -z now"
+  grep -q GNU_RELRO <<<"$(readelf -lW "$file")" || fail "$program has no read-only relocations"
+  grep -q __stack_chk_fail <<<"$(readelf --dyn-syms -W "$file")" || fail "$program has no stack protection"
 done
 
 # The software centres' entry: valid, naming an entry of the package and

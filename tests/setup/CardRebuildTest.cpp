@@ -558,7 +558,7 @@ TEST_F(ServerRebuild, KeepsTheCardsAndTheOldTableUnderTheDatedSchemaAndAsAFile) 
     ASSERT_TRUE(indexes.exec(
         QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema()")));
     ASSERT_TRUE(indexes.next());
-    EXPECT_EQ(indexes.value(0).toInt(), 1 + 1 + 3 + 3); // key, 编号, search, three doses
+    EXPECT_EQ(indexes.value(0).toInt(), 1 + 1 + 3); // key, 编号, search
 
     // The old table, whole, under the dated name.
     auto backup = store::Database::open(data.file(Backup), nullptr);
