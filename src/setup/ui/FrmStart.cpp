@@ -433,12 +433,13 @@ RebuildResult FrmStart::runRebuild(CardRebuild::KeepCards keep) {
 
     RebuildOptions options = m_rebuildOptions;
     options.reached = [hook = m_rebuildOptions.reached, &progress, keep](RebuildStep step) {
-        if (hook)
-            hook(step);
         // Queued to the window's thread; dropped should the dialog be gone.
+        // Named before the hook runs, so the label names the step under way.
         QMetaObject::invokeMethod(
             &progress, [&progress, step, keep] { progress.setLabelText(rebuildStepText(step, keep)); },
             Qt::QueuedConnection);
+        if (hook)
+            hook(step);
     };
     RebuildResult result;
     const QString folder = m_dataFolder;
