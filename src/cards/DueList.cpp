@@ -38,11 +38,14 @@ bool listOrder(const DueEntry &a, const DueEntry &b) {
     return a.column < b.column;
 }
 
-// Sorts in runs of a size that takes a few milliseconds, then merges them,
-// with a tick between any two steps: millions of overdue doses take a
-// second to sort. False when the pacer said stop.
+// Sorts in runs of a size that takes a few milliseconds, then merges them
+// pairwise into a second buffer and back, with a tick every few thousand
+// entries even inside one merge: millions of overdue doses take a second to
+// sort, and the last merge alone holds them all. False when the pacer said
+// stop.
 bool sortPaced(std::vector<DueEntry> &entries, store::WorkPacer *pacer) {
     constexpr size_t Run = 65536;
+    constexpr size_t MergeSlice = 65536;
     const size_t size = entries.size();
     for (size_t first = 0; first < size; first += Run) {
         std::sort(entries.begin() + static_cast<std::ptrdiff_t>(first),
@@ -51,17 +54,34 @@ bool sortPaced(std::vector<DueEntry> &entries, store::WorkPacer *pacer) {
         if (pacer && !pacer->tick())
             return false;
     }
+    if (size <= Run)
+        return true;
+    std::vector<DueEntry> other(size);
+    std::vector<DueEntry> *from = &entries;
+    std::vector<DueEntry> *to = &other;
     for (size_t width = Run; width < size; width *= 2) {
-        for (size_t first = 0; first + width < size; first += 2 * width) {
-            const auto begin = entries.begin() + static_cast<std::ptrdiff_t>(first);
-            std::inplace_merge(begin, begin + static_cast<std::ptrdiff_t>(width),
-                               entries.begin() +
-                                   static_cast<std::ptrdiff_t>(std::min(size, first + 2 * width)),
-                               listOrder);
-            if (pacer && !pacer->tick())
-                return false;
+        for (size_t first = 0; first < size; first += 2 * width) {
+            const DueEntry *left = from->data() + first;
+            const DueEntry *middle = from->data() + std::min(size, first + width);
+            const DueEntry *right = middle;
+            const DueEntry *end = from->data() + std::min(size, first + 2 * width);
+            DueEntry *out = to->data() + first;
+            while (left != middle || right != end) {
+                // One slice of the merge, then a turn.
+                for (size_t n = 0; n < MergeSlice && (left != middle || right != end); ++n) {
+                    if (right == end || (left != middle && !listOrder(*right, *left)))
+                        *out++ = *left++;
+                    else
+                        *out++ = *right++;
+                }
+                if (pacer && !pacer->tick())
+                    return false;
+            }
         }
+        std::swap(from, to);
     }
+    if (from != &entries)
+        entries.swap(other);
     return true;
 }
 

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 using namespace mirelto;
 using namespace mirelto::cards;
 
@@ -219,6 +222,40 @@ TEST_F(CardFixture, ListNeedsNoIndexAndStopsWhenAsked) {
     EXPECT_TRUE(whole.ok);
     EXPECT_GE(turns, 1);
     EXPECT_FALSE(tallyDoses(*db, 2005, 3, &stopAtOnce).ok);
+}
+
+// A list longer than one sorting run is merged in slices; it comes out in
+// the list's order (date, 编号, vaccine) all the same, with turns between.
+TEST_F(CardFixture, ALongListIsMergedInTheListsOrder) {
+    ASSERT_TRUE(db->exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 70099) "
+        "INSERT INTO \"儿童建卡数据库\" (\"编号\", \"乙肝1\", \"卡介苗\", \"脊灰1\") "
+        "SELECT i, date('2005-03-01', '-' || (i * 7919 % 3001) || ' days'), "
+        "date('2005-03-01', '-' || (i * 104729 % 997) || ' days'), "
+        "date('2005-03-01', '-' || ((70099 - i) % 1201) || ' days') FROM n")))
+        << db->errorText().toStdString();
+    int turns = 0;
+    store::WorkPacer everyStep(
+        [&] {
+            ++turns;
+            return true;
+        },
+        0);
+    const DueEntries list = findDueEntries(*db, {QDate(2005, 3, 1), QDate(2005, 3, 1), {}, true},
+                                           &everyStep);
+    ASSERT_TRUE(list.ok);
+    ASSERT_GT(list.entries.size(), 3u * 65536u);
+    std::vector<DueEntry> expected = list.entries;
+    std::sort(expected.begin(), expected.end(), [](const DueEntry &a, const DueEntry &b) {
+        return std::tuple(a.dueDay, a.number, qint64(a.column)) <
+               std::tuple(b.dueDay, b.number, qint64(b.column));
+    });
+    const auto same = [](const DueEntry &a, const DueEntry &b) {
+        return a.rowid == b.rowid && a.column == b.column && a.number == b.number &&
+               a.dueDay == b.dueDay;
+    };
+    EXPECT_TRUE(std::equal(list.entries.begin(), list.entries.end(), expected.begin(), same));
+    EXPECT_GT(turns, int(list.entries.size() / 65536) * 2);
 }
 
 TEST_F(CardFixture, RowsAndTitleAsTheOperatorReadsThem) {
