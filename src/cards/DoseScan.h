@@ -37,11 +37,18 @@ private:
 
 // Reads every card of the card table once, for the dates and marks of some
 // vaccine columns: the due list and the tally make one pass over the cards
-// instead of one select per vaccine, and need no index beside the cards. The
-// pacer, when given, gets a tick per card; a stop ends the scan as failed.
-// False with the reason in *error.
+// instead of one select per vaccine, and need no index beside the cards.
+//
+// A card file is read in parts at once, one per core (doseScanParts()), each
+// a run of cards in their stored order on a connection and thread of its
+// own: `visit` is then called from several threads at once, with the number
+// of the part the card belongs to, and keeps what it gathers per part (parts
+// are numbered in the cards' order). A file in memory or a server is read in
+// one part. The pacer, when given, turns on the calling thread as the scan
+// goes; a stop ends the scan as failed. False with the reason in *error.
+using DoseVisit = std::function<void(int part, const ScannedCard &)>;
+int doseScanParts();
 bool scanDoses(store::Database &cards, const QList<store::VaccineColumn> &columns,
-               const std::function<void(const ScannedCard &)> &visit, store::WorkPacer *pacer,
-               QString *error);
+               const DoseVisit &visit, store::WorkPacer *pacer, QString *error);
 
 } // namespace mirelto::cards

@@ -37,11 +37,14 @@ DoseTallyResult tallyDoses(store::Database &cards, int year, int month, store::W
     const QByteArray from = first.toString(Qt::ISODate).toLatin1();
     const QByteArray to = first.addMonths(1).addDays(-1).toString(Qt::ISODate).toLatin1();
     const int count = static_cast<int>(columns.size());
-    std::vector<qint64> doses(static_cast<size_t>(count), 0);
+    // Counted per part of the pass, which may run at once.
+    std::vector<std::vector<qint64>> counted(static_cast<size_t>(doseScanParts()),
+                                             std::vector<qint64>(static_cast<size_t>(count), 0));
     QString error;
     const bool scanned = scanDoses(
         cards, columns,
-        [&](const ScannedCard &card) {
+        [&](int part, const ScannedCard &card) {
+            std::vector<qint64> &doses = counted[static_cast<size_t>(part)];
             for (int k = 0; k < count; ++k) {
                 const char *date = card.date(k);
                 if (date && std::strcmp(date, from.constData()) >= 0 &&
@@ -54,6 +57,10 @@ DoseTallyResult tallyDoses(store::Database &cards, int year, int month, store::W
         result.error = error;
         return result;
     }
+    std::vector<qint64> doses(static_cast<size_t>(count), 0);
+    for (const std::vector<qint64> &part : counted)
+        for (size_t k = 0; k < doses.size(); ++k)
+            doses[k] += part[k];
     for (int i = 0; i < result.lines.size(); ++i) {
         result.lines[i].doses = doses[static_cast<size_t>(i)];
         result.total += result.lines.at(i).doses;

@@ -125,10 +125,18 @@ DueEntries findDueEntries(store::Database &cards, const DueRequest &request,
     const QByteArray upper = dateKey(request.to);
     const int count = static_cast<int>(columns.size());
     const qint64 fromDay = request.from.toJulianDay();
+    // Each part of the pass keeps its own doses; joined in the parts' order
+    // they are in the cards' order, as one pass would have found them.
+    struct Found {
+        std::vector<DueEntry> entries;
+        qint64 overdue = 0;
+    };
+    std::vector<Found> found(static_cast<size_t>(doseScanParts()));
     QString error;
     const bool scanned = scanDoses(
         cards, columns,
-        [&](const ScannedCard &card) {
+        [&](int part, const ScannedCard &card) {
+            Found &mine = found[static_cast<size_t>(part)];
             for (int k = 0; k < count; ++k) {
                 const char *date = card.date(k);
                 if (!date || std::strcmp(date, lower.constData()) < 0 ||
@@ -138,15 +146,23 @@ DueEntries findDueEntries(store::Database &cards, const DueRequest &request,
                 if (!due.isValid())
                     continue; // not a date the store would have written
                 const auto day = static_cast<qint32>(due.toJulianDay());
-                result.entries.push_back(DueEntry{card.rowid, k, card.number, day});
-                result.overdue += day < fromDay ? 1 : 0;
+                mine.entries.push_back(DueEntry{card.rowid, k, card.number, day});
+                mine.overdue += day < fromDay ? 1 : 0;
             }
         },
         pacer, &error);
     if (!scanned) {
         result.error = error;
-        result.entries.clear();
         return result;
+    }
+    size_t total = 0;
+    for (const Found &part : found)
+        total += part.entries.size();
+    result.entries.reserve(total);
+    for (Found &part : found) {
+        result.entries.insert(result.entries.end(), part.entries.begin(), part.entries.end());
+        result.overdue += part.overdue;
+        std::vector<DueEntry>().swap(part.entries);
     }
     if (!sortPaced(result.entries, pacer)) {
         result.error = QStringLiteral("已取消。");

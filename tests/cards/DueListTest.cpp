@@ -234,6 +234,8 @@ TEST_F(CardFixture, ALongListIsMergedInTheListsOrder) {
         "date('2005-03-01', '-' || (i * 104729 % 997) || ' days'), "
         "date('2005-03-01', '-' || ((70099 - i) % 1201) || ' days') FROM n")))
         << db->errorText().toStdString();
+    ASSERT_TRUE(db->exec(QStringLiteral(
+        "UPDATE \"儿童建卡数据库\" SET \"接种(1)\" = '已种' WHERE \"编号\" % 3 = 0")));
     int turns = 0;
     store::WorkPacer everyStep(
         [&] {
@@ -244,7 +246,7 @@ TEST_F(CardFixture, ALongListIsMergedInTheListsOrder) {
     const DueEntries list = findDueEntries(*db, {QDate(2005, 3, 1), QDate(2005, 3, 1), {}, true},
                                            &everyStep);
     ASSERT_TRUE(list.ok);
-    ASSERT_GT(list.entries.size(), 3u * 65536u);
+    ASSERT_GT(list.entries.size(), 2u * 65536u);
     std::vector<DueEntry> expected = list.entries;
     std::sort(expected.begin(), expected.end(), [](const DueEntry &a, const DueEntry &b) {
         return std::tuple(a.dueDay, a.number, qint64(a.column)) <
@@ -256,6 +258,27 @@ TEST_F(CardFixture, ALongListIsMergedInTheListsOrder) {
     };
     EXPECT_TRUE(std::equal(list.entries.begin(), list.entries.end(), expected.begin(), same));
     EXPECT_GT(turns, int(list.entries.size() / 65536) * 2);
+
+    // The pass may run in parts at once: the tally adds them up, and a stop
+    // ends every part.
+    QSqlQuery count(db->connection());
+    ASSERT_TRUE(count.exec(QStringLiteral(
+        "SELECT count(*) FROM \"儿童建卡数据库\" WHERE \"接种(1)\" = '已种' AND "
+        "\"乙肝1\" BETWEEN '2004-02-01' AND '2004-02-29'")));
+    ASSERT_TRUE(count.next());
+    const DoseTallyResult tally = tallyDoses(*db, 2004, 2);
+    ASSERT_TRUE(tally.ok);
+    EXPECT_GT(count.value(0).toLongLong(), 0);
+    EXPECT_EQ(tally.lines.at(0).doses, count.value(0).toLongLong());
+    EXPECT_EQ(tally.total, tally.lines.at(0).doses);
+
+    int left = 3;
+    store::WorkPacer stopSoon([&] { return --left > 0; }, 0);
+    const DueEntries stopped =
+        findDueEntries(*db, {QDate(2005, 3, 1), QDate(2005, 3, 1), {}, true}, &stopSoon);
+    EXPECT_FALSE(stopped.ok);
+    EXPECT_EQ(stopped.error, QStringLiteral("已取消。"));
+    EXPECT_TRUE(stopped.entries.empty());
 }
 
 TEST_F(CardFixture, RowsAndTitleAsTheOperatorReadsThem) {
