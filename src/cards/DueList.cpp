@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace mirelto::cards {
 
@@ -56,16 +57,18 @@ bool sortPaced(std::vector<DueEntry> &entries, store::WorkPacer *pacer) {
     }
     if (size <= Run)
         return true;
-    std::vector<DueEntry> other(size);
-    std::vector<DueEntry> *from = &entries;
-    std::vector<DueEntry> *to = &other;
+    // Left unset: each merge writes every entry of it, and zeroing a
+    // hundred megabytes first would hold the window for a tenth of a second.
+    const std::unique_ptr<DueEntry[]> other(new DueEntry[size]);
+    DueEntry *from = entries.data();
+    DueEntry *to = other.get();
     for (size_t width = Run; width < size; width *= 2) {
         for (size_t first = 0; first < size; first += 2 * width) {
-            const DueEntry *left = from->data() + first;
-            const DueEntry *middle = from->data() + std::min(size, first + width);
+            const DueEntry *left = from + first;
+            const DueEntry *middle = from + std::min(size, first + width);
             const DueEntry *right = middle;
-            const DueEntry *end = from->data() + std::min(size, first + 2 * width);
-            DueEntry *out = to->data() + first;
+            const DueEntry *end = from + std::min(size, first + 2 * width);
+            DueEntry *out = to + first;
             while (left != middle || right != end) {
                 // One slice of the merge, then a turn.
                 for (size_t n = 0; n < MergeSlice && (left != middle || right != end); ++n) {
@@ -80,10 +83,40 @@ bool sortPaced(std::vector<DueEntry> &entries, store::WorkPacer *pacer) {
         }
         std::swap(from, to);
     }
-    if (from != &entries)
-        entries.swap(other);
+    if (from != entries.data()) {
+        // Copied back in slices too.
+        for (size_t first = 0; first < size; first += MergeSlice) {
+            std::copy(from + first, from + std::min(size, first + MergeSlice),
+                      entries.data() + first);
+            if (pacer && !pacer->tick())
+                return false;
+        }
+    }
     return true;
 }
+
+// The doses one part of the pass finds, kept in chunks of a megabyte, so a
+// growing list is never copied whole between two turns of the window's
+// event loop.
+struct FoundDoses {
+    static constexpr size_t Chunk = 65536;
+    std::vector<std::vector<DueEntry>> chunks;
+    qint64 overdue = 0;
+
+    size_t size() const {
+        size_t n = 0;
+        for (const auto &chunk : chunks)
+            n += chunk.size();
+        return n;
+    }
+    void add(const DueEntry &entry) {
+        if (chunks.empty() || chunks.back().size() == Chunk) {
+            chunks.emplace_back();
+            chunks.back().reserve(Chunk);
+        }
+        chunks.back().push_back(entry);
+    }
+};
 
 } // namespace
 
@@ -127,16 +160,12 @@ DueEntries findDueEntries(store::Database &cards, const DueRequest &request,
     const qint64 fromDay = request.from.toJulianDay();
     // Each part of the pass keeps its own doses; joined in the parts' order
     // they are in the cards' order, as one pass would have found them.
-    struct Found {
-        std::vector<DueEntry> entries;
-        qint64 overdue = 0;
-    };
-    std::vector<Found> found(static_cast<size_t>(doseScanParts()));
+    std::vector<FoundDoses> found(static_cast<size_t>(doseScanParts()));
     QString error;
     const bool scanned = scanDoses(
         cards, columns,
         [&](int part, const ScannedCard &card) {
-            Found &mine = found[static_cast<size_t>(part)];
+            FoundDoses &mine = found[static_cast<size_t>(part)];
             for (int k = 0; k < count; ++k) {
                 const char *date = card.date(k);
                 if (!date || std::strcmp(date, lower.constData()) < 0 ||
@@ -146,7 +175,7 @@ DueEntries findDueEntries(store::Database &cards, const DueRequest &request,
                 if (!due.isValid())
                     continue; // not a date the store would have written
                 const auto day = static_cast<qint32>(due.toJulianDay());
-                mine.entries.push_back(DueEntry{card.rowid, k, card.number, day});
+                mine.add(DueEntry{card.rowid, k, card.number, day});
                 mine.overdue += day < fromDay ? 1 : 0;
             }
         },
@@ -156,13 +185,20 @@ DueEntries findDueEntries(store::Database &cards, const DueRequest &request,
         return result;
     }
     size_t total = 0;
-    for (const Found &part : found)
-        total += part.entries.size();
+    for (const FoundDoses &part : found)
+        total += part.size();
     result.entries.reserve(total);
-    for (Found &part : found) {
-        result.entries.insert(result.entries.end(), part.entries.begin(), part.entries.end());
+    for (FoundDoses &part : found) {
+        for (std::vector<DueEntry> &chunk : part.chunks) {
+            result.entries.insert(result.entries.end(), chunk.begin(), chunk.end());
+            std::vector<DueEntry>().swap(chunk);
+            if (pacer && !pacer->tick()) {
+                result.error = QStringLiteral("已取消。");
+                result.entries.clear();
+                return result;
+            }
+        }
         result.overdue += part.overdue;
-        std::vector<DueEntry>().swap(part.entries);
     }
     if (!sortPaced(result.entries, pacer)) {
         result.error = QStringLiteral("已取消。");
