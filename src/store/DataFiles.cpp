@@ -129,6 +129,57 @@ QString DataFileSetup::defaultFooter() {
     return QStringLiteral("请家长按上列日期带孩子来接种，并带好《预防接种证》。");
 }
 
+namespace {
+
+// A PostgreSQL array literal of texts, each element quoted.
+QString textArray(const QStringList &texts) {
+    QStringList quotedTexts;
+    quotedTexts.reserve(texts.size());
+    for (QString text : texts) {
+        text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        text.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        quotedTexts << QLatin1Char('"') + text + QLatin1Char('"');
+    }
+    return QLatin1Char('{') + quotedTexts.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+// A hundred years of days. A server gets them in one statement, as two
+// arrays: statements of some hundred rows each cost it a plan of a thousand
+// parameters apiece, seconds in all. A file takes them some hundreds at a
+// time.
+bool writeLunarDays(Database &db, const QList<LunarDay> &days) {
+    const QString table = quoted(schema::LunarTable);
+    if (db.onServer()) {
+        QStringList solar;
+        QStringList lunar;
+        for (const LunarDay &day : days) {
+            solar << day.solar.toString(Qt::ISODate);
+            lunar << day.lunar;
+        }
+        return db.exec(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT CAST(s AS DATE), l FROM "
+                                      "unnest(CAST(? AS TEXT[]), CAST(? AS TEXT[])) AS u(s, l)")
+                           .arg(table, quoted(schema::LunarSolar), quoted(schema::LunarText)),
+                       {textArray(solar), textArray(lunar)});
+    }
+    constexpr int RowsPerStatement = 500;
+    for (qsizetype first = 0; first < days.size(); first += RowsPerStatement) {
+        const qsizetype rows = std::min<qsizetype>(RowsPerStatement, days.size() - first);
+        QStringList marks;
+        QVariantList values;
+        for (qsizetype i = first; i < first + rows; ++i) {
+            marks << QStringLiteral("(?, ?)");
+            values << days.at(i).solar.toString(Qt::ISODate) << days.at(i).lunar;
+        }
+        if (!db.exec(QStringLiteral("INSERT INTO %1 VALUES %2")
+                         .arg(table, marks.join(QStringLiteral(", "))),
+                     values))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool DataFileSetup::createStartFile(const QString &path, QString *error) {
     return buildInPlace(path, error, [](Database &db) {
         if (!createTables(db, schema::startTables()))
@@ -145,22 +196,8 @@ bool DataFileSetup::createStartFile(const QString &path, QString *error) {
             db.setErrorText(QStringLiteral("程序自带的阴历表无法读取。"));
             return false;
         }
-        // A hundred years of days, written some hundreds at a time: a server
-        // answers each statement over the network.
-        constexpr int RowsPerStatement = 500;
-        for (qsizetype first = 0; first < days.size(); first += RowsPerStatement) {
-            const qsizetype rows = std::min<qsizetype>(RowsPerStatement, days.size() - first);
-            QStringList marks;
-            QVariantList values;
-            for (qsizetype i = first; i < first + rows; ++i) {
-                marks << QStringLiteral("(?, ?)");
-                values << days.at(i).solar.toString(Qt::ISODate) << days.at(i).lunar;
-            }
-            if (!db.exec(QStringLiteral("INSERT INTO %1 VALUES %2")
-                             .arg(quoted(schema::LunarTable), marks.join(QStringLiteral(", "))),
-                         values))
-                return false;
-        }
+        if (!writeLunarDays(db, days))
+            return false;
         return db.exec(
                    QStringLiteral("INSERT INTO %1 VALUES (?, ?)").arg(quoted(schema::NoticeTable)),
                    {defaultHeader(), defaultFooter()}) &&
