@@ -29,13 +29,29 @@ QRect onScreen(const QWidget *widget, const QRect &local) {
 
 } // namespace
 
-void CardGridAccessible::install() {
+void CardGridAccessible::adopt(QTableView *view) {
     // The factory list ignores a factory it already holds.
     QAccessible::installFactory(cardGridFactory);
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(view);
+    if (made && !dynamic_cast<CardGridAccessible *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 CardGridAccessible::CardGridAccessible(QTableView *view)
-    : QAccessibleWidget(view, QAccessible::Table) {}
+    : QAccessibleWidget(view, QAccessible::Table), m_modelWatch(std::make_unique<QObject>()) {
+    // Any change of rows or columns moves cells to other places: they are
+    // made again when next asked for. The view tells only a listening
+    // reader's bridge of such changes; the model tells always.
+    const QAbstractItemModel *model = view->model();
+    const auto forget = [this] { forgetCells(); };
+    QObject *watch = m_modelWatch.get();
+    QObject::connect(model, &QAbstractItemModel::modelReset, watch, forget);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, watch, forget);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, watch, forget);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, watch, forget);
+    QObject::connect(model, &QAbstractItemModel::columnsInserted, watch, forget);
+    QObject::connect(model, &QAbstractItemModel::columnsRemoved, watch, forget);
+}
 
 CardGridAccessible::~CardGridAccessible() {
     forgetCells();
@@ -288,8 +304,6 @@ bool CardGridAccessible::unselectColumn(int column) {
                       QItemSelectionModel::Deselect | QItemSelectionModel::Columns);
 }
 
-// Any change of rows or columns moves cells to other places: they are made
-// again when next asked for.
 void CardGridAccessible::modelChange(QAccessibleTableModelChangeEvent *) {
     forgetCells();
 }

@@ -5,6 +5,8 @@
 #include <QPair>
 #include <QPointer>
 
+#include <memory>
+
 class QTableView;
 
 namespace mirelto::cards {
@@ -25,9 +27,10 @@ public:
     explicit CardGridAccessible(QTableView *view);
     ~CardGridAccessible() override;
 
-    // Asks Qt to use this interface for table views over the card model;
-    // once is enough, later calls do nothing.
-    static void install();
+    // Asks Qt to use this interface for table views over the card model
+    // (once is enough), and for this view from now on: an interface Qt made
+    // for it while it was being built, before it had its model, is let go.
+    static void adopt(QTableView *view);
     // How many cells are kept before those of earlier questions are let go.
     static constexpr int KeptCells = 1024;
     // selectedCells() lists no more than this many (a whole million selected
@@ -82,6 +85,8 @@ private:
 
     mutable QHash<QPair<int, int>, QAccessible::Id> m_cells;
     mutable bool m_trimQueued = false;
+    // Holds the connections to the model; they end with this interface.
+    std::unique_ptr<QObject> m_modelWatch;
 };
 
 // One cell, column header or row head of the card grid.

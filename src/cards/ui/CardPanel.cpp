@@ -164,7 +164,6 @@ void CardPanel::buildStrip() {
 }
 
 void CardPanel::buildGrid() {
-    CardGridAccessible::install();
     m_model = new CardTableModel(m_sjk, this);
     m_DBGView = new QTableView(m_panel);
     m_DBGView->setObjectName(QStringLiteral("DBGView"));
@@ -179,6 +178,7 @@ void CardPanel::buildGrid() {
     paintBackground(m_DBGView, QPalette::Base, BoxGreen);
     paintBackground(m_DBGView, QPalette::AlternateBase, BoxGreen);
     m_DBGView->setModel(m_model);
+    CardGridAccessible::adopt(m_DBGView);
     m_DBGView->setShowGrid(true);
     m_DBGView->setEditTriggers(QAbstractItemView::DoubleClicked |
                                QAbstractItemView::EditKeyPressed |
