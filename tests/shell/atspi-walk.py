@@ -36,6 +36,16 @@ def describe(node, path):
     return "%s > %s \"%s\"" % (path, node.getRoleName(), node.name)
 
 
+# A drop-down list named by one of its entries is not named: the reader says
+# "编号" for the query's field list and never what the list is for.
+def echoes_entry(combo):
+    entries = combo.getChildAtIndex(0) if combo.childCount else None
+    if entries is None:
+        return False
+    names = {entries.getChildAtIndex(i).name for i in range(min(entries.childCount, 200))}
+    return combo.name in names
+
+
 def walk(node, path, findings, tables):
     states = node.getState()
     showing = states.contains(pyatspi.STATE_SHOWING)
@@ -47,7 +57,7 @@ def walk(node, path, findings, tables):
              pyatspi.ROLE_ROW_HEADER)
     if states.contains(pyatspi.STATE_FOCUSABLE) and role not in items:
         findings["focusable"] += 1
-        if not node.name.strip():
+        if not node.name.strip() or (role == pyatspi.ROLE_COMBO_BOX and echoes_entry(node)):
             findings["unnamed"].append(here)
     # A table is read through its table interface, as readers read it; its
     # children would be every cell of every card.
@@ -104,7 +114,7 @@ def main():
         walk(application, application.name, findings, tables)
         failures = ["unnamed: " + entry for entry in findings["unnamed"]]
         failures += ["missing child: " + entry for entry in findings["broken"]]
-        windows = {application.getChildAtIndex(i).name for i in range(application.childCount)}
+        windows = [application.getChildAtIndex(i).name for i in range(application.childCount)]
         if findings["focusable"] < 40:
             failures.append("only %d focusable controls met in %r" % (findings["focusable"], windows))
         grids = [table for table in tables if table.name == GRID_NAME]
