@@ -94,8 +94,11 @@ def check_grid(grid, failures):
 
 
 def main():
-    helper = sys.argv[1]
-    folder = tempfile.mkdtemp(prefix="atspi-walk-")
+    with tempfile.TemporaryDirectory(prefix="atspi-walk-") as folder:
+        return walk_program(sys.argv[1], folder)
+
+
+def walk_program(helper, folder):
     environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                        MIRELTO_DATA_DIR=folder)
     program = subprocess.Popen([helper, folder], stdout=subprocess.PIPE, env=environment,
