@@ -51,6 +51,9 @@ def walk(node, path, findings, tables):
     showing = states.contains(pyatspi.STATE_SHOWING)
     if not showing and node.getRole() != pyatspi.ROLE_APPLICATION:
         return
+    # The converter's heading inside it bears its name too: the box comes first.
+    if node.name in findings["texts"] and findings["texts"][node.name] is None:
+        findings["texts"][node.name] = read_text(node)
     here = describe(node, path)
     role = node.getRole()
     items = (pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TREE_ITEM,
@@ -70,6 +73,14 @@ def walk(node, path, findings, tables):
             findings["broken"].append("%s child %d" % (here, index))
             continue
         walk(child, here, findings, tables)
+
+
+def read_text(node):
+    try:
+        text = node.queryText()
+    except NotImplementedError:
+        return None
+    return text.getText(0, text.characterCount)
 
 
 def check_grid(grid, failures):
@@ -112,7 +123,9 @@ def walk_program(helper, folder):
         if application is None:
             print("SKIP: the program did not appear on the accessibility bus")
             return 77
-        findings = {"unnamed": [], "broken": [], "focusable": 0}
+        # The boxes whose text is read through the text interface.
+        texts = {"接种通知": None, "阴历阳历互换表": None}
+        findings = {"unnamed": [], "broken": [], "focusable": 0, "texts": texts}
         tables = []
         walk(application, application.name, findings, tables)
         failures = ["unnamed: " + entry for entry in findings["unnamed"]]
@@ -125,12 +138,16 @@ def walk_program(helper, folder):
             failures.append("no card grid among the tables %r" % [t.name for t in tables])
         for grid in grids:
             check_grid(grid, failures)
+        if texts["接种通知"] != "预防接种通知\n卡介苗 2005-3-1":
+            failures.append("the notice reads %r" % texts["接种通知"])
+        if not texts["阴历阳历互换表"]:
+            failures.append("the converter reads %r" % texts["阴历阳历互换表"])
         if program.poll() is not None:
             failures.append("the program ended during the walk (exit %s)" % program.returncode)
         for failure in failures:
             print("FAIL: " + failure)
-        print("%d focusable controls named in %d windows; %d tables" %
-              (findings["focusable"], len(windows), len(tables)))
+        print("%d focusable controls named in %d windows; %d tables; the converter reads %r" %
+              (findings["focusable"], len(windows), len(tables), texts["阴历阳历互换表"]))
         return 1 if failures else 0
     finally:
         program.terminate()

@@ -5,6 +5,7 @@
 // up, then runs until ended.
 #include "cards/ui/CardPanel.h"
 #include "cards/ui/DueListDialog.h"
+#include "schedule/ui/MainPanel.h"
 #include "setup/ui/FrmStart.h"
 #include "setup/ui/frmLogin1.h"
 #include "shell/ui/FrmGen.h"
@@ -91,6 +92,7 @@ int main(int argc, char **argv) {
         shell::FrmGen *raw = frm.get();
         show(std::move(frm), QStringLiteral("main%1").arg(panel));
         if (panel == 0) {
+            raw->mainPanel()->setNoticeText(QStringLiteral("预防接种通知\r\n卡介苗 2005-3-1"));
             raw->PicCtoE()->VScroll1()->setFocus();
             raw->PicCtoE()->vScroll1GotFocus();
         } else {
