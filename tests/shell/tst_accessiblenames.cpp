@@ -134,6 +134,7 @@ private slots:
     void everyFocusableControlIsNamed_data();
     void everyFocusableControlIsNamed();
     void noticeAndConverterReadAsText();
+    void menuPicturesReadTheirCaptions();
 };
 
 void TstAccessibleNames::everyFocusableControlIsNamed_data() {
@@ -275,6 +276,23 @@ void TstAccessibleNames::noticeAndConverterReadAsText() {
     QVERIFY(shown() != hints);
     QCOMPARE(shown(),
              converter->printedText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+// The menu's pictures and the home-page picture say what they open, whether
+// or not they take the focus.
+void TstAccessibleNames::menuPicturesReadTheirCaptions() {
+    Desk desk;
+    QVERIFY(desk.prepare());
+    auto *frm = desk.keep(std::make_unique<shell::FrmGen>(desk.files));
+    frm->Timer1()->stop();
+    const QStringList captions = {QStringLiteral("主介面"), QStringLiteral("数据库"),
+                                  QStringLiteral("设置项"), QStringLiteral("说明书"),
+                                  QStringLiteral("退出")};
+    for (int i = 0; i < shell::FrmGen::MenuEntries; ++i)
+        QCOMPARE(QAccessible::queryAccessibleInterface(frm->LabSel(i))->text(QAccessible::Name),
+                 captions.at(i));
+    QCOMPARE(QAccessible::queryAccessibleInterface(frm->Image3())->text(QAccessible::Name),
+             QStringLiteral("我的主页"));
 }
 
 QTEST_MAIN(TstAccessibleNames)
