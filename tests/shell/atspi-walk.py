@@ -102,6 +102,15 @@ def check_grid(grid, failures):
         captions.append(header.name if header is not None else "")
     if captions[:3] != ["编号", "父名", "姓名"] or not all(captions):
         failures.append("grid headers: %r" % captions)
+    # The current card, and the cell its focus event names (the item views
+    # number the header row and the row heads too).
+    if grid.description != "当前卡片：编号 %d" % CARDS:
+        failures.append("grid description: %r" % grid.description)
+    focused = grid.getChildAtIndex(CARDS * (table.nColumns + 1) + 2 + 1)
+    if focused is None or focused.name != "小%d" % CARDS:
+        failures.append("the focused cell: %r" % (focused and focused.name))
+    elif not focused.getState().contains(pyatspi.STATE_SELECTED):
+        failures.append("the focused cell is not selected")
 
 
 def main():

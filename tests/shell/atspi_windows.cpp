@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTimer>
 
 #include <cstdio>
@@ -98,8 +99,13 @@ int main(int argc, char **argv) {
         } else {
             raw->labSelClick(panel);
         }
-        if (panel == 1)
+        if (panel == 1) {
+            // The grid stands on the child of the last card.
             raw->cardDatabase()->cmdallotClick();
+            QTableView *grid = raw->cardDatabase()->DBGView();
+            grid->setFocus();
+            grid->setCurrentIndex(grid->model()->index(Cards - 1, 2));
+        }
     }
     QTimer::singleShot(500, [] {
         std::printf("ready\n");
