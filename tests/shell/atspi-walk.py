@@ -111,6 +111,10 @@ def check_grid(grid, failures):
         failures.append("the focused cell: %r" % (focused and focused.name))
     elif not focused.getState().contains(pyatspi.STATE_SELECTED):
         failures.append("the focused cell is not selected")
+    if not table.isSelected(CARDS - 1, 2) or table.isSelected(0, 0):
+        failures.append("the grid's selection is not the current cell")
+    if table.nSelectedRows != 0 or list(table.getSelectedRows()) != []:
+        failures.append("selected rows: %r" % list(table.getSelectedRows()))
 
 
 def main():
