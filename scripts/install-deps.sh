@@ -2,7 +2,8 @@
 # Installs the Debian packages that building and running the two programs
 # need; with --tests also the test tools (a PostgreSQL server, a print
 # service with a PDF printer, the two input-method frameworks, a virtual X
-# display, GoogleTest, Google Benchmark, lintian and the AppStream checker).
+# display, the accessibility bus with its Python client, GoogleTest, Google
+# Benchmark, lintian and the AppStream checker).
 # Only what is missing is installed; as root, or through sudo. Without
 # either it says how to install them and stops.
 set -euo pipefail
@@ -20,6 +21,7 @@ test_packages=(
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
   dpkg-dev desktop-file-utils lintian appstream
   xvfb xauth
+  at-spi2-core python3-pyatspi
   fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6 dbus-daemon dbus-x11
   ibus ibus-libpinyin libglib2.0-bin dconf-service dconf-gsettings-backend
 )

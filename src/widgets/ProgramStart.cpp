@@ -1,5 +1,6 @@
 #include "ProgramStart.h"
 
+#include "AccessibleInterfaces.h"
 #include "Fonts.h"
 #include "MessageBox.h"
 #include "TerminationSignals.h"
@@ -14,6 +15,7 @@ namespace mirelto::widgets {
 QString startProgram(const QString &programTitle) {
     installFontSubstitutes();
     installChineseTranslations();
+    installAccessibleInterfaces();
     MessageBox::setProgramTitle(programTitle);
     quitOnTerminationSignals();
 

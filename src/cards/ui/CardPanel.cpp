@@ -1,5 +1,6 @@
 #include "CardPanel.h"
 
+#include "CardGridAccessible.h"
 #include "ColumnChoiceBox.h"
 #include "cards/CardNotice.h"
 #include "cards/CardQuery.h"
@@ -115,16 +116,20 @@ void CardPanel::buildStrip() {
             makeLabel(m_panel, QStringLiteral("LabFind(%1)").arg(i), heads.at(i), headX[i], 8);
 
     m_CobFind = makeList(m_panel, QStringLiteral("CobFind"), {8, 24, 97, 20});
+    m_LabFind[0]->setBuddy(m_CobFind);
     m_CobBj = makeList(m_panel, QStringLiteral("CobBj"), {104, 24, 41, 20});
+    m_LabFind[1]->setBuddy(m_CobBj);
     m_CobBj->addItems(comparators());
     m_CobBj->addItem(containsComparator()); // after the six, so they keep their places
     m_TxtFind = new QLineEdit(m_panel);
     m_TxtFind->setObjectName(QStringLiteral("TxtFind"));
+    m_LabFind[2]->setBuddy(m_TxtFind);
     m_TxtFind->setGeometry(144, 24, 97, 20);
     m_TxtFind->setFont(widgets::songti(9));
     paintBackground(m_TxtFind, QPalette::Base, BoxGreen);
 
     m_CobZh = makeList(m_panel, QStringLiteral("CobZh"), {241, 36, 57, 20});
+    m_CobZh->setAccessibleName(QStringLiteral("两个条件的组合"));
     m_CobZh->addItems(joiners());
 
     m_CmdFind = makeButton(m_panel, QStringLiteral("CmdFind"), QStringLiteral("查询"), 304);
@@ -133,11 +138,14 @@ void CardPanel::buildStrip() {
     m_Command1 = makeButton(m_panel, QStringLiteral("Command1"), QStringLiteral("全部项目"), 448);
 
     m_CobFind2 = makeList(m_panel, QStringLiteral("CobFind2"), {8, 48, 97, 20});
+    m_CobFind2->setAccessibleName(QStringLiteral("第二个查询项目"));
     m_CobBj2 = makeList(m_panel, QStringLiteral("CobBj2"), {104, 48, 41, 20});
+    m_CobBj2->setAccessibleName(QStringLiteral("第二个比较符"));
     m_CobBj2->addItems(comparators());
     m_CobBj2->addItem(containsComparator());
     m_TxtFind2 = new QLineEdit(m_panel);
     m_TxtFind2->setObjectName(QStringLiteral("TxtFind2"));
+    m_TxtFind2->setAccessibleName(QStringLiteral("第二个查询数据"));
     m_TxtFind2->setGeometry(144, 48, 97, 20);
     m_TxtFind2->setFont(widgets::songti(9));
     paintBackground(m_TxtFind2, QPalette::Base, BoxGreen);
@@ -159,6 +167,7 @@ void CardPanel::buildGrid() {
     m_model = new CardTableModel(m_sjk, this);
     m_DBGView = new QTableView(m_panel);
     m_DBGView->setObjectName(QStringLiteral("DBGView"));
+    m_DBGView->setAccessibleName(QStringLiteral("卡片数据"));
     m_DBGView->setGeometry(8, 88, 505, 393);
     QFont cells = widgets::songti(9);
     cells.setStretch(GridFontStretch);
@@ -169,6 +178,7 @@ void CardPanel::buildGrid() {
     paintBackground(m_DBGView, QPalette::Base, BoxGreen);
     paintBackground(m_DBGView, QPalette::AlternateBase, BoxGreen);
     m_DBGView->setModel(m_model);
+    CardGridAccessible::adopt(m_DBGView);
     m_DBGView->setShowGrid(true);
     m_DBGView->setEditTriggers(QAbstractItemView::DoubleClicked |
                                QAbstractItemView::EditKeyPressed |

@@ -27,6 +27,7 @@ ColumnChoiceBox::ColumnChoiceBox(store::TableBinding &datsjkP, QWidget *panel)
 
     m_ListSjkP = new QListWidget(panel);
     m_ListSjkP->setObjectName(QStringLiteral("ListSjkP"));
+    m_ListSjkP->setAccessibleName(QStringLiteral("数据库显示调整"));
     m_ListSjkP->setGeometry(320, 240, 185, 130);
     m_ListSjkP->setFont(widgets::songti(9));
     QPalette green = m_ListSjkP->palette();

@@ -24,12 +24,14 @@ DoseTallyDialog::DoseTallyDialog(store::Database &cards, const PageSettings &pag
     setWindowTitle(QStringLiteral("接种统计"));
     m_DatMonth = new QDateEdit(QDate(today.year(), today.month(), 1), this);
     m_DatMonth->setObjectName(QStringLiteral("DatMonth"));
+    m_DatMonth->setAccessibleName(QStringLiteral("月份"));
     m_DatMonth->setDisplayFormat(QStringLiteral("yyyy年M月"));
     m_CmdCount = new QPushButton(QStringLiteral("统计(&S)"), this);
     m_CmdCount->setObjectName(QStringLiteral("CmdCount"));
     m_CmdCount->setDefault(true);
     m_GrdTally = new QTableWidget(0, 2, this);
     m_GrdTally->setObjectName(QStringLiteral("GrdTally"));
+    m_GrdTally->setAccessibleName(QStringLiteral("接种统计"));
     m_GrdTally->setHorizontalHeaderLabels(tallyHeader());
     m_GrdTally->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_GrdTally->verticalHeader()->hide();

@@ -62,9 +62,12 @@ DueListDialog::DueListDialog(store::Database &cards, QList<schedule::VaccineRow>
 
 void DueListDialog::buildControls() {
     m_DatFrom = dateEdit(m_today, QStringLiteral("DatFrom"), this);
+    m_DatFrom->setAccessibleName(QStringLiteral("从（起始日期）"));
     m_DatTo = dateEdit(m_today.addDays(DaysAhead), QStringLiteral("DatTo"), this);
+    m_DatTo->setAccessibleName(QStringLiteral("至（截止日期）"));
     m_CobVaccine = new QComboBox(this);
     m_CobVaccine->setObjectName(QStringLiteral("CobVaccine"));
+    m_CobVaccine->setAccessibleName(QStringLiteral("疫苗"));
     m_CobVaccine->addItem(AllVaccines);
     if (const auto def = m_cards.tableDef(store::schema::CardTable)) {
         for (const store::VaccineColumn &column : store::vaccineColumns(*def))
@@ -75,6 +78,7 @@ void DueListDialog::buildControls() {
     m_ChkOverdue->setChecked(true);
     m_CobOverdueRange = new QComboBox(this);
     m_CobOverdueRange->setObjectName(QStringLiteral("CobOverdueRange"));
+    m_CobOverdueRange->setAccessibleName(QStringLiteral("逾期范围"));
     for (const auto &range : OverdueRanges)
         m_CobOverdueRange->addItem(QString::fromUtf16(range.text), range.days);
     m_CobOverdueRange->setCurrentIndex(0);
@@ -100,6 +104,7 @@ void DueListDialog::buildControls() {
     m_model = new DueListModel(this);
     m_GrdDue = new QTableView(this);
     m_GrdDue->setObjectName(QStringLiteral("GrdDue"));
+    m_GrdDue->setAccessibleName(QStringLiteral("应种名单"));
     m_GrdDue->setModel(m_model);
     m_GrdDue->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_GrdDue->setEditTriggers(QAbstractItemView::NoEditTriggers);

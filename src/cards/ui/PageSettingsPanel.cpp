@@ -51,10 +51,12 @@ PageSettingsPanel::PageSettingsPanel(store::TableBinding &dataPaper, QWidget *pa
 
     m_Combpsize = new QComboBox(panel);
     m_Combpsize->setObjectName(QStringLiteral("Combpsize"));
+    m_labels[1]->setBuddy(m_Combpsize);
     m_Combpsize->setGeometry(88, 240, 217, 20);
     m_Combpsize->addItems(paper::entries());
     m_Combpfanx = new QComboBox(panel);
     m_Combpfanx->setObjectName(QStringLiteral("Combpfanx"));
+    m_labels[2]->setBuddy(m_Combpfanx);
     m_Combpfanx->setGeometry(88, 272, 81, 20);
     m_Combpfanx->addItems(paper::orientations());
     for (QComboBox *list : {m_Combpsize, m_Combpfanx}) {
@@ -67,6 +69,7 @@ PageSettingsPanel::PageSettingsPanel(store::TableBinding &dataPaper, QWidget *pa
     for (int i = 0; i < 4; ++i) {
         auto *box = new QLineEdit(panel);
         box->setObjectName(names.at(i));
+        m_labels.at(static_cast<size_t>(i + 3))->setBuddy(box);
         box->setGeometry(88, 304 + 32 * i, 65, 18);
         box->setMaxLength(10); // the field's size
         setBackground(box);

@@ -68,16 +68,19 @@ QLabel *MainPanel::addLabel(const QString &text, int x, int y, bool heading) {
 
 void MainPanel::buildControls() {
     // Left column: the two dates, the notice below them.
-    addLabel(QStringLiteral("出生日期："), LeftX, 12);
+    QLabel *bornCaption = addLabel(QStringLiteral("出生日期："), LeftX, 12);
     m_Txtborn = makeBox(this, QStringLiteral("Txtborn"), 10);
     m_Txtborn->setGeometry(72, 9, 100, BoxHeight);
-    addLabel(QStringLiteral("建卡日期："), LeftX, 38);
+    bornCaption->setBuddy(m_Txtborn);
+    QLabel *cardDateCaption = addLabel(QStringLiteral("建卡日期："), LeftX, 38);
     m_Txtjk = makeBox(this, QStringLiteral("Txtjk"), 10);
     m_Txtjk->setGeometry(72, 35, 100, BoxHeight);
+    cardDateCaption->setBuddy(m_Txtjk);
 
     m_TxtPrview = new QPlainTextEdit(this);
     m_TxtPrview->setObjectName(QStringLiteral("TxtPrview"));
     m_TxtPrview->setGeometry(LeftX, 64, 200, 387);
+    m_TxtPrview->setAccessibleName(QStringLiteral("接种通知"));
     m_TxtPrview->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_TxtPrview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_TxtPrview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -94,9 +97,10 @@ void MainPanel::buildControls() {
     m_CmdPrint->setEnabled(false);
 
     // Right column, top to bottom: the day choice, the given dates, the card.
-    addLabel(QStringLiteral("特定接种日期："), RightX, 12);
+    QLabel *dayCaption = addLabel(QStringLiteral("特定接种日期："), RightX, 12);
     m_Cobone = new QComboBox(this);
     m_Cobone->setObjectName(QStringLiteral("Cobone"));
+    dayCaption->setBuddy(m_Cobone);
     m_Cobone->setGeometry(416, 9, RightEnd - 416, BoxHeight);
     m_Cobone->addItem(QString());
     for (const QString &word : specificDayWords()) {
@@ -106,13 +110,15 @@ void MainPanel::buildControls() {
     m_Cobone->setMaxVisibleItems(12);
 
     addLabel(QStringLiteral("填写已接种疫苗的接种日期："), RightX, 44, true);
-    addLabel(QStringLiteral("疫苗名称："), RightX, 64);
-    addLabel(QStringLiteral("接种日期："), 424, 64);
+    QLabel *nameCaption = addLabel(QStringLiteral("疫苗名称："), RightX, 64);
+    QLabel *givenCaption = addLabel(QStringLiteral("接种日期："), 424, 64);
     m_CmbName = new QComboBox(this);
     m_CmbName->setObjectName(QStringLiteral("CmbName"));
     m_CmbName->setGeometry(RightX, 80, 88, BoxHeight);
+    nameCaption->setBuddy(m_CmbName);
     m_TxtDid = makeBox(this, QStringLiteral("TxtDid"), 10);
     m_TxtDid->setGeometry(424, 80, RightEnd - 424, BoxHeight);
+    givenCaption->setBuddy(m_TxtDid);
     m_CmbDate = new QComboBox(this);
     m_CmbDate->setObjectName(QStringLiteral("CmbDate"));
     m_CmbDate->hide();
@@ -120,6 +126,8 @@ void MainPanel::buildControls() {
     addLabel(QStringLiteral("已接种疫苗接种日期表："), RightX, 108);
     m_LstSee = new QListWidget(this);
     m_LstSee->setObjectName(QStringLiteral("LstSee"));
+    // Lists take no name from a label beside them.
+    m_LstSee->setAccessibleName(QStringLiteral("已接种疫苗接种日期表"));
     m_LstSee->setGeometry(RightX, 124, RightEnd - RightX, 90);
     m_LstSee->setMouseTracking(true);
     m_LstSee->viewport()->setMouseTracking(true);
@@ -151,17 +159,19 @@ void MainPanel::buildControls() {
                                   QStringLiteral("姓名："), QStringLiteral("住址：")};
     for (int i = 0; i < 4; ++i) {
         const int y = 268 + 26 * i;
-        addLabel(captions.at(i), RightX, y + 3);
+        QLabel *caption = addLabel(captions.at(i), RightX, y + 3);
         // 编号 holds any number of its field with the proposal's blank.
         const int length = i == 0 ? CardNumberLength : 10;
         auto *box = makeBox(this, QStringLiteral("TxtSR(%1)").arg(i), length);
+        caption->setBuddy(box);
         box->setGeometry(380, y, RightEnd - 380, BoxHeight);
         m_TxtSR.at(static_cast<size_t>(i)) = box;
         connect(box, &QLineEdit::textChanged, this, &MainPanel::txtSRChange);
     }
-    addLabel(QStringLiteral("性别："), RightX, 268 + 26 * 4 + 3);
+    QLabel *sexCaption = addLabel(QStringLiteral("性别："), RightX, 268 + 26 * 4 + 3);
     m_CmbSex = new QComboBox(this);
     m_CmbSex->setObjectName(QStringLiteral("CmbSex"));
+    sexCaption->setBuddy(m_CmbSex);
     m_CmbSex->addItems({QStringLiteral("男"), QStringLiteral("女")});
     m_CmbSex->setCurrentIndex(-1);
     m_CmbSex->setGeometry(380, 268 + 26 * 4, 60, BoxHeight);

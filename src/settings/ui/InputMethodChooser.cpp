@@ -29,6 +29,7 @@ InputMethodChooser::InputMethodChooser(QWidget *panel, InputMethodFramework &fra
     look::heading(panel, QStringLiteral("Labsrf"), QStringLiteral("输入法调整："), 320, 16);
     m_LstSrf = new QListWidget(panel);
     m_LstSrf->setObjectName(QStringLiteral("LstSrf"));
+    m_LstSrf->setAccessibleName(QStringLiteral("输入法调整"));
     m_LstSrf->setGeometry(320, 32, 153, 136);
     look::paintEntry(m_LstSrf);
     m_LstSrH = new QListWidget(panel);
@@ -36,7 +37,9 @@ InputMethodChooser::InputMethodChooser(QWidget *panel, InputMethodFramework &fra
     m_LstSrH->hide();
 
     m_CmdUp1 = arrow(panel, QStringLiteral("CmdUp1"), Qt::UpArrow, 72);
+    m_CmdUp1->setAccessibleName(QStringLiteral("上移"));
     m_CmdDn1 = arrow(panel, QStringLiteral("CmdDn1"), Qt::DownArrow, 104);
+    m_CmdDn1->setAccessibleName(QStringLiteral("下移"));
     m_CmdChSrf = new QPushButton(QStringLiteral("确定"), panel);
     m_CmdChSrf->setObjectName(QStringLiteral("CmdChSrf"));
     m_CmdChSrf->setGeometry(432, 176, 73, 33);

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -70,21 +71,28 @@ void ReminderEditor::buildControls(QWidget *panel) {
     look::label(panel, QStringLiteral("Labtell(0)"), QStringLiteral("需要提醒事件日期："), 8, 34);
     m_Cmbtelly = wordList(panel, QStringLiteral("Cmbtelly"),
                           reminder::yearWords(QDate::currentDate().year()), 120);
+    m_Cmbtelly->setAccessibleName(QStringLiteral("提醒事件日期：年"));
     m_Cmbtellm = wordList(panel, QStringLiteral("Cmbtellm"), reminder::monthWords(), 184);
+    m_Cmbtellm->setAccessibleName(QStringLiteral("提醒事件日期：月"));
     m_Cmbtelld = wordList(panel, QStringLiteral("Cmbtelld"), reminder::dayWords(), 248);
+    m_Cmbtelld->setAccessibleName(QStringLiteral("提醒事件日期：日"));
 
-    look::label(panel, QStringLiteral("Labtell(1)"), QStringLiteral("事件描述："), 8, 58);
+    QLabel *describeCaption =
+        look::label(panel, QStringLiteral("Labtell(1)"), QStringLiteral("事件描述："), 8, 58);
     m_Txtell = new QLineEdit(panel);
     m_Txtell->setObjectName(QStringLiteral("Txtell"));
+    describeCaption->setBuddy(m_Txtell);
     m_Txtell->setGeometry(64, 56, 241, 18);
     look::paintEntry(m_Txtell);
 
-    look::label(panel, QStringLiteral("Labtell(5)"), QStringLiteral("距事件日期几天开始提醒您："),
-                8, 82);
+    QLabel *aheadCaption = look::label(panel, QStringLiteral("Labtell(5)"),
+                                       QStringLiteral("距事件日期几天开始提醒您："), 8, 82);
     m_Cmbtellf = new QComboBox(panel);
     m_Cmbtellf->setObjectName(QStringLiteral("Cmbtellf"));
+    aheadCaption->setBuddy(m_Cmbtellf);
     m_Cmbtellf->setGeometry(168, 80, 57, 20);
     m_Cmbtellf->setEditable(true);
+    m_Cmbtellf->lineEdit()->setAccessibleName(aheadCaption->text());
     m_Cmbtellf->setInsertPolicy(QComboBox::NoInsert);
     m_Cmbtellf->addItems(reminder::daysAheadChoices());
     m_Cmbtellf->setCurrentIndex(0);
@@ -94,6 +102,7 @@ void ReminderEditor::buildControls(QWidget *panel) {
 
     m_ListTell = new QListWidget(panel);
     m_ListTell->setObjectName(QStringLiteral("ListTell"));
+    m_ListTell->setAccessibleName(QStringLiteral("提醒事件列表"));
     m_ListTell->setGeometry(8, 108, 217, 100);
     look::paintEntry(m_ListTell);
 

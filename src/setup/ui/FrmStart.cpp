@@ -113,11 +113,14 @@ void FrmStart::buildControls() {
     const QStringList captions = {QStringLiteral("疫苗名称："), QStringLiteral("参照时间："),
                                   QStringLiteral("间隔时间："), QStringLiteral("特定时间：")};
     const int xs[] = {8, 112, 216, 320};
+    QLabel *captionLabels[4] = {};
     for (int i = 0; i < 4; ++i)
-        label(this, QStringLiteral("Label1(%1)").arg(i), captions.at(i), QPoint(xs[i], 8));
+        captionLabels[i] =
+            label(this, QStringLiteral("Label1(%1)").arg(i), captions.at(i), QPoint(xs[i], 8));
 
     TetName = new QLineEdit(this);
     TetName->setObjectName(QStringLiteral("TetName"));
+    captionLabels[0]->setBuddy(TetName);
     TetName->setGeometry(8, 24, 97, 20);
     TetName->setMaxLength(15);
     colour(TetName, QPalette::Base, EntryColour);
@@ -127,6 +130,9 @@ void FrmStart::buildControls() {
         list(this, QStringLiteral("CmbGether"), {112, 24, 97, 20}, {schema::BirthReference});
     CmbDate = list(this, QStringLiteral("CmbDate"), {216, 24, 97, 20}, schedule::intervalWords());
     CmbSum = list(this, QStringLiteral("CmbSum"), {320, 24, 100, 20}, schedule::specificDayWords());
+    captionLabels[1]->setBuddy(CmbGether);
+    captionLabels[2]->setBuddy(CmbDate);
+    captionLabels[3]->setBuddy(CmbSum);
 
     LabName = new QLabel(this);
     LabName->setObjectName(QStringLiteral("LabName"));
@@ -139,6 +145,7 @@ void FrmStart::buildControls() {
     m_model = new VaccineTableModel(m_editor, this);
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setAccessibleName(QStringLiteral("疫苗名称表"));
     DBGrid1->setGeometry(0, 71, 420, 286);
     DBGrid1->setModel(m_model);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -159,10 +166,14 @@ void FrmStart::buildControls() {
                     m_editor.binding().setPosition(current.row());
             });
 
-    label(this, QStringLiteral("Label2"), QStringLiteral("添加在打印文本前："), {10, 359});
-    label(this, QStringLiteral("Label3"), QStringLiteral("添加在打印文本后："), {224, 359});
+    QLabel *headCaption =
+        label(this, QStringLiteral("Label2"), QStringLiteral("添加在打印文本前："), {10, 359});
+    QLabel *endCaption =
+        label(this, QStringLiteral("Label3"), QStringLiteral("添加在打印文本后："), {224, 359});
     THead = noticeBox(this, QStringLiteral("THead"), {0, 373, 202, 85});
+    headCaption->setBuddy(THead);
     TEnd = noticeBox(this, QStringLiteral("TEnd"), {216, 373, 204, 85});
+    endCaption->setBuddy(TEnd);
     {
         QScopedValueRollback guard(m_loading, true);
         THead->setPlainText(NoticeTexts::toShown(m_headend.text(schema::NoticeHeader)));

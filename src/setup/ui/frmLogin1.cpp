@@ -122,6 +122,7 @@ frmLogin1::frmLogin1(store::Database &startFile, const QString &dataFolder, QWid
 
     txtPassword = new QLineEdit(this);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
+    LabaPass->setBuddy(txtPassword);
     txtPassword->setGeometry(168, 136, 155, 23);
     txtPassword->setEchoMode(QLineEdit::Password);
     txtPassword->setFont(widgets::songti(12));

@@ -239,6 +239,7 @@ void FrmGen::buildMainPanelPictures() {
 
     m_DTPicker1 = new QDateEdit(panel);
     m_DTPicker1->setObjectName(QStringLiteral("DTPicker1"));
+    m_LabDTab->setBuddy(m_DTPicker1);
     m_DTPicker1->setGeometry(232, 176, 81, 17);
     m_DTPicker1->setCalendarPopup(true);
     m_DTPicker1->setDisplayFormat(QStringLiteral("yyyy-M-d"));
@@ -276,6 +277,7 @@ void FrmGen::buildMainPanelPictures() {
     m_Image3->setScaledContents(true);
     m_Image3->setCursor(Qt::WhatsThisCursor);
     m_Image3->setToolTip(QStringLiteral("点击进入我的主页"));
+    m_Image3->setAccessibleName(QStringLiteral("我的主页"));
     m_Image3->installEventFilter(this);
 }
 

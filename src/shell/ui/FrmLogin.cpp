@@ -131,6 +131,7 @@ void FrmLogin::buildControls() {
 
     m_txtPassword = new QLineEdit(this);
     m_txtPassword->setObjectName(QStringLiteral("txtPassword"));
+    m_LabaPass->setBuddy(m_txtPassword);
     m_txtPassword->setGeometry(168, 136, 155, 23);
     m_txtPassword->setFont(widgets::songti(12));
     m_txtPassword->setEchoMode(QLineEdit::Password);

@@ -15,6 +15,7 @@ HelpWindow::HelpWindow(const QUrl &page, QWidget *parent) : QDialog(parent) {
 
     m_browser = new QTextBrowser(this);
     m_browser->setObjectName(QStringLiteral("HelpBrowser"));
+    m_browser->setAccessibleName(QStringLiteral("说明书"));
     // Web addresses go to the desktop when it can; pages of the manual stay here.
     m_browser->setOpenExternalLinks(true);
     m_browser->setSource(page);

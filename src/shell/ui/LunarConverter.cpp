@@ -2,6 +2,7 @@
 
 #include "shell/LunarLookup.h"
 #include "store/DateForms.h"
+#include "widgets/AccessibleInterfaces.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 
@@ -35,6 +36,16 @@ void setColours(QWidget *widget, const QColor &text, const QColor &back = {}) {
 // range fit between the links and today's line.
 constexpr int LineStep = 12;
 
+// A screen reader reads the printed lines as the pop-up's text.
+QAccessibleInterface *converterAccessible(const QString &className, QObject *object) {
+    auto *converter = qobject_cast<LunarConverter *>(object);
+    if (!converter || className != QLatin1String(LunarConverter::staticMetaObject.className()))
+        return nullptr;
+    return new widgets::PaintedTextAccessible(converter, [converter] {
+        return converter->printedText().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    });
+}
+
 } // namespace
 
 LunarConverter::LunarConverter(store::Database &start, QWidget *panel)
@@ -48,6 +59,8 @@ LunarConverter::LunarConverter(store::Database &start, QWidget *panel)
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
     hide();
+    QAccessible::installFactory(converterAccessible);
+    setAccessibleName(QStringLiteral("阴历阳历互换表"));
 
     m_Labhead = new QLabel(QStringLiteral("阴历阳历互换表"), this);
     m_Labhead->setObjectName(QStringLiteral("Labhead"));
@@ -85,6 +98,7 @@ LunarConverter::LunarConverter(store::Database &start, QWidget *panel)
     m_VScroll1->setGeometry(294, 162, 17, 29);
     // Its value means nothing; a click or Tab that gives it the focus opens the pop-up.
     m_VScroll1->setFocusPolicy(Qt::StrongFocus);
+    m_VScroll1->setAccessibleName(QStringLiteral("打开阴历阳历互换表"));
     m_VScroll1->installEventFilter(this);
 }
 
@@ -198,8 +212,10 @@ void LunarConverter::OutDate(QDate solar, const QString &lunar) {
 }
 
 void LunarConverter::print(const QString &text) {
+    const QString before = m_printed;
     m_printed = text;
     update();
+    widgets::PaintedTextAccessible::announceTextChange(this, before, text);
 }
 
 void LunarConverter::paintEvent(QPaintEvent *event) {
