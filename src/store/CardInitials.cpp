@@ -5,8 +5,11 @@
 #include "PinyinInitials.h"
 #include "Schema.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <optional>
 
 namespace mirelto::store {
 
@@ -95,6 +98,20 @@ bool fillAll(Database &cards, const std::function<void(qint64, qint64)> &progres
                        .arg(RowId, quoted(schema::CardFather), quoted(schema::CardChild),
                             quoted(schema::CardTable))))
         return fail(read, error);
+    // The two indexes of millions of readings outgrow SQLite's small page
+    // cache, which then writes and reads back pages all through the fill.
+    std::optional<QString> oldCacheSize;
+    if (!cards.onServer()) {
+        QSqlQuery cache(cards.connection());
+        if (cache.exec(QStringLiteral("PRAGMA cache_size")) && cache.next())
+            oldCacheSize = cache.value(0).toString();
+        cache.exec(QStringLiteral("PRAGMA cache_size = -131072"));
+    }
+    const auto restoreCache = qScopeGuard([&] {
+        if (oldCacheSize)
+            QSqlQuery(cards.connection())
+                .exec(QStringLiteral("PRAGMA cache_size = %1").arg(oldCacheSize->toLongLong()));
+    });
     RowWriter writer(cards);
     qint64 done = 0;
     while (read.next()) {
@@ -104,7 +121,7 @@ bool fillAll(Database &cards, const std::function<void(qint64, qint64)> &progres
             if (!writer.add(id, reading, error))
                 return false;
         }
-        if (++done % 5000 == 0 && progress)
+        if (++done % 1000 == 0 && progress)
             progress(done, total);
     }
     if (read.lastError().isValid())
