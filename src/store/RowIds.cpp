@@ -1,7 +1,9 @@
 #include "RowIds.h"
 
 #include "Database.h"
+#include "Engine.h"
 #include "FieldDef.h"
+#include "ServerConnection.h"
 #include "WorkPacer.h"
 
 #include <QSqlDriver>
@@ -11,7 +13,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 namespace mirelto::store {
 
@@ -199,6 +206,83 @@ bool readRowIdsAtOnce(const QSqlDatabase &db, const QString &table, const QStrin
     }
     if (!std::is_sorted(ids->begin(), ids->end()))
         std::sort(ids->begin(), ids->end());
+    return true;
+}
+
+bool readRowIdsAtOncePaced(const QString &schema, const QString &table, const QString &where,
+                           const QVariantList &values, std::vector<qint64> *ids, QString *error,
+                           WorkPacer &pacer) {
+    ids->clear();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+    bool ok = false;
+    qint64 backend = 0;       // the worker's server process, once connected
+    bool stopAsked = false;   // before the statement began
+    QString why;
+    std::vector<qint64> read;
+    std::thread worker([&] {
+        bool readOk = false;
+        QString readWhy;
+        {
+            // Made, used and closed on this thread, as Qt's connections must be.
+            ServerConnection connection(Engine::server(), schema);
+            if (connection.open(&readWhy)) {
+                QSqlQuery who(connection.connection());
+                const qint64 pid =
+                    who.exec(QStringLiteral("SELECT pg_backend_pid()")) && who.next()
+                        ? who.value(0).toLongLong()
+                        : 0;
+                bool go = false;
+                {
+                    std::lock_guard guard(lock);
+                    backend = pid;
+                    go = !stopAsked;
+                }
+                readOk = go && readRowIdsAtOnce(connection.connection(), table, where, values,
+                                                &read, &readWhy);
+            }
+        }
+        std::lock_guard guard(lock);
+        ok = readOk;
+        why = readWhy;
+        done = true;
+        changed.notify_one();
+    });
+    bool cancelled = false;
+    for (;;) {
+        const bool goOn = pacer.tick();
+        std::unique_lock guard(lock);
+        if (!goOn && !cancelled) {
+            cancelled = true;
+            stopAsked = true;
+            if (backend != 0 && !done) {
+                const qint64 pid = backend;
+                guard.unlock();
+                // Our own role may cancel its own statement.
+                ServerConnection canceller(Engine::server(), schema);
+                if (canceller.open(nullptr)) {
+                    QSqlQuery cancel(canceller.connection());
+                    cancel.prepare(QStringLiteral("SELECT pg_cancel_backend(?)"));
+                    cancel.addBindValue(pid);
+                    cancel.exec();
+                }
+                guard.lock();
+            }
+        }
+        if (changed.wait_for(guard, std::chrono::milliseconds(10), [&] { return done; }))
+            break;
+    }
+    worker.join();
+    if (cancelled || pacer.stopped()) {
+        *error = QStringLiteral("interrupted");
+        return false;
+    }
+    if (!ok) {
+        *error = why;
+        return false;
+    }
+    *ids = std::move(read);
     return true;
 }
 

@@ -37,4 +37,11 @@ bool readRowIdsPaced(const QString &path, const QString &sql, const QVariantList
 bool readRowIdsAtOnce(const QSqlDatabase &db, const QString &table, const QString &where,
                       const QVariantList &values, std::vector<qint64> *ids, QString *error);
 
+// The same on the server, paced: the statement runs on a connection of its
+// own in a thread of its own while the pacer's turns run here, and a turn
+// that says stop cancels it on the server and ends it as failed.
+bool readRowIdsAtOncePaced(const QString &schema, const QString &table, const QString &where,
+                           const QVariantList &values, std::vector<qint64> *ids, QString *error,
+                           WorkPacer &pacer);
+
 } // namespace mirelto::store

@@ -202,8 +202,13 @@ qint64 TableBinding::idAt(int row) const {
 
 bool TableBinding::readIds(IdList *list, QString *driverError, WorkPacer *pacer) const {
     if (m_db.onServer()) {
-        if (!readRowIdsAtOnce(m_db.connection(), m_source.table, m_source.where, m_source.values,
-                              &list->ids, driverError))
+        // Paced beside the window's thread, on a connection of its own; the
+        // window's own connection stays free for the grid's turns.
+        const bool paced = pacer && pacer->active() && !m_db.inTransaction();
+        if (paced ? !readRowIdsAtOncePaced(m_db.schema(), m_source.table, m_source.where,
+                                           m_source.values, &list->ids, driverError, *pacer)
+                  : !readRowIdsAtOnce(m_db.connection(), m_source.table, m_source.where,
+                                      m_source.values, &list->ids, driverError))
             return false;
         list->count = static_cast<int>(list->ids.size());
         return true;

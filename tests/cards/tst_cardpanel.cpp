@@ -822,8 +822,6 @@ void TstCardPanel::changeByAnotherProgramReadOnNextQuery() {
 // progress window comes up (here at once), and 取消 stops the query with the
 // result, the label and the grid as they were and nothing to read.
 void TstCardPanel::longQueryShowsProgressAndCanBeStopped() {
-    if (store::Engine::onServer())
-        QSKIP("on a server a query's ids are read in one statement, not paced as in a file");
     addNumberedCards(3000);
     auto frm = openPanel();
     cards::CardPanel *panel = frm->cardDatabase();
