@@ -34,11 +34,13 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QTime>
 #include <QTimer>
@@ -178,6 +180,7 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
     m_DTPicker1->setDate(QDate::currentDate());
     widgets::applyButtonLook(this);
     FrmColor();
+    orderTabStops();
     m_Timer1->start();
 }
 
@@ -198,6 +201,10 @@ void FrmGen::buildMenu() {
         label->setMouseTracking(true);
         label->setCursor(Qt::PointingHandCursor);
         label->installEventFilter(this);
+        // Reached by Tab and by Alt+1 to Alt+5, so the menu needs no mouse.
+        label->setFocusPolicy(Qt::TabFocus);
+        auto *shortcut = new QShortcut(QKeySequence(Qt::ALT | (Qt::Key_1 + i)), this);
+        connect(shortcut, &QShortcut::activated, this, [this, i] { labSelKey(i); });
         m_LabSel.at(static_cast<size_t>(i)) = label;
         // Creation colours, one unit off the looks, until a look is given.
         if (i == 0) {
@@ -277,6 +284,44 @@ void FrmGen::buildMainPanelPictures() {
     m_Image3->setCursor(Qt::WhatsThisCursor);
     m_Image3->setToolTip(QStringLiteral("点击进入我的主页"));
     m_Image3->installEventFilter(this);
+}
+
+// Tab walks the menu, then the visible panel in reading order: column by
+// column, each form before its buttons. Hidden panels' controls are skipped
+// by Qt, so one chain serves all three panels and wraps back to the menu.
+void FrmGen::orderTabStops() {
+    const QStringList mainPanel = {
+        QStringLiteral("Txtborn"),   QStringLiteral("Txtjk"),     QStringLiteral("TxtPrview"),
+        QStringLiteral("CmdPrview"), QStringLiteral("CmdPrint"),  QStringLiteral("DTPicker1"),
+        QStringLiteral("VScroll1"),  QStringLiteral("Cobone"),    QStringLiteral("CmbName"),
+        QStringLiteral("TxtDid"),    QStringLiteral("LstSee"),    QStringLiteral("labClear"),
+        QStringLiteral("TxtSR(0)"),  QStringLiteral("TxtSR(1)"),  QStringLiteral("TxtSR(2)"),
+        QStringLiteral("TxtSR(3)"),  QStringLiteral("CmbSex"),    QStringLiteral("CmdIn")};
+    const QStringList cardPanel = {
+        QStringLiteral("CobFind"),  QStringLiteral("CobBj"),    QStringLiteral("TxtFind"),
+        QStringLiteral("CobZh"),    QStringLiteral("CobFind2"), QStringLiteral("CobBj2"),
+        QStringLiteral("TxtFind2"), QStringLiteral("CmdFind"),  QStringLiteral("Cmdallot"),
+        QStringLiteral("Command1"), QStringLiteral("DBGView")};
+    const QStringList settingsPanel = {
+        QStringLiteral("Cmbtelly"),  QStringLiteral("Cmbtellm"), QStringLiteral("Cmbtelld"),
+        QStringLiteral("Txtell"),    QStringLiteral("Cmbtellf"), QStringLiteral("ListTell"),
+        QStringLiteral("CmdNewt"),   QStringLiteral("CmdRent"),  QStringLiteral("CmdDelt"),
+        QStringLiteral("Combpsize"), QStringLiteral("Combpfanx"), QStringLiteral("TxtTop"),
+        QStringLiteral("TxtDown"),   QStringLiteral("TxtLeft"),  QStringLiteral("TxtRight"),
+        QStringLiteral("LstSrf"),    QStringLiteral("CmdUp1"),   QStringLiteral("CmdDn1"),
+        QStringLiteral("CmdChSrf"),  QStringLiteral("ListSjkP"), QStringLiteral("CmdSjkP"),
+        QStringLiteral("CmdReSN")};
+    QList<QWidget *> chain(m_LabSel.begin(), m_LabSel.end());
+    for (const auto &[panel, names] :
+         {std::pair{Picture1(0), mainPanel}, std::pair{Picture1(1), cardPanel},
+          std::pair{Picture1(2), settingsPanel}}) {
+        for (const QString &name : names) {
+            if (auto *stop = panel->findChild<QWidget *>(name))
+                chain << stop;
+        }
+    }
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
 QWidget *FrmGen::Picture1(int index) const {
@@ -382,6 +427,17 @@ void FrmGen::setLook(int index, MenuLook look) {
     applyColours(LabSel(index), coloursOf(look));
 }
 
+// The entry with the keyboard focus is underlined and, unless it is the open
+// panel's, shows the pointer's look, so Tab shows where Enter will act.
+void FrmGen::showMenuFocus(int index, bool focused) {
+    QLabel *label = LabSel(index);
+    QFont font = label->font();
+    font.setUnderline(focused);
+    label->setFont(font);
+    if (menuLook(index) != MenuLook::Selected)
+        setLook(index, focused ? MenuLook::Hover : MenuLook::Normal);
+}
+
 void FrmGen::labSelMouseMove(int index) {
     for (int i = 0; i < MenuEntries; ++i) {
         if (menuLook(i) != MenuLook::Selected)
@@ -433,6 +489,11 @@ void FrmGen::labSelClick(int index) {
         if (i != index)
             setLook(i, MenuLook::Normal);
     }
+}
+
+void FrmGen::labSelKey(int index) {
+    LabSel(index)->setFocus(Qt::ShortcutFocusReason);
+    labSelClick(index);
 }
 
 void FrmGen::printCardTable() {
@@ -583,6 +644,14 @@ bool FrmGen::eventFilter(QObject *watched, QEvent *event) {
             continue;
         if (type == QEvent::MouseMove) {
             labSelMouseMove(i);
+        } else if (type == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+                labSelClick(i);
+                return true;
+            }
+        } else if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+            showMenuFocus(i, type == QEvent::FocusIn);
         } else if (type == QEvent::MouseButtonRelease) {
             const auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->button() == Qt::LeftButton &&
