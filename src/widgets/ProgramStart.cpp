@@ -1,6 +1,8 @@
 #include "ProgramStart.h"
 
 #include "Fonts.h"
+#include "LookChoice.h"
+#include "LookSwitch.h"
 #include "MessageBox.h"
 #include "TerminationSignals.h"
 #include "Translations.h"
@@ -13,6 +15,8 @@ namespace mirelto::widgets {
 
 QString startProgram(const QString &programTitle) {
     installFontSubstitutes();
+    // The look this account chose, before the first window is drawn.
+    LookSwitch::instance().apply(LookChoice().read());
     installChineseTranslations();
     MessageBox::setProgramTitle(programTitle);
     quitOnTerminationSignals();

@@ -237,7 +237,7 @@ void TstKeyboard::tabWalksEachPanelInReadingOrder_data() {
                                                   "CmdDelt",  "Combpsize", "Combpfanx", "TxtTop",
                                                   "TxtDown",  "TxtLeft",   "TxtRight",  "LstSrf",
                                                   "CmdUp1",   "CmdDn1",    "CmdChSrf",  "ListSjkP",
-                                                  "CmdSjkP",  "CmdReSN"};
+                                                  "CmdSjkP",  "ChkLook",   "CmdReSN"};
 }
 
 void TstKeyboard::tabWalksEachPanelInReadingOrder() {

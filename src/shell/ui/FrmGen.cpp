@@ -13,6 +13,7 @@
 #include "schedule/VaccineTable.h"
 #include "schedule/ui/MainPanel.h"
 #include "settings/InputMethodFrameworks.h"
+#include "settings/ui/LookChoiceBox.h"
 #include "settings/ui/SettingsPanel.h"
 #include "shell/ManualLocation.h"
 #include "store/CardFileAccess.h"
@@ -24,6 +25,7 @@
 #include "widgets/ButtonLook.h"
 #include "widgets/Fonts.h"
 #include "widgets/Gradient.h"
+#include "widgets/LookSwitch.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Placement.h"
 
@@ -166,6 +168,10 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
         {m_mainPanel->TxtSR(1), m_mainPanel->TxtSR(2), m_mainPanel->TxtSR(3)});
     connect(this, &FrmGen::settingsPanelFirstOpening, m_settings,
             &settings::SettingsPanel::firstOpening);
+    // 高对比度: the backgrounds are pictures, painted again in the other look.
+    new settings::LookChoiceBox(m_settingsPanel, QString(), this);
+    connect(&widgets::LookSwitch::instance(), &widgets::LookSwitch::lookChanged, this,
+            &FrmGen::FrmColor);
 
     // The converter beside the date picker, on the date table of Start.sjk.
     m_PicCtoE = new LunarConverter(*files.start, m_mainPanel);
@@ -310,7 +316,7 @@ void FrmGen::orderTabStops() {
         QStringLiteral("TxtDown"),   QStringLiteral("TxtLeft"),  QStringLiteral("TxtRight"),
         QStringLiteral("LstSrf"),    QStringLiteral("CmdUp1"),   QStringLiteral("CmdDn1"),
         QStringLiteral("CmdChSrf"),  QStringLiteral("ListSjkP"), QStringLiteral("CmdSjkP"),
-        QStringLiteral("CmdReSN")};
+        QStringLiteral("ChkLook"),   QStringLiteral("CmdReSN")};
     QList<QWidget *> chain(m_LabSel.begin(), m_LabSel.end());
     for (const auto &[panel, names] :
          {std::pair{Picture1(0), mainPanel}, std::pair{Picture1(1), cardPanel},
