@@ -198,6 +198,10 @@ void TstKeyboard::addCard(qint64 number, const QString &father, const QDate &fir
 
 void TstKeyboard::menuByAltKeysAndEnter() {
     auto frm = openWindow();
+    // The desk starts on the birth date; the menu is just before it.
+    QCOMPARE(focusName(), QStringLiteral("Txtborn"));
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(focusName(), QStringLiteral("LabSel(4)"));
     press(Qt::Key_2, Qt::AltModifier);
     QCOMPARE(focusName(), QStringLiteral("LabSel(1)"));
     QCOMPARE(frm->visiblePanel(), 1);

@@ -423,6 +423,9 @@ void FrmGen::startupFill() {
     // 3. The query's field lists; 4. the column ticks from DBview.
     m_cardDatabase->fillFieldLists();
     m_columnChoice->fill(m_cardDatabase->fieldNames());
+    // The desk starts typing the birth date; Tab goes on from there and
+    // Shift+Tab back to the menu.
+    m_mainPanel->Txtborn()->setFocus(Qt::OtherFocusReason);
 }
 
 // --- Menu --------------------------------------------------------------------------
