@@ -136,6 +136,7 @@ private slots:
     void menuByAltKeysAndEnter();
     void tabWalksEachPanelInReadingOrder_data();
     void tabWalksEachPanelInReadingOrder();
+    void tabWalksTheDueListAndTheLogin();
     void converterOpensAndLetsTheFocusGo();
     void childNoticePrintAndCard();
     void findCardNoticeAndPrintTable();
@@ -288,6 +289,34 @@ void TstKeyboard::tabWalksEachPanelInReadingOrder() {
     reversed.removeAll(QStringLiteral("LabEtoC"));
     reversed.removeAll(QStringLiteral("LabCtoE"));
     QCOMPARE(backward, reversed);
+}
+
+// The due list: its strip left to right, the list, the buttons as they read
+// (a date box takes a Tab for each part of its date). The login: password,
+// 确定, 取消.
+void TstKeyboard::tabWalksTheDueListAndTheLogin() {
+    addCard(9, QStringLiteral("Zhao"), QDate::currentDate());
+    store::TableBinding vaccines(*m_files.start, store::schema::VaccineTable);
+    cards::DueListDialog due(*m_files.cards, schedule::readVaccineRows(vaccines, nullptr),
+                             cards::PageSettings{}, nullptr);
+    due.show();
+    due.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&due));
+    due.findChild<QWidget *>(QStringLiteral("CmdClose"))->setFocus(Qt::TabFocusReason);
+    QCOMPARE(walk(false),
+             (QStringList{"DatFrom", "DatFrom", "DatFrom", "DatTo", "DatTo", "DatTo", "CobVaccine",
+                          "ChkOverdue", "CobOverdueRange", "CmdFind", "GrdDue", "CmdMark",
+                          "CmdTally", "CmdPrint", "CmdExport", "CmdClose"}));
+    due.close();
+
+    shell::FrmLogin login(m_files);
+    login.setEndProgram([] {});
+    login.show();
+    login.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&login));
+    QCOMPARE(focusName(), QStringLiteral("txtPassword"));
+    QCOMPARE(walk(false), (QStringList{"cmdOK", "cmdCancel", "txtPassword"}));
+    QCOMPARE(walk(true), (QStringList{"cmdCancel", "cmdOK", "txtPassword"}));
 }
 
 // The converter opens on Tab, its links take Tab and Enter, and the focus
