@@ -1,5 +1,7 @@
 #include "Gradient.h"
 
+#include "LookSwitch.h"
+
 #include <QPixmap>
 
 namespace mirelto::widgets {
@@ -12,6 +14,11 @@ QColor gradientColourAt(int y, int height) {
 }
 
 void paintGradient(QPainter &painter, const QSize &size) {
+    // The high-contrast look has a flat background under its text.
+    if (LookSwitch::current() == Look::HighContrast) {
+        painter.fillRect(QRect(QPoint(0, 0), size), LookColours::flatBackground());
+        return;
+    }
     const int height = size.height();
     const int width = size.width();
     painter.save();

@@ -2,6 +2,8 @@
 
 #include "AccessibleInterfaces.h"
 #include "Fonts.h"
+#include "LookChoice.h"
+#include "LookSwitch.h"
 #include "MessageBox.h"
 #include "TerminationSignals.h"
 #include "Translations.h"
@@ -14,6 +16,8 @@ namespace mirelto::widgets {
 
 QString startProgram(const QString &programTitle) {
     installFontSubstitutes();
+    // The look this account chose, before the first window is drawn.
+    LookSwitch::instance().apply(LookChoice().read());
     installChineseTranslations();
     installAccessibleInterfaces();
     MessageBox::setProgramTitle(programTitle);

@@ -233,8 +233,8 @@ void TstFcitx5::staysInStepOnEveryPath() {
     check(QStringLiteral("start"));
     for (int round = 0; round < 2; ++round) {
         for (const bool back : {false, true}) {
-            // Each way round the panel's chain, which ends at the calendar
-            // converter, a window of its own.
+            // Each way round the window's whole chain (the menu, the panel,
+            // the calendar converter's links) back to where it started.
             if (!frm->isActiveWindow()) {
                 frm->activateWindow();
                 QVERIFY(QTest::qWaitForWindowActive(frm.get()));

@@ -185,6 +185,9 @@ void CardPanel::buildGrid() {
                                QAbstractItemView::AnyKeyPressed);
     m_DBGView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_DBGView->setWordWrap(false);
+    // Tab leaves the grid (the arrows move between cells), so a million cards
+    // are no trap for the keyboard.
+    m_DBGView->setTabKeyNavigation(false);
 
     QHeaderView *columns = m_DBGView->horizontalHeader();
     columns->setFont(widgets::songti(9));
@@ -426,6 +429,25 @@ void CardPanel::dbgViewRowColChange() {
     emit noticeWritten(cardNotice(m_sjk.definition(), card, schedule::readNoticeTexts(m_headEnd)));
 }
 
+// The menu key and Shift+F10 open the record menu at the current cell, as the
+// right button does at the pointer; the window system may send either key as
+// a context-menu request of the keyboard.
+bool CardPanel::isMenuKey(QEvent *event) {
+    if (event->type() == QEvent::ContextMenu)
+        return static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard;
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    return (key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier) ||
+           (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+}
+
+void CardPanel::dbgViewMenuKey() {
+    const QRect cell = m_DBGView->visualRect(m_DBGView->currentIndex());
+    const QPoint at = cell.isValid() ? cell.bottomLeft() : QPoint(0, 0);
+    m_Pop1->popup(m_DBGView->viewport()->mapToGlobal(at));
+}
+
 void CardPanel::dbgViewMouseDown(int button, const QPoint &globalPosition) {
     if (button == 2)
         m_Pop1->popup(globalPosition);
@@ -512,6 +534,9 @@ bool CardPanel::eventFilter(QObject *watched, QEvent *event) {
                static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
         // Keys typed into an open cell editor go to the editor, not here.
         dbgViewDeleteKey();
+        return true;
+    } else if (watched == m_DBGView && isMenuKey(event)) {
+        dbgViewMenuKey();
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -76,6 +76,7 @@ public:
     void dbgViewRowColChange();
     void dbgViewMouseDown(int button, const QPoint &globalPosition);
     void dbgViewDeleteKey();
+    void dbgViewMenuKey();
     void popAddClick();
     void popDelClick();
     void popPrintClick();
@@ -107,6 +108,7 @@ private:
     // operator told why, unless he stopped it) when it was not read.
     bool readSource(const store::RecordSource &source, const QString &busyText);
     bool deleteRow(int row);
+    static bool isMenuKey(QEvent *event);
 
     store::TableBinding &m_sjk;
     store::TableBinding &m_headEnd;

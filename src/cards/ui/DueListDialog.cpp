@@ -108,6 +108,7 @@ void DueListDialog::buildControls() {
     m_GrdDue->setModel(m_model);
     m_GrdDue->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_GrdDue->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_GrdDue->setTabKeyNavigation(false); // Tab goes on to the buttons
     m_GrdDue->verticalHeader()->setDefaultSectionSize(22);
     m_GrdDue->verticalHeader()->hide();
     const int widths[] = {70, 80, 80, 200, 90, 90, 70};
@@ -133,6 +134,12 @@ void DueListDialog::buildControls() {
     buttons->addWidget(m_CmdPrint);
     buttons->addWidget(m_CmdExport);
     buttons->addWidget(m_CmdClose);
+
+    // Tab follows the button row as it reads, left to right.
+    const QList<QWidget *> stops = {m_CmdFind,  m_GrdDue,   m_CmdMark, m_CmdTally,
+                                    m_CmdPrint, m_CmdExport, m_CmdClose};
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        setTabOrder(stops.at(i - 1), stops.at(i));
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(strip);

@@ -12,8 +12,10 @@
 #include "widgets/MessageBox.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -151,6 +153,8 @@ void MainPanel::buildControls() {
     m_labClear->setCursor(Qt::PointingHandCursor);
     m_labClear->setMouseTracking(true);
     m_labClear->installEventFilter(this);
+    // Tab reaches the link; Enter or Space clears as a click does.
+    m_labClear->setFocusPolicy(Qt::TabFocus);
     m_labClear->raise();
     setClearLook(false);
 
@@ -184,6 +188,13 @@ void MainPanel::buildControls() {
     for (QPushButton *button : {m_CmdPrview, m_CmdPrint, m_CmdIn})
         button->setAutoDefault(true);
 
+    // Enter in a date box goes on to the next box, as Tab does: the desk types
+    // the birth date and presses Enter.
+    for (QLineEdit *date : {m_Txtborn, m_Txtjk})
+        connect(date, &QLineEdit::returnPressed, date, [date] {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QCoreApplication::sendEvent(date, &tab);
+        });
     connect(m_Txtborn, &QLineEdit::textChanged, this, &MainPanel::txtbornChange);
     connect(m_Txtjk, &QLineEdit::textChanged, this, &MainPanel::txtjkChange);
     connect(m_TxtPrview, &QPlainTextEdit::textChanged, this, &MainPanel::txtPrviewChange);
@@ -389,8 +400,16 @@ void MainPanel::resetClearLook() {
 
 bool MainPanel::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_labClear) {
-        if (event->type() == QEvent::MouseMove) {
+        if (event->type() == QEvent::MouseMove || event->type() == QEvent::FocusIn) {
             setClearLook(true);
+        } else if (event->type() == QEvent::FocusOut) {
+            setClearLook(false);
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+                labClearClick();
+                return true;
+            }
         } else if (event->type() == QEvent::MouseButtonRelease) {
             const auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->button() == Qt::LeftButton &&

@@ -43,7 +43,27 @@ bool NoticePrinter::print(QPrinter &printer, const QString &notice) {
     return painter.end();
 }
 
+namespace {
+
+QString &pdfInsteadOfPrinter() {
+    static QString file;
+    return file;
+}
+
+} // namespace
+
+void NoticePrinter::setPdfInsteadOfPrinter(const QString &file) {
+    pdfInsteadOfPrinter() = file;
+}
+
 bool NoticePrinter::printOnDefaultPrinter(const QString &notice) {
+    if (!pdfInsteadOfPrinter().isEmpty()) {
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setOutputFileName(pdfInsteadOfPrinter());
+        pdf.setDocName(QStringLiteral("接种通知单"));
+        return print(pdf, notice);
+    }
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull())
         return false;

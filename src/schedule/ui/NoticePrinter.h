@@ -19,6 +19,9 @@ public:
     // no printer nothing happens; failures are not reported (the operator
     // sees the printer's own state). Returns whether a document was sent.
     static bool printOnDefaultPrinter(const QString &notice);
+    // Test seam: while a file is named, the notice goes there as a PDF
+    // instead of to the default printer; an empty name ends it.
+    static void setPdfInsteadOfPrinter(const QString &file);
     // Prints on a printer the caller has set up (also a PDF file).
     static bool print(QPrinter &printer, const QString &notice);
 

@@ -16,6 +16,7 @@ QToolButton *arrow(QWidget *panel, const QString &name, Qt::ArrowType type, int 
     auto *button = new QToolButton(panel);
     button->setObjectName(name);
     button->setArrowType(type);
+    button->setFocusPolicy(Qt::TabFocus); // the order can be changed by keys too
     button->setGeometry(480, y, 25, 25);
     look::paintButton(button);
     return button;

@@ -115,6 +115,10 @@ void ReminderEditor::buildControls(QWidget *panel) {
     connect(m_Txtell, &QLineEdit::textChanged, this, &ReminderEditor::entryChange);
     connect(m_ListTell, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { listTellClick(m_ListTell->row(item)); });
+    // Enter on a line chooses it as a click does; moving with the arrows alone
+    // does not, so Tab through the list never overwrites what was typed.
+    connect(m_ListTell, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { listTellClick(m_ListTell->row(item)); });
     connect(m_CmdNewt, &QPushButton::clicked, this, &ReminderEditor::cmdNewtClick);
     connect(m_CmdRent, &QPushButton::clicked, this, &ReminderEditor::cmdRentClick);
     connect(m_CmdDelt, &QPushButton::clicked, this, &ReminderEditor::cmdDeltClick);

@@ -13,6 +13,7 @@
 #include "schedule/VaccineTable.h"
 #include "schedule/ui/MainPanel.h"
 #include "settings/InputMethodFrameworks.h"
+#include "settings/ui/LookChoiceBox.h"
 #include "settings/ui/SettingsPanel.h"
 #include "shell/ManualLocation.h"
 #include "store/CardFileAccess.h"
@@ -24,6 +25,7 @@
 #include "widgets/ButtonLook.h"
 #include "widgets/Fonts.h"
 #include "widgets/Gradient.h"
+#include "widgets/LookSwitch.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Placement.h"
 
@@ -34,11 +36,13 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QTime>
 #include <QTimer>
@@ -164,6 +168,10 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
         {m_mainPanel->TxtSR(1), m_mainPanel->TxtSR(2), m_mainPanel->TxtSR(3)});
     connect(this, &FrmGen::settingsPanelFirstOpening, m_settings,
             &settings::SettingsPanel::firstOpening);
+    // 高对比度: the backgrounds are pictures, painted again in the other look.
+    new settings::LookChoiceBox(m_settingsPanel, QString(), this);
+    connect(&widgets::LookSwitch::instance(), &widgets::LookSwitch::lookChanged, this,
+            &FrmGen::FrmColor);
 
     // The converter beside the date picker, on the date table of Start.sjk.
     m_PicCtoE = new LunarConverter(*files.start, m_mainPanel);
@@ -178,6 +186,7 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
     m_DTPicker1->setDate(QDate::currentDate());
     widgets::applyButtonLook(this);
     FrmColor();
+    orderTabStops();
     m_Timer1->start();
 }
 
@@ -198,6 +207,10 @@ void FrmGen::buildMenu() {
         label->setMouseTracking(true);
         label->setCursor(Qt::PointingHandCursor);
         label->installEventFilter(this);
+        // Reached by Tab and by Alt+1 to Alt+5, so the menu needs no mouse.
+        label->setFocusPolicy(Qt::TabFocus);
+        auto *shortcut = new QShortcut(QKeySequence(Qt::ALT | (Qt::Key_1 + i)), this);
+        connect(shortcut, &QShortcut::activated, this, [this, i] { labSelKey(i); });
         m_LabSel.at(static_cast<size_t>(i)) = label;
         // Creation colours, one unit off the looks, until a look is given.
         if (i == 0) {
@@ -279,6 +292,44 @@ void FrmGen::buildMainPanelPictures() {
     m_Image3->setToolTip(QStringLiteral("点击进入我的主页"));
     m_Image3->setAccessibleName(QStringLiteral("我的主页"));
     m_Image3->installEventFilter(this);
+}
+
+// Tab walks the menu, then the visible panel in reading order: column by
+// column, each form before its buttons. Hidden panels' controls are skipped
+// by Qt, so one chain serves all three panels and wraps back to the menu.
+void FrmGen::orderTabStops() {
+    const QStringList mainPanel = {
+        QStringLiteral("Txtborn"),   QStringLiteral("Txtjk"),     QStringLiteral("TxtPrview"),
+        QStringLiteral("CmdPrview"), QStringLiteral("CmdPrint"),  QStringLiteral("DTPicker1"),
+        QStringLiteral("VScroll1"),  QStringLiteral("Cobone"),    QStringLiteral("CmbName"),
+        QStringLiteral("TxtDid"),    QStringLiteral("LstSee"),    QStringLiteral("labClear"),
+        QStringLiteral("TxtSR(0)"),  QStringLiteral("TxtSR(1)"),  QStringLiteral("TxtSR(2)"),
+        QStringLiteral("TxtSR(3)"),  QStringLiteral("CmbSex"),    QStringLiteral("CmdIn")};
+    const QStringList cardPanel = {
+        QStringLiteral("CobFind"),  QStringLiteral("CobBj"),    QStringLiteral("TxtFind"),
+        QStringLiteral("CobZh"),    QStringLiteral("CobFind2"), QStringLiteral("CobBj2"),
+        QStringLiteral("TxtFind2"), QStringLiteral("CmdFind"),  QStringLiteral("Cmdallot"),
+        QStringLiteral("Command1"), QStringLiteral("DBGView")};
+    const QStringList settingsPanel = {
+        QStringLiteral("Cmbtelly"),  QStringLiteral("Cmbtellm"), QStringLiteral("Cmbtelld"),
+        QStringLiteral("Txtell"),    QStringLiteral("Cmbtellf"), QStringLiteral("ListTell"),
+        QStringLiteral("CmdNewt"),   QStringLiteral("CmdRent"),  QStringLiteral("CmdDelt"),
+        QStringLiteral("Combpsize"), QStringLiteral("Combpfanx"), QStringLiteral("TxtTop"),
+        QStringLiteral("TxtDown"),   QStringLiteral("TxtLeft"),  QStringLiteral("TxtRight"),
+        QStringLiteral("LstSrf"),    QStringLiteral("CmdUp1"),   QStringLiteral("CmdDn1"),
+        QStringLiteral("CmdChSrf"),  QStringLiteral("ListSjkP"), QStringLiteral("CmdSjkP"),
+        QStringLiteral("ChkLook"),   QStringLiteral("CmdReSN")};
+    QList<QWidget *> chain(m_LabSel.begin(), m_LabSel.end());
+    for (const auto &[panel, names] :
+         {std::pair{Picture1(0), mainPanel}, std::pair{Picture1(1), cardPanel},
+          std::pair{Picture1(2), settingsPanel}}) {
+        for (const QString &name : names) {
+            if (auto *stop = panel->findChild<QWidget *>(name))
+                chain << stop;
+        }
+    }
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
 QWidget *FrmGen::Picture1(int index) const {
@@ -374,6 +425,9 @@ void FrmGen::startupFill() {
     // 3. The query's field lists; 4. the column ticks from DBview.
     m_cardDatabase->fillFieldLists();
     m_columnChoice->fill(m_cardDatabase->fieldNames());
+    // The desk starts typing the birth date; Tab goes on from there and
+    // Shift+Tab back to the menu.
+    m_mainPanel->Txtborn()->setFocus(Qt::OtherFocusReason);
 }
 
 // --- Menu --------------------------------------------------------------------------
@@ -382,6 +436,17 @@ void FrmGen::setLook(int index, MenuLook look) {
     m_looks.at(static_cast<size_t>(index)) = look;
     m_creation.at(static_cast<size_t>(index)) = false;
     applyColours(LabSel(index), coloursOf(look));
+}
+
+// The entry with the keyboard focus is underlined and, unless it is the open
+// panel's, shows the pointer's look, so Tab shows where Enter will act.
+void FrmGen::showMenuFocus(int index, bool focused) {
+    QLabel *label = LabSel(index);
+    QFont font = label->font();
+    font.setUnderline(focused);
+    label->setFont(font);
+    if (menuLook(index) != MenuLook::Selected)
+        setLook(index, focused ? MenuLook::Hover : MenuLook::Normal);
 }
 
 void FrmGen::labSelMouseMove(int index) {
@@ -435,6 +500,11 @@ void FrmGen::labSelClick(int index) {
         if (i != index)
             setLook(i, MenuLook::Normal);
     }
+}
+
+void FrmGen::labSelKey(int index) {
+    LabSel(index)->setFocus(Qt::ShortcutFocusReason);
+    labSelClick(index);
 }
 
 void FrmGen::printCardTable() {
@@ -585,6 +655,14 @@ bool FrmGen::eventFilter(QObject *watched, QEvent *event) {
             continue;
         if (type == QEvent::MouseMove) {
             labSelMouseMove(i);
+        } else if (type == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+                labSelClick(i);
+                return true;
+            }
+        } else if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+            showMenuFocus(i, type == QEvent::FocusIn);
         } else if (type == QEvent::MouseButtonRelease) {
             const auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->button() == Qt::LeftButton &&

@@ -99,6 +99,8 @@ public:
     // Handlers, named after control and event.
     void labSelMouseMove(int index);
     void labSelClick(int index);
+    // Alt+1 to Alt+5: the entry takes the focus, then acts as clicked.
+    void labSelKey(int index);
     void panelMouseMove();
     void timer1Timer();
     void image3MouseDown();
@@ -142,6 +144,8 @@ private:
     void buildMenu();
     void buildMainPanelPictures();
     void setLook(int index, MenuLook look);
+    void orderTabStops();
+    void showMenuFocus(int index, bool focused);
     void centreOnScreen();
     void showHelpWindow(const QUrl &page);
 

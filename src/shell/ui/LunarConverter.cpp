@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -112,6 +113,8 @@ QLabel *LunarConverter::makeLink(const QString &caption, int x) {
     link->setFrameStyle(QFrame::Box | QFrame::Plain);
     link->setCursor(Qt::PointingHandCursor);
     link->setMouseTracking(true);
+    // Tab reaches the links of the open pop-up; Enter or Space converts.
+    link->setFocusPolicy(Qt::TabFocus);
     link->installEventFilter(this);
     setColours(link, LinkBlue, ButtonViolet);
     return link;
@@ -128,9 +131,25 @@ void LunarConverter::setLinkLook(QLabel *link, bool hover) {
 
 bool LunarConverter::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_VScroll1 && event->type() == QEvent::FocusIn) {
-        vScroll1GotFocus();
+        if (!m_leaving)
+            vScroll1GotFocus();
     } else if (watched == m_LabCtoE || watched == m_LabEtoC) {
         auto *link = static_cast<QLabel *>(watched);
+        if (event->type() == QEvent::FocusIn) {
+            setLinkLook(link, true);
+        } else if (event->type() == QEvent::FocusOut) {
+            setLinkLook(link, false);
+            hideUnlessFocusInside();
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+                if (link == m_LabCtoE)
+                    labCtoEClick();
+                else
+                    labEtoCClick();
+                return true;
+            }
+        }
         if (event->type() == QEvent::MouseMove) {
             // Handled here: passed on, it would reach the pop-up's free area.
             setLinkLook(link, true);
@@ -157,11 +176,58 @@ void LunarConverter::mouseMoveEvent(QMouseEvent *event) {
 
 void LunarConverter::focusOutEvent(QFocusEvent *event) {
     QFrame::focusOutEvent(event);
-    // Only the focus moving to another control of this window hides the
-    // pop-up; an input box or another program taking the focus does not.
+    hideUnlessFocusInside();
+}
+
+// Only the focus moving to another control of this window hides the pop-up;
+// an input box or another program taking the focus does not.
+void LunarConverter::hideUnlessFocusInside() {
     QWidget *now = QApplication::focusWidget();
     if (now && now != this && now->window() == window() && !isAncestorOf(now))
         hide();
+}
+
+// Tab goes through the two links and then on past the scroll bar; without
+// this, the focus would land on the scroll bar, which opens the pop-up again.
+bool LunarConverter::focusNextPrevChild(bool next) {
+    QWidget *now = QApplication::focusWidget();
+    if (next && (now == this || now == m_LabCtoE)) {
+        (now == this ? m_LabCtoE : m_LabEtoC)->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (!next && now == m_LabEtoC) {
+        m_LabCtoE->setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    leaveByKeyboard(next ? Leave::Forward : Leave::Back);
+    return true;
+}
+
+void LunarConverter::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        leaveByKeyboard(Leave::ToScrollBar);
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void LunarConverter::leaveByKeyboard(Leave where) {
+    QWidget *target = m_VScroll1;
+    if (where != Leave::ToScrollBar) {
+        // The neighbour of the scroll bar that Tab would reach from it.
+        QWidget *next = m_VScroll1;
+        do {
+            next = where == Leave::Forward ? next->nextInFocusChain() : next->previousInFocusChain();
+        } while (next != m_VScroll1 &&
+                 (next->window() != window() || next == this || isAncestorOf(next) ||
+                  !next->isVisibleTo(window()) || !next->isEnabled() ||
+                  !(next->focusPolicy() & Qt::TabFocus)));
+        target = next;
+    }
+    hide();
+    m_leaving = true;
+    target->setFocus(where == Leave::Back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    m_leaving = false;
 }
 
 void LunarConverter::vScroll1GotFocus() {

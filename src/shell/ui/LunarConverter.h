@@ -45,7 +45,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
@@ -53,6 +55,11 @@ private:
     QLabel *makeLink(const QString &caption, int x);
     void print(const QString &text);
     void setLinkLook(QLabel *link, bool hover);
+    void hideUnlessFocusInside();
+    // Closes the pop-up and gives the focus to the control before or after
+    // the scroll bar, or (neither) to the scroll bar without opening again.
+    enum class Leave { Back, Forward, ToScrollBar };
+    void leaveByKeyboard(Leave where);
 
     std::unique_ptr<LunarLookup> m_lookup;
     QScrollBar *m_VScroll1 = nullptr;
@@ -62,6 +69,7 @@ private:
     std::array<QFrame *, 2> m_Shar{};
     QLabel *m_LabCh = nullptr;
     QString m_printed;
+    bool m_leaving = false;
 };
 
 } // namespace mirelto::shell
