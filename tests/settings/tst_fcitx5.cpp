@@ -190,8 +190,8 @@ void TstFcitx5::boxFocusedWhenTheWindowFirstShows() {
     // before then must not be lost.
     auto frm = std::make_unique<shell::FrmGen>(m_files);
     frm->Timer1()->stop();
+    frm->show(); // which puts the focus on the birth date
     frm->mainPanel()->TxtSR(1)->setFocus();
-    frm->show();
     frm->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(frm.get()));
     QTRY_COMPARE_WITH_TIMEOUT(framework().current(), QStringLiteral("pinyin"), 3000);
@@ -246,14 +246,18 @@ void TstFcitx5::staysInStepOnEveryPath() {
                 QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
             for (int step = 0; step < 200; ++step) {
                 tabOn(back, frm.get());
-                if (QApplication::focusWidget() && QApplication::focusWidget()->window() != frm.get())
-                    break;
                 check(back ? QStringLiteral("Shift+Tab") : QStringLiteral("Tab"));
                 if (QTest::currentTestFailed() || QApplication::focusWidget() == first)
                     break;
             }
             if (QTest::currentTestFailed())
                 return;
+            // Round the whole chain, the converter's pop-up included, with
+            // no stop that keeps the focus.
+            QVERIFY2(QApplication::focusWidget() == first,
+                     qPrintable(QApplication::focusWidget()
+                                    ? QApplication::focusWidget()->objectName()
+                                    : QStringLiteral("no focus")));
         }
     }
     QVERIFY(passedTheSexList);

@@ -166,8 +166,8 @@ void TstIBus::boxFocusedWhenTheWindowFirstShows() {
     // A box that has the focus as the window first shows switches too.
     auto frm = std::make_unique<shell::FrmGen>(m_files);
     frm->Timer1()->stop();
+    frm->show(); // which puts the focus on the birth date
     frm->mainPanel()->TxtSR(1)->setFocus();
-    frm->show();
     frm->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(frm.get()));
     QTRY_COMPARE_WITH_TIMEOUT(framework().current(), QStringLiteral("libpinyin"), 3000);
