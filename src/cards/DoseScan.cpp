@@ -180,9 +180,12 @@ sqlite3 *openForScan(const QString &path) {
 std::vector<RowRange> cutIntoRuns(sqlite3 *handle, int parts) {
     std::vector<RowRange> runs;
     sqlite3_stmt *statement = nullptr;
-    const QByteArray sql = QStringLiteral("SELECT min(rowid), max(rowid) FROM %1")
-                               .arg(store::quoted(store::schema::CardTable))
-                               .toUtf8();
+    // Each in a select of its own, which SQLite answers from the ends of the
+    // table; both in one would read every row.
+    const QByteArray sql =
+        QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)")
+            .arg(store::quoted(store::schema::CardTable))
+            .toUtf8();
     if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &statement, nullptr) ==
             SQLITE_OK &&
         sqlite3_step(statement) == SQLITE_ROW &&
