@@ -79,7 +79,8 @@ TEST_F(CardRebuildTest, BacksUpTheOldFileAndMakesTheNewEmptyCardTable) {
 
     auto cards = store::Database::open(data.file(store::CardFile), nullptr);
     ASSERT_TRUE(cards);
-    EXPECT_EQ(cards->tables(), QStringList{store::schema::CardTable});
+    EXPECT_EQ(cards->tables(),
+              (QStringList{store::schema::CardTable, store::schema::DoseTable}));
     const auto def = cards->tableDef(store::schema::CardTable);
     ASSERT_TRUE(def);
     EXPECT_EQ(fieldNames(*def), (QStringList{"编号", "父名", "姓名", "住址", "性别", "出生日期",
@@ -548,7 +549,8 @@ TEST_F(ServerRebuild, KeepsTheCardsAndTheOldTableUnderTheDatedSchemaAndAsAFile) 
     ASSERT_TRUE(def);
     EXPECT_EQ(def->fields, store::schema::cardTable(names).fields);
     EXPECT_EQ(def->uniqueFields, QStringList{store::schema::CardNumber});
-    EXPECT_EQ(cards->tables(), QStringList{store::schema::CardTable});
+    EXPECT_EQ(cards->tables(),
+              (QStringList{store::schema::CardTable, store::schema::DoseTable}));
     EXPECT_EQ(cards->count(store::schema::CardTable).value(), 3);
     EXPECT_EQ(recordsOf(*cards, "编号,姓名,出生日期,卡介苗,接种(1),新苗,接种(2),乙肝1,接种(3)"),
               (QStringList{"30|小明|2005-03-01|2005-03-02|已种|-|-|2005-03-01|已种",
@@ -558,7 +560,8 @@ TEST_F(ServerRebuild, KeepsTheCardsAndTheOldTableUnderTheDatedSchemaAndAsAFile) 
     ASSERT_TRUE(indexes.exec(
         QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema()")));
     ASSERT_TRUE(indexes.next());
-    EXPECT_EQ(indexes.value(0).toInt(), 1 + 1 + 3); // key, 编号, search
+    // key, 编号, search; the dose records' key and their three
+    EXPECT_EQ(indexes.value(0).toInt(), 1 + 1 + 3 + 1 + 3);
 
     // The old table, whole, under the dated name.
     auto backup = store::Database::open(data.file(Backup), nullptr);
