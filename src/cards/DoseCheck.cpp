@@ -1,5 +1,7 @@
 #include "cards/DoseCheck.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace mirelto::cards {
@@ -51,7 +53,7 @@ DoseCheck findBatch(const DoseEntry &entry, const TraceCode &code,
                     .arg(named));
         if (!codeNamesBatch(code, batch))
             continue;
-        if (batch.vaccine == entry.vaccine)
+        if (sameVaccine(batch.vaccine, entry.vaccine))
             ours.append(batch);
         else
             otherVaccine = batch.vaccine;
@@ -81,6 +83,16 @@ DoseCheck findBatch(const DoseEntry &entry, const TraceCode &code,
 
 } // namespace
 
+QString vaccineStem(const QString &name) {
+    static const QRegularExpression trailing(QStringLiteral("^(.*\\D)\\d+$"));
+    const auto match = trailing.match(name);
+    return match.hasMatch() ? match.captured(1) : name;
+}
+
+bool sameVaccine(const QString &a, const QString &b) {
+    return a == b || vaccineStem(a) == vaccineStem(b);
+}
+
 DoseCheck checkDose(const DoseEntry &entry, const QList<VaccineBatch> &batches,
                     const CodeUses &uses, QDate today) {
     if (!entry.givenOn.isValid())
@@ -97,7 +109,7 @@ DoseCheck checkDose(const DoseEntry &entry, const QList<VaccineBatch> &batches,
         if (entry.chosenBatch.isEmpty())
             return check;
         const auto chosen = std::find_if(batches.cbegin(), batches.cend(), [&](const auto &b) {
-            return b.vaccine == entry.vaccine && b.batch == entry.chosenBatch;
+            return sameVaccine(b.vaccine, entry.vaccine) && b.batch == entry.chosenBatch;
         });
         if (chosen == batches.cend())
             return refused(QStringLiteral("批号%1不是本单位登记的%2批次。")

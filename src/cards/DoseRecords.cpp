@@ -1,5 +1,6 @@
 #include "DoseRecords.h"
 
+#include "store/CardFile.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 
@@ -107,6 +108,34 @@ QList<DoseRecord> doseRecordsOf(store::Database &cards, int number) {
         records << record;
     }
     return records;
+}
+
+CardDoses cardDoses(store::Database &cards, int number) {
+    CardDoses doses;
+    const auto def = cards.tableDef(schema::CardTable);
+    if (!def)
+        return doses;
+    QSqlQuery query(cards.connection());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?")
+                      .arg(store::quoted(schema::CardTable), store::quoted(schema::CardNumber)));
+    query.addBindValue(number);
+    if (!query.exec() || !query.next())
+        return doses;
+    doses.found = true;
+    doses.child = query.value(schema::CardChild).toString();
+    QList<std::pair<QString, QString>> dated; // date text (empty sorts last), vaccine
+    for (const store::VaccineColumn &column : store::vaccineColumns(*def)) {
+        if (!query.value(column.markName).toString().isEmpty())
+            continue;
+        const QString date = query.value(column.name).toString();
+        dated.append({date.isEmpty() ? QStringLiteral("9999") : date, column.name});
+    }
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[date, vaccine] : dated)
+        doses.unmarked << vaccine;
+    return doses;
 }
 
 } // namespace mirelto::cards

@@ -40,6 +40,16 @@ bool writeDoseRecord(store::Database &cards, const DoseRecord &record, QString *
 // Every record of one card, in the order written.
 QList<DoseRecord> doseRecordsOf(store::Database &cards, int number);
 
+// A card as the dose entry from the card grid offers it: the child, and the
+// vaccines not yet marked given, the earliest date first (those without a
+// date last), so the dose due is the one proposed.
+struct CardDoses {
+    bool found = false;
+    QString child;
+    QStringList unmarked;
+};
+CardDoses cardDoses(store::Database &cards, int number);
+
 // The longest 接种人 a record keeps.
 constexpr int GivenByLength = 20;
 

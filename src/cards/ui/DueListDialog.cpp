@@ -1,6 +1,8 @@
 #include "DueListDialog.h"
 
+#include "DoseEntryDialog.h"
 #include "DoseTallyDialog.h"
+#include "cards/BatchBook.h"
 #include "cards/CsvText.h"
 #include "cards/DoseMarking.h"
 #include "cards/DueListModel.h"
@@ -241,64 +243,37 @@ bool DueListDialog::exportTo(const QString &path) {
 }
 
 void DueListDialog::cmdMarkClick() {
-    QList<DoseToMark> doses;
+    QList<DoseToGive> doses;
     const QModelIndexList rows = m_GrdDue->selectionModel()->selectedRows();
     for (const QModelIndex &row : rows) {
         const DueDose dose = m_model->dose(row.row());
-        doses << DoseToMark{dose.number, dose.vaccine};
+        doses << DoseToGive{dose.number, dose.child, dose.vaccine, {}};
     }
     if (doses.isEmpty()) {
         MessageBox::inform(this, QStringLiteral("请先选择要标记已种的行。"));
         return;
     }
-    std::optional<QDate> givenOn;
-    // A date after today is refused and asked again, until the operator
-    // corrects it or cancels.
-    for (;;) {
-        const QString typed = MessageBox::input(this, QStringLiteral("实际接种日期："), {},
-                                                store::forms::shortDate(m_today));
-        if (typed.trimmed().isEmpty())
-            return; // cancelled
-        givenOn = store::forms::readDate(typed);
-        if (!givenOn) {
-            MessageBox::inform(this, QStringLiteral("“%1”不是日期，没有作任何更改。").arg(typed),
-                               MessageBox::Icon::Warning);
-            return;
-        }
-        const QString problem = givenDateProblem(*givenOn, m_today);
-        if (problem.isEmpty())
-            break;
-        MessageBox::inform(this, problem + QStringLiteral("，不能标记为已种。请改正日期。"),
-                           MessageBox::Icon::Warning);
-    }
-    const QList<CardMarking> plans = planMarking(m_cards, m_vaccines, doses, *givenOn, m_today);
-    const bool anyToWrite = std::any_of(plans.begin(), plans.end(),
-                                        [](const CardMarking &p) { return p.problem.isEmpty(); });
-    if (!anyToWrite) {
-        MessageBox::inform(this, markingText(plans), MessageBox::Icon::Warning);
-        return;
-    }
-    if (!MessageBox::ask(this, QStringLiteral("将作以下更改：\r\n%1\r\n\r\n确定写入数据库吗？")
-                                   .arg(markingText(plans))))
-        return;
-    QStringList failures;
-    bool written = false;
-    for (const CardMarking &plan : plans) {
-        if (!plan.problem.isEmpty())
-            continue;
+    // Each dose is recorded with its batch and code, the card's mark and
+    // moved dates written with it.
+    QList<VaccineBatch> batches;
+    if (m_start) {
+        QList<StoredBatch> stored;
         QString error;
-        if (applyMarking(m_cards, plan, &error))
-            written = true;
-        else
-            failures << QStringLiteral("编号 %1：%2").arg(plan.number).arg(error);
+        if (!readBatches(*m_start, &stored, &error))
+            MessageBox::inform(this, QStringLiteral("无法读取疫苗批次：%1").arg(error),
+                               MessageBox::Icon::Warning);
+        batches = batchesOf(stored);
     }
-    if (written)
+    DoseEntryDialog entry(m_cards, m_vaccines, std::move(batches), std::move(doses), this,
+                          m_today);
+    runDoseEntry(entry);
+    if (entry.recorded() > 0)
         emit cardsChanged();
-    if (!failures.isEmpty())
-        MessageBox::inform(
-            this, QStringLiteral("以下卡片没有更改：\r\n") + failures.join(QStringLiteral("\r\n")),
-            MessageBox::Icon::Warning);
     cmdFindClick();
+}
+
+void DueListDialog::runDoseEntry(DoseEntryDialog &entry) {
+    entry.exec();
 }
 
 void DueListDialog::cmdTallyClick() {
