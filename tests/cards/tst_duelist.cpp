@@ -366,6 +366,25 @@ void TstDueList::markScannedWritesAndLeavesTheList() {
     QCOMPARE(shownRows(*dialog),
              QStringList{QStringLiteral("2|李小|李四|东街,\"五\"号|乙肝1|2005-3-8|")});
     QCOMPARE(dialog->LabCount()->text(), QStringLiteral("共有 1剂应种，其中逾期 0剂。"));
+
+    // The records of the range go out for the county, one line per dose.
+    dialog->DatFrom()->setDate(Today.addDays(-1));
+    const QString csv = m_folder->file(QStringLiteral("接种记录.csv"));
+    QVERIFY(dialog->exportDosesTo(csv));
+    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("已导出 2 条接种记录。"));
+    QCOMPARE(m_folder->read(QStringLiteral("接种记录.csv")),
+             QStringLiteral("\uFEFF编号,姓名,性别,出生日期,疫苗,剂次,接种日期,生产企业,批号,有效期,"
+                            "追溯码,接种人\r\n"
+                            "1,张小,,2005-02-20,卡介苗,1,2005-03-01,,K01,2006-01-31,"
+                            "80000011234567890123,李护士\r\n"
+                            "1,张小,,2005-02-20,乙肝,1,2005-03-01,,H01,2006-01-31,"
+                            "80000021234567890123,李护士\r\n")
+                 .toUtf8());
+    // A day without doses gives the header alone.
+    dialog->DatFrom()->setDate(Today.addDays(-5));
+    dialog->DatTo()->setDate(Today.addDays(-2));
+    QVERIFY(dialog->exportDosesTo(csv));
+    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("已导出 0 条接种记录。"));
 }
 
 void TstDueList::markWithoutSelectionIsRefused() {

@@ -3,6 +3,7 @@
 #include "DoseEntryDialog.h"
 #include "DoseTallyDialog.h"
 #include "cards/BatchBook.h"
+#include "cards/DoseExport.h"
 #include "cards/CsvText.h"
 #include "cards/DoseMarking.h"
 #include "cards/DueListModel.h"
@@ -123,9 +124,13 @@ void DueListDialog::buildControls() {
     m_CmdMark->setObjectName(QStringLiteral("CmdMark"));
     m_CmdTally = new QPushButton(QStringLiteral("月统计(&T)"), this);
     m_CmdTally->setObjectName(QStringLiteral("CmdTally"));
+    m_CmdDoseExport = new QPushButton(QStringLiteral("导出接种记录(&X)"), this);
+    m_CmdDoseExport->setObjectName(QStringLiteral("CmdDoseExport"));
+    m_CmdDoseExport->setToolTip(QStringLiteral("把上面日期范围内登记的接种记录导出为CSV文件"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_CmdMark);
     buttons->addWidget(m_CmdTally);
+    buttons->addWidget(m_CmdDoseExport);
     buttons->addStretch();
     buttons->addWidget(m_CmdPrint);
     buttons->addWidget(m_CmdExport);
@@ -143,6 +148,7 @@ void DueListDialog::buildControls() {
     connect(m_CmdExport, &QPushButton::clicked, this, &DueListDialog::cmdExportClick);
     connect(m_CmdMark, &QPushButton::clicked, this, &DueListDialog::cmdMarkClick);
     connect(m_CmdTally, &QPushButton::clicked, this, &DueListDialog::cmdTallyClick);
+    connect(m_CmdDoseExport, &QPushButton::clicked, this, &DueListDialog::cmdDoseExportClick);
     connect(m_CmdClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ChkOverdue, &QCheckBox::toggled, m_CobOverdueRange, &QWidget::setEnabled);
 }
@@ -239,6 +245,38 @@ bool DueListDialog::exportTo(const QString &path) {
         MessageBox::inform(this, error, MessageBox::Icon::Warning);
         return false;
     }
+    return true;
+}
+
+QString DueListDialog::chooseDoseCsvPath() {
+    return QFileDialog::getSaveFileName(
+        this, QStringLiteral("导出接种记录"),
+        doseExportTitle(m_DatFrom->date(), m_DatTo->date()) + QStringLiteral(".csv"),
+        QStringLiteral("CSV 文件 (*.csv)"));
+}
+
+void DueListDialog::cmdDoseExportClick() {
+    if (m_DatFrom->date() > m_DatTo->date()) {
+        MessageBox::inform(this, QStringLiteral("起始日期晚于终止日期，请改正日期范围。"),
+                           MessageBox::Icon::Warning);
+        return;
+    }
+    const QString path = chooseDoseCsvPath();
+    if (!path.isEmpty())
+        exportDosesTo(path);
+}
+
+bool DueListDialog::exportDosesTo(const QString &path) {
+    QStringList names;
+    for (const schedule::VaccineRow &row : std::as_const(m_vaccines))
+        names << row.name;
+    const DoseExportRows rows = doseExportRows(m_cards, names, m_DatFrom->date(), m_DatTo->date());
+    QString error = rows.error;
+    if (!rows.ok || !csv::writeFile(path, doseExportHeader(), rows.rows, &error)) {
+        MessageBox::inform(this, error, MessageBox::Icon::Warning);
+        return false;
+    }
+    MessageBox::inform(this, QStringLiteral("已导出 %1 条接种记录。").arg(rows.rows.size()));
     return true;
 }
 

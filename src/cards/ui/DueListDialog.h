@@ -45,6 +45,7 @@ public:
     QPushButton *CmdExport() const { return m_CmdExport; }
     QPushButton *CmdMark() const { return m_CmdMark; }
     QPushButton *CmdTally() const { return m_CmdTally; }
+    QPushButton *CmdDoseExport() const { return m_CmdDoseExport; }
     QLabel *LabCount() const { return m_LabCount; }
     QTableView *GrdDue() const { return m_GrdDue; }
     DueListModel *model() const { return m_model; }
@@ -57,10 +58,14 @@ public:
     CardTablePrintJob::Source printSource() const;
     // Writes the list as CSV; false (and the operator told why) when the file cannot be written.
     bool exportTo(const QString &path);
+    // Writes the dose records given in the range of days shown above as CSV;
+    // false (and the operator told why) when they cannot be read or written.
+    bool exportDosesTo(const QString &path);
 
     void cmdFindClick();
     void cmdPrintClick();
     void cmdExportClick();
+    void cmdDoseExportClick();
     // Records the selected rows' doses given, one after another, each with
     // its batch and code in the dose entry window; each dose's card and
     // record are written whole or not at all.
@@ -76,6 +81,7 @@ protected:
     // The seams tests replace: the modal preview and the file chooser.
     virtual void runPrint(const CardTablePrintJob::Source &source);
     virtual QString chooseCsvPath();
+    virtual QString chooseDoseCsvPath();
     // The modal dose entry window.
     virtual void runDoseEntry(DoseEntryDialog &entry);
 
@@ -99,6 +105,7 @@ private:
     QPushButton *m_CmdExport = nullptr;
     QPushButton *m_CmdMark = nullptr;
     QPushButton *m_CmdTally = nullptr;
+    QPushButton *m_CmdDoseExport = nullptr;
     QPushButton *m_CmdClose = nullptr;
     QLabel *m_LabCount = nullptr;
     QTableView *m_GrdDue = nullptr;
