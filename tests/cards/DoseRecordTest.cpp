@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace mirelto;
 using namespace mirelto::cards;
 
@@ -193,6 +195,30 @@ TEST_F(DoseRecordTest, ARecordThatCannotBeWrittenLeavesTheCardUnmarked) {
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(db->hasTable(schema::DoseTable));
     EXPECT_EQ(cardState(1), before);
+}
+
+// The program stops after the card's write and before the record's: the
+// file keeps neither, as the operator saw it before the scan.
+TEST_F(DoseRecordTest, KillBetweenTheCardAndItsRecordLeavesNeither) {
+    const QString before = cardState(1);
+    recorder.reset();
+    db.reset(); // the child process opens the file itself
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            auto writer = store::Database::open(path, nullptr);
+            DoseRecorder killed(*writer, Vaccines, {hepB(), bcg()});
+            const auto prepared = killed.prepare(1, scanned("乙肝2", HepBVial), Today);
+            QString error;
+            if (prepared.ok)
+                killed.record(prepared, QStringLiteral("李护士"), Now, &error, [] { _exit(3); });
+            _exit(4);
+        },
+        ::testing::ExitedWithCode(3), "");
+    db = store::Database::open(path, nullptr);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(cardState(1), before);
+    EXPECT_EQ(codeUses(*db, HepBVial), 0);
 }
 
 TEST_F(DoseRecordTest, NoCodeNeedsAReasonAndAGivenBy) {
