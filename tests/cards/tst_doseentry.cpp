@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputMethodQueryEvent>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -152,6 +153,9 @@ void TstDoseEntry::aScanIsRecordedWithoutAClick() {
     // No input method may take the scanner's digits.
     QVERIFY(!dialog->TxtCode()->testAttribute(Qt::WA_InputMethodEnabled));
     QVERIFY(dialog->TxtCode()->inputMethodHints().testFlag(Qt::ImhLatinOnly));
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QApplication::sendEvent(dialog->TxtCode(), &query);
+    QVERIFY(!query.value(Qt::ImEnabled).toBool());
     QCOMPARE(dialog->LabPlan()->text(),
              QStringLiteral("登记后：编号 1 张小：乙肝1 已种；乙肝1 2026-12-1 → 2026-12-14。"));
     QSignalSpy recorded(dialog.get(), &DoseEntryDialog::doseRecorded);

@@ -77,9 +77,13 @@ std::unique_ptr<BatchEditorDialog> TstBatchEditor::open() {
 void TstBatchEditor::aScannedBatchIsFilledCheckedAndAdded() {
     auto dialog = open();
     QVERIFY(!dialog->TxtScan()->testAttribute(Qt::WA_InputMethodEnabled));
-    // A DataMatrix as a scanner types it with the identifiers in brackets.
-    QTest::keyClicks(dialog->TxtScan(),
-                     QStringLiteral("(01)04006381333931(17)270600(10)AB-12(21)00017"));
+    // A DataMatrix as a scanner types it: the GS separator (Ctrl+]) ends
+    // the batch before the serial.
+    QTest::keyClicks(dialog->TxtScan(), QStringLiteral("01040063813339311727060010AB-12"));
+    QKeyEvent separator(QEvent::KeyPress, Qt::Key_BracketRight, Qt::ControlModifier,
+                        QStringLiteral("\x1d"));
+    QApplication::sendEvent(dialog->TxtScan(), &separator);
+    QTest::keyClicks(dialog->TxtScan(), QStringLiteral("2100017"));
     QTest::keyClick(dialog->TxtScan(), Qt::Key_Return);
     QVERIFY(MessageBox::shown().isEmpty());
     QCOMPARE(dialog->TxtGtin()->text(), QStringLiteral("04006381333931"));

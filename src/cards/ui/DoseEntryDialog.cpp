@@ -4,6 +4,7 @@
 #include "cards/DoseMarking.h"
 #include "cards/DoseRecorder.h"
 #include "store/DateForms.h"
+#include "widgets/ScanCodeBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,15 +64,12 @@ void DoseEntryDialog::buildControls() {
     m_CobBatch = new QComboBox(this);
     m_CobBatch->setObjectName(QStringLiteral("CobBatch"));
 
-    m_TxtCode = new QLineEdit(this);
+    // A scanner is a keyboard: its digits must reach the box as typed, never
+    // an input method's candidate window, whatever the operator left on.
+    m_TxtCode = new widgets::ScanCodeBox(this);
     m_TxtCode->setObjectName(QStringLiteral("TxtCode"));
     m_TxtCode->setMaxLength(CodeLength);
     m_TxtCode->setPlaceholderText(QStringLiteral("扫描疫苗追溯码"));
-    // A scanner is a keyboard: its digits must reach the box as typed, never
-    // an input method's candidate window, whatever the operator left on.
-    m_TxtCode->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhPreferNumbers |
-                                   Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    m_TxtCode->setAttribute(Qt::WA_InputMethodEnabled, false);
     m_ChkNoCode = new QCheckBox(QStringLiteral("无追溯码(&N)"), this);
     m_ChkNoCode->setObjectName(QStringLiteral("ChkNoCode"));
     m_TxtReason = new QLineEdit(this);

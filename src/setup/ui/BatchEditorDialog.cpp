@@ -3,6 +3,7 @@
 #include "schedule/VaccineTable.h"
 #include "store/DateForms.h"
 #include "widgets/MessageBox.h"
+#include "widgets/ScanCodeBox.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -23,12 +24,10 @@ using widgets::MessageBox;
 namespace {
 
 QLineEdit *codeBox(QWidget *parent, const QString &name, int length) {
-    auto *box = new QLineEdit(parent);
+    // Digits typed by a scanner must not reach an input method.
+    auto *box = new widgets::ScanCodeBox(parent);
     box->setObjectName(name);
     box->setMaxLength(length);
-    // Digits typed by a scanner must not reach an input method.
-    box->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhPreferNumbers | Qt::ImhNoPredictiveText);
-    box->setAttribute(Qt::WA_InputMethodEnabled, false);
     return box;
 }
 
