@@ -1,5 +1,9 @@
 #include "cards/DoseCheck.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+
 namespace mirelto::cards {
 
 namespace {
@@ -49,7 +53,7 @@ DoseCheck findBatch(const DoseEntry &entry, const TraceCode &code,
                     .arg(named));
         if (!codeNamesBatch(code, batch))
             continue;
-        if (batch.vaccine == entry.vaccine)
+        if (sameVaccine(batch.vaccine, entry.vaccine))
             ours.append(batch);
         else
             otherVaccine = batch.vaccine;
@@ -79,6 +83,16 @@ DoseCheck findBatch(const DoseEntry &entry, const TraceCode &code,
 
 } // namespace
 
+QString vaccineStem(const QString &name) {
+    static const QRegularExpression trailing(QStringLiteral("^(.*\\D)\\d+$"));
+    const auto match = trailing.match(name);
+    return match.hasMatch() ? match.captured(1) : name;
+}
+
+bool sameVaccine(const QString &a, const QString &b) {
+    return a == b || vaccineStem(a) == vaccineStem(b);
+}
+
 DoseCheck checkDose(const DoseEntry &entry, const QList<VaccineBatch> &batches,
                     const CodeUses &uses, QDate today) {
     if (!entry.givenOn.isValid())
@@ -92,10 +106,19 @@ DoseCheck checkDose(const DoseEntry &entry, const QList<VaccineBatch> &batches,
             return refused(QStringLiteral("选了无追溯码，请写明原因。"));
         DoseCheck check;
         check.ok = true;
-        for (const VaccineBatch &batch : batches) {
-            if (batch.vaccine == entry.vaccine && batch.batch == entry.chosenBatch)
-                check.batch = batch;
-        }
+        if (entry.chosenBatch.isEmpty())
+            return check;
+        const auto chosen = std::find_if(batches.cbegin(), batches.cend(), [&](const auto &b) {
+            return sameVaccine(b.vaccine, entry.vaccine) && b.batch == entry.chosenBatch;
+        });
+        if (chosen == batches.cend())
+            return refused(QStringLiteral("批号%1不是本单位登记的%2批次。")
+                               .arg(quoted(entry.chosenBatch), quoted(entry.vaccine)));
+        // Without a code the batch still has to be fit for the day.
+        if (chosen->expiry.isValid() && chosen->expiry < entry.givenOn)
+            return refused(QStringLiteral("批号%1的疫苗已过有效期%2。")
+                               .arg(quoted(chosen->batch), chosen->expiry.toString(Qt::ISODate)));
+        check.batch = *chosen;
         return check;
     }
 
@@ -112,6 +135,12 @@ DoseCheck checkDose(const DoseEntry &entry, const QList<VaccineBatch> &batches,
     if (expiry.isValid() && expiry < entry.givenOn)
         return refused(QStringLiteral("追溯码%1的疫苗%2已过有效期%3。")
                            .arg(named, quoted(check.batch.batch), expiry.toString(Qt::ISODate)));
+    // A GS1 string without its serial names a batch, not a package: its
+    // doses could not be counted against the package's.
+    if (check.code.kind == TraceCode::Kind::Gs1 && check.code.serial.isEmpty())
+        return refused(QStringLiteral("追溯码%1没有序列号(21)，不能识别是哪一个包装，"
+                                      "请扫最小包装上的完整追溯码。")
+                           .arg(named));
     const int used = uses ? uses(check.code.text) : 0;
     const int doses = std::max(1, check.batch.dosesPerPackage);
     if (used >= doses)

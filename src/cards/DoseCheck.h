@@ -45,6 +45,11 @@ struct DoseCheck {
 // How many doses have been recorded with a code (its kept text).
 using CodeUses = std::function<int(const QString &codeText)>;
 
+// The vaccine without the dose number its name ends in (乙肝2 -> 乙肝): a
+// batch of one dose of a vaccine serves its other doses too.
+QString vaccineStem(const QString &name);
+bool sameVaccine(const QString &a, const QString &b);
+
 DoseCheck checkDose(const DoseEntry &entry, const QList<VaccineBatch> &batches,
                     const CodeUses &uses, QDate today);
 

@@ -189,7 +189,7 @@ QString markingText(const QList<CardMarking> &plans) {
     return lines.join(QStringLiteral("\r\n"));
 }
 
-bool applyMarking(store::Database &cards, const CardMarking &plan, QString *error,
+bool writeMarking(store::Database &cards, const CardMarking &plan, QString *error,
                   const std::function<void()> &betweenWrites) {
     const auto def = cards.tableDef(schema::CardTable);
     if (!def || !plan.problem.isEmpty()) {
@@ -235,18 +235,30 @@ bool applyMarking(store::Database &cards, const CardMarking &plan, QString *erro
         dateFields << change.vaccine;
         dates << change.to.toString(Qt::ISODate);
     }
+    bool ok = markFields.isEmpty() || write(markFields, marks);
+    if (ok && betweenWrites)
+        betweenWrites();
+    ok = ok && (dateFields.isEmpty() || write(dateFields, dates));
+    if (!ok && error)
+        *error = cards.errorText();
+    return ok;
+}
+
+bool applyMarking(store::Database &cards, const CardMarking &plan, QString *error,
+                  const std::function<void()> &betweenWrites) {
+    if (!plan.problem.isEmpty()) {
+        if (error)
+            *error = plan.problem;
+        return false;
+    }
     if (!cards.transaction()) {
         if (error)
             *error = cards.errorText();
         return false;
     }
-    bool ok = markFields.isEmpty() || write(markFields, marks);
-    if (ok && betweenWrites)
-        betweenWrites();
-    ok = ok && (dateFields.isEmpty() || write(dateFields, dates));
-    if (ok && cards.commit())
+    if (writeMarking(cards, plan, error, betweenWrites) && cards.commit())
         return true;
-    if (error)
+    if (error && error->isEmpty())
         *error = cards.errorText();
     cards.rollback();
     return false;

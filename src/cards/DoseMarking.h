@@ -61,5 +61,8 @@ QString markingText(const QList<CardMarking> &plans);
 // stop the program there).
 bool applyMarking(store::Database &cards, const CardMarking &plan, QString *error,
                   const std::function<void()> &betweenWrites = {});
+// The same writes inside a transaction the caller holds (and ends).
+bool writeMarking(store::Database &cards, const CardMarking &plan, QString *error,
+                  const std::function<void()> &betweenWrites = {});
 
 } // namespace mirelto::cards

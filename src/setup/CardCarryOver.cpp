@@ -23,6 +23,44 @@ bool isMark(const QString &name) {
     return name.startsWith(QStringLiteral("接种(")) && name.endsWith(QLatin1Char(')'));
 }
 
+// The dose records of the kept vaccines, each under its vaccine's new name,
+// in the order they were written; `from` and `to` are the qualified tables.
+QString doseCopyStatement(const QString &to, const QString &from, const CarryPlan &plan,
+                          QVariantList *values) {
+    QStringList fields;
+    QStringList picked;
+    const QString vaccine = store::quoted(schema::DoseVaccine);
+    QStringList cases;
+    QStringList kept;
+    QVariantList caseValues;
+    QVariantList keptValues;
+    for (auto it = plan.vaccineTo.cbegin(); it != plan.vaccineTo.cend(); ++it) {
+        cases << QStringLiteral("WHEN ? THEN ?");
+        caseValues << it.key() << it.value();
+        kept << QStringLiteral("?");
+        keptValues << it.key();
+    }
+    for (const store::FieldDef &field : schema::doseTable().fields) {
+        fields << store::quoted(field.name);
+        picked << (field.name == schema::DoseVaccine
+                       ? QStringLiteral("CASE %1 %2 END").arg(vaccine, cases.join(u' '))
+                       : store::quoted(field.name));
+    }
+    *values = caseValues + keptValues;
+    return QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5 IN (%6) ORDER BY %7")
+        .arg(to, fields.join(QStringLiteral(", ")), picked.join(QStringLiteral(", ")), from,
+             vaccine, kept.join(QStringLiteral(", ")),
+             store::quoted(store::Database::hiddenKey()));
+}
+
+bool execWithValues(QSqlQuery &query, const QString &statement, const QVariantList &values) {
+    if (!query.prepare(statement))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
 } // namespace
 
 CarryPlan planCarryOver(const store::TableDef &oldTable, const QStringList &newVaccines,
@@ -63,6 +101,7 @@ CarryPlan planCarryOver(const store::TableDef &oldTable, const QStringList &newV
         }
         plan.from << field.name;
         plan.to << newVaccines.at(place);
+        plan.vaccineTo.insert(field.name, newVaccines.at(place));
         // The card table keeps each vaccine's mark right after its date.
         if (i + 1 < fields.size() && isMark(fields.at(i + 1).name)) {
             plan.from << fields.at(i + 1).name;
@@ -122,6 +161,17 @@ bool carryCards(store::Database &oldFile, const QString &newPath, const CarryPla
     if (ok)
         *carried = copy.numRowsAffected();
     copy.finish();
+    // A card file of an earlier version has no dose records to carry.
+    if (ok && !plan.vaccineTo.isEmpty() && oldFile.hasTable(schema::DoseTable)) {
+        const QString doses = store::quoted(schema::DoseTable);
+        QVariantList values;
+        const QString statement = doseCopyStatement(QStringLiteral("fresh.") + doses,
+                                                    QStringLiteral("main.") + doses, plan, &values);
+        ok = execWithValues(copy, statement, values);
+        if (!ok)
+            why = copy.lastError().text();
+        copy.finish();
+    }
     if (!copy.exec(QStringLiteral("DETACH DATABASE fresh")) && ok) {
         ok = false;
         why = copy.lastError().text();
@@ -171,6 +221,28 @@ bool carryCardsBetweenSchemas(const QSqlDatabase &connection, const QString &old
         return false;
     }
     *carried = copy.numRowsAffected();
+    if (plan.vaccineTo.isEmpty())
+        return true;
+    QSqlQuery exists(connection);
+    if (!execWithValues(exists,
+                        QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname = ? AND "
+                                       "tablename = ?"),
+                        {oldSchema, schema::DoseTable})) {
+        *error = store::describeSqlError(exists.lastError().text());
+        return false;
+    }
+    if (!exists.next())
+        return true; // a card file of an earlier version: no dose records
+    const QString doses = store::quoted(schema::DoseTable);
+    QVariantList values;
+    const QString statement =
+        doseCopyStatement(store::quoted(newSchema) + u'.' + doses,
+                          store::quoted(oldSchema) + u'.' + doses, plan, &values);
+    QSqlQuery records(connection);
+    if (!execWithValues(records, statement, values)) {
+        *error = store::describeSqlError(records.lastError().text());
+        return false;
+    }
     return true;
 }
 

@@ -26,20 +26,24 @@ struct CarryPlan {
     QStringList from;    // old columns
     QStringList to;      // new columns, parallel to from
     QStringList dropped; // old vaccine columns without a new one
+    // Each kept vaccine's old name and its name in the new table: the dose
+    // records follow their vaccine; those of a dropped one stay in the backup.
+    QHash<QString, QString> vaccineTo;
 };
 
 CarryPlan planCarryOver(const store::TableDef &oldTable, const QStringList &newVaccines,
                         const VaccineRenames &renamedFrom = {});
 
-// Copies every card of the old card table into the new card file at newPath,
+// Copies every card of the old card table, and the dose records (接种记录)
+// of the vaccines kept, into the new card file at newPath,
 // in one statement on the old file's connection (which may hold the old
 // file's lock, but no open transaction), and makes the new file's indexes
 // after it. On failure the new file is to be thrown away.
 bool carryCards(store::Database &oldFile, const QString &newPath, const CarryPlan &plan,
                 qint64 *carried, QString *error);
 
-// On the server: the same from the card table of one schema into that of
-// another, in one statement of the caller's open transaction, which a
+// On the server: the same from the card table and the dose records of one
+// schema into those of another, in one statement of the caller's open transaction, which a
 // failure leaves to the caller to roll back.
 bool carryCardsBetweenSchemas(const QSqlDatabase &connection, const QString &oldSchema,
                               const QString &newSchema, const CarryPlan &plan, qint64 *carried,

@@ -1,6 +1,7 @@
 #include "CardFile.h"
 
 #include "Database.h"
+#include "DoseTables.h"
 #include "RowIds.h"
 #include "Schema.h"
 #include "WorkPacer.h"
@@ -79,7 +80,7 @@ bool defineCardTable(Database &db, const QStringList &vaccineNames, QString *err
     const bool made =
         db.createTable(def) &&
         db.createUniqueIndex(schema::CardNumber, schema::CardTable, schema::CardNumber) &&
-        ensureSearchIndexes(db);
+        ensureSearchIndexes(db) && ensureDoseTable(db);
     if (!made && error)
         *error = db.errorText();
     return made;

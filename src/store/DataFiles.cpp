@@ -2,6 +2,7 @@
 
 #include "CardFile.h"
 #include "DataFolder.h"
+#include "DoseTables.h"
 #include "Engine.h"
 #include "LunarCalendar.h"
 #include "Password.h"
@@ -182,7 +183,7 @@ bool writeLunarDays(Database &db, const QList<LunarDay> &days) {
 
 bool DataFileSetup::createStartFile(const QString &path, QString *error) {
     return buildInPlace(path, error, [](Database &db) {
-        if (!createTables(db, schema::startTables()))
+        if (!createTables(db, schema::startTables()) || !ensureBatchTable(db))
             return false;
         const QString vaccines =
             QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?)").arg(quoted(schema::VaccineTable));
@@ -328,13 +329,19 @@ bool DataFileSetup::openAll(const QString &folder, DataFiles *files, QStringList
         return db;
     };
     files->start = openOne(StartFile);
+    // A start-up file of an earlier version gains the batch table; one that
+    // cannot take it (read-only) is still read, without batches.
+    if (files->start)
+        ensureBatchTable(*files->start);
     files->adjust = openOne(AdjustFile);
     if (cardUse == CardFileUse::Open) {
         files->cards = openOne(CardFile);
         // Older card files of ours get the search indexes; a file that cannot
         // take them (read-only) is still read, only more slowly.
-        if (files->cards)
+        if (files->cards) {
             ensureSearchIndexes(*files->cards, nullptr, pacer);
+            ensureDoseTable(*files->cards);
+        }
         return ok;
     }
     // The windows still get a card table to bind to: empty, in memory, with
@@ -350,6 +357,8 @@ bool DataFileSetup::openAll(const QString &folder, DataFiles *files, QStringList
         error = files->cards->errorText();
         files->cards.reset();
     }
+    if (files->cards)
+        ensureDoseTable(*files->cards);
     if (!files->cards) {
         ok = false;
         if (errors)

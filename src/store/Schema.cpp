@@ -58,4 +58,26 @@ TableDef cardTable(const QStringList &vaccineNames) {
     return def;
 }
 
+TableDef batchTable() {
+    // 外包装码: the product codes and GTINs of the outer levels, between blanks.
+    return {BatchTable,
+            {FieldDef::text(BatchVaccine, 50), FieldDef::text(BatchMaker, 50),
+             FieldDef::text(BatchNumber, 20), FieldDef::date(BatchExpiry),
+             FieldDef::longInteger(BatchDosesPerPackage), FieldDef::text(BatchProductCode, 7),
+             FieldDef::text(BatchGtin, 14), FieldDef::text(BatchOuterCodes, 255)},
+            {}};
+}
+
+TableDef doseTable() {
+    // The batch is copied into the record as it was at the dose, so a batch
+    // corrected or removed later leaves the record as given.
+    return {DoseTable,
+            {FieldDef::longInteger(DoseCard), FieldDef::text(DoseVaccine, 50),
+             FieldDef::date(DoseGivenOn), FieldDef::text(DoseMaker, 50),
+             FieldDef::text(DoseBatch, 20), FieldDef::date(DoseExpiry),
+             FieldDef::text(DoseCode, 100), FieldDef::text(DoseNoCodeReason, 100),
+             FieldDef::text(DoseGivenBy, 20), FieldDef::text(DoseWrittenAt, 19)},
+            {}};
+}
+
 } // namespace mirelto::store::schema

@@ -23,6 +23,16 @@ inline const QString WebField = QStringLiteral("web");
 inline const QString LunarTable = QStringLiteral("CtoE");
 inline const QString LunarSolar = QStringLiteral("阳历");
 inline const QString LunarText = QStringLiteral("阴历");
+// The batches the clinic holds, each of one vaccine of the vaccine table.
+inline const QString BatchTable = QStringLiteral("疫苗批次");
+inline const QString BatchVaccine = QStringLiteral("疫苗名称");
+inline const QString BatchMaker = QStringLiteral("生产企业");
+inline const QString BatchNumber = QStringLiteral("批号");
+inline const QString BatchExpiry = QStringLiteral("有效期");
+inline const QString BatchDosesPerPackage = QStringLiteral("每包装剂次");
+inline const QString BatchProductCode = QStringLiteral("药品标识码");
+inline const QString BatchGtin = QStringLiteral("GTIN");
+inline const QString BatchOuterCodes = QStringLiteral("外包装码");
 
 // Adjust.mdb
 inline const QString ReminderTable = QStringLiteral("TellMeThings");
@@ -45,6 +55,18 @@ inline const QString CardAddress = QStringLiteral("住址");
 inline const QString CardSex = QStringLiteral("性别");
 inline const QString CardBirth = QStringLiteral("出生日期");
 inline const QString BirthReference = QStringLiteral("出生时");
+// One record per dose given, beside the card table.
+inline const QString DoseTable = QStringLiteral("接种记录");
+inline const QString DoseCard = QStringLiteral("编号");
+inline const QString DoseVaccine = QStringLiteral("疫苗");
+inline const QString DoseGivenOn = QStringLiteral("接种日期");
+inline const QString DoseMaker = QStringLiteral("生产企业");
+inline const QString DoseBatch = QStringLiteral("批号");
+inline const QString DoseExpiry = QStringLiteral("有效期");
+inline const QString DoseCode = QStringLiteral("追溯码");
+inline const QString DoseNoCodeReason = QStringLiteral("无码原因");
+inline const QString DoseGivenBy = QStringLiteral("接种人");
+inline const QString DoseWrittenAt = QStringLiteral("记录时间");
 
 QList<TableDef> startTables();
 QList<TableDef> adjustTables();
@@ -54,5 +76,10 @@ QList<TableDef> adjustTables();
 TableDef cardTable(const QStringList &vaccineNames);
 QStringList fixedCardFields();
 QString markFieldName(int oneBasedIndex);
+
+// 疫苗批次 of Start.sjk and 接种记录 of New.mdb; files made before them get
+// them when opened (store/DoseTables.h).
+TableDef batchTable();
+TableDef doseTable();
 
 } // namespace mirelto::store::schema

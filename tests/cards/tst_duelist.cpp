@@ -3,7 +3,11 @@
 // record menu entry that opens it.
 #include "TempFolder.h"
 
+#include "cards/BatchBook.h"
+#include "cards/DeskSession.h"
+#include "cards/DoseRecords.h"
 #include "cards/DueListModel.h"
+#include "cards/ui/DoseEntryDialog.h"
 #include "cards/ui/CardPanel.h"
 #include "cards/ui/DoseTallyDialog.h"
 #include "cards/ui/DueListDialog.h"
@@ -21,6 +25,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
 #include <QPushButton>
@@ -53,6 +58,8 @@ public:
     int prints = 0;
     cards::CardTablePrintJob::Source source;
     QString csvPath;
+    // What the operator does in the dose entry window; nothing when unset.
+    std::function<void(cards::DoseEntryDialog &)> driveEntry;
 
 protected:
     void runPrint(const cards::CardTablePrintJob::Source &printed) override {
@@ -60,6 +67,13 @@ protected:
         source = printed;
     }
     QString chooseCsvPath() override { return csvPath; }
+    void runDoseEntry(cards::DoseEntryDialog &entry) override {
+        entry.show();
+        if (!QTest::qWaitForWindowActive(&entry))
+            qWarning("dose entry not active");
+        if (driveEntry)
+            driveEntry(entry);
+    }
 };
 
 class PlainFrmGen : public shell::FrmGen {
@@ -85,10 +99,8 @@ private slots:
     void exportWritesCsvWithMark();
     void exportToUnwritablePlaceIsReported();
     void markCancelledWritesNothing();
-    void markConfirmedWritesAndLeavesTheList();
-    void markWithoutSelectionOrDateIsRefused_data();
-    void markOnADateAfterTodayIsAskedAgain();
-    void markWithoutSelectionOrDateIsRefused();
+    void markScannedWritesAndLeavesTheList();
+    void markWithoutSelectionIsRefused();
     void tallyOfTheMonthPrintedAndExported();
     void recordMenuOpensIt();
     void modelPassesTester();
@@ -296,76 +308,92 @@ QString TstDueList::storedDose(int number, const QString &vaccine, const QString
 void TstDueList::markCancelledWritesNothing() {
     auto dialog = openDialog();
     dialog->GrdDue()->selectRow(0); // 1 张小 卡介苗, overdue since 2/20
-    MessageBox::setNextInput(QStringLiteral("2005-3-1"));
-    MessageBox::setNextAnswer(false);
+    // The operator closes the dose entry window without a scan.
+    dialog->driveEntry = [](cards::DoseEntryDialog &entry) { entry.reject(); };
     QSignalSpy changed(dialog.get(), &cards::DueListDialog::cardsChanged);
     QTest::mouseClick(dialog->CmdMark(), Qt::LeftButton);
     QCOMPARE(changed.size(), 0);
-    QCOMPARE(MessageBox::shown().size(), 2);
-    QCOMPARE(MessageBox::shown().at(1).text,
-             QStringLiteral("将作以下更改：\r\n编号 1 张小：卡介苗 已种；卡介苗 2005-2-20 → "
-                            "2005-3-1。\r\n\r\n确定写入数据库吗？"));
     QCOMPARE(storedDose(1, QStringLiteral("卡介苗"), QStringLiteral("接种(1)")),
              QStringLiteral("2005-02-20/"));
+    QVERIFY(cards::doseRecordsOf(*m_files.cards, 1).isEmpty());
     QCOMPARE(dialog->model()->rowCount(), 3);
 }
 
-void TstDueList::markConfirmedWritesAndLeavesTheList() {
+void TstDueList::markScannedWritesAndLeavesTheList() {
+    // The clinic's batches: 卡介苗 and 乙肝1 by their drug codes.
+    cards::VaccineBatch bcg;
+    bcg.vaccine = QStringLiteral("卡介苗");
+    bcg.batch = QStringLiteral("K01");
+    bcg.expiry = QDate(2006, 1, 31);
+    bcg.productCode = QStringLiteral("8000001");
+    cards::VaccineBatch hepB = bcg;
+    hepB.vaccine = QStringLiteral("乙肝1");
+    hepB.batch = QStringLiteral("H01");
+    hepB.productCode = QStringLiteral("8000002");
+    QString error;
+    QVERIFY(cards::addBatch(*m_files.start, bcg, nullptr, &error));
+    QVERIFY(cards::addBatch(*m_files.start, hepB, nullptr, &error));
+    cards::DeskSession::setGivenBy(QStringLiteral("李护士"));
+
     auto dialog = openDialog();
+    dialog->setBatchSource(m_files.start.get());
     dialog->GrdDue()->selectRow(0);
     QTest::keyClick(dialog->GrdDue(), Qt::Key_Down, Qt::ShiftModifier); // and 1 张小 乙肝1
-    MessageBox::setNextInput(QStringLiteral("2005-3-1"));
-    MessageBox::setNextAnswer(true);
+    QStringList shownDoses;
+    dialog->driveEntry = [&](cards::DoseEntryDialog &entry) {
+        for (const char *code : {"80000011234567890123", "80000021234567890123"}) {
+            shownDoses << entry.LabDose()->text() + u' ' + entry.CobVaccine()->currentText();
+            QTRY_COMPARE(QApplication::focusWidget(), entry.TxtCode());
+            QTest::keyClicks(entry.TxtCode(), QString::fromLatin1(code));
+            QTest::keyClick(entry.TxtCode(), Qt::Key_Return);
+        }
+    };
     // The card grid is told to read the cards again.
     QSignalSpy changed(dialog.get(), &cards::DueListDialog::cardsChanged);
     QTest::mouseClick(dialog->CmdMark(), Qt::LeftButton);
+    QCOMPARE(shownDoses, (QStringList{QStringLiteral("第 1 剂，共 2 剂：编号 1 张小 卡介苗"),
+                                      QStringLiteral("第 2 剂，共 2 剂：编号 1 张小 乙肝1")}));
     QCOMPARE(changed.size(), 1);
     QCOMPARE(storedDose(1, QStringLiteral("卡介苗"), QStringLiteral("接种(1)")),
              QStringLiteral("2005-03-01/已种"));
     QCOMPARE(storedDose(1, QStringLiteral("乙肝1"), QStringLiteral("接种(2)")),
              QStringLiteral("2005-03-01/已种"));
+    const auto records = cards::doseRecordsOf(*m_files.cards, 1);
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.at(0).batch, QStringLiteral("K01"));
+    QCOMPARE(records.at(1).code, QStringLiteral("80000021234567890123"));
+    QCOMPARE(records.at(1).givenBy, QStringLiteral("李护士"));
     QCOMPARE(shownRows(*dialog),
              QStringList{QStringLiteral("2|李小|李四|东街,\"五\"号|乙肝1|2005-3-8|")});
     QCOMPARE(dialog->LabCount()->text(), QStringLiteral("共有 1剂应种，其中逾期 0剂。"));
+
+    // The records of the range go out for the county, one line per dose.
+    dialog->DatFrom()->setDate(Today.addDays(-1));
+    const QString csv = m_folder->file(QStringLiteral("接种记录.csv"));
+    QVERIFY(dialog->exportDosesTo(csv));
+    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("已导出 2 条接种记录。"));
+    QCOMPARE(m_folder->read(QStringLiteral("接种记录.csv")),
+             QStringLiteral("\uFEFF编号,姓名,性别,出生日期,疫苗,剂次,接种日期,生产企业,批号,有效期,"
+                            "追溯码,接种人\r\n"
+                            "1,张小,,2005-02-20,卡介苗,1,2005-03-01,,K01,2006-01-31,"
+                            "80000011234567890123,李护士\r\n"
+                            "1,张小,,2005-02-20,乙肝,1,2005-03-01,,H01,2006-01-31,"
+                            "80000021234567890123,李护士\r\n")
+                 .toUtf8());
+    // A day without doses gives the header alone.
+    dialog->DatFrom()->setDate(Today.addDays(-5));
+    dialog->DatTo()->setDate(Today.addDays(-2));
+    QVERIFY(dialog->exportDosesTo(csv));
+    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("已导出 0 条接种记录。"));
 }
 
-void TstDueList::markWithoutSelectionOrDateIsRefused_data() {
-    QTest::addColumn<bool>("select");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("no row") << false << QString() << QStringLiteral("请先选择要标记已种的行。");
-    QTest::newRow("not a date") << true << QStringLiteral("2005-2-30")
-                                << QStringLiteral("“2005-2-30”不是日期，没有作任何更改。");
-}
-
-void TstDueList::markWithoutSelectionOrDateIsRefused() {
-    QFETCH(bool, select);
-    QFETCH(QString, typed);
-    QFETCH(QString, message);
+void TstDueList::markWithoutSelectionIsRefused() {
     auto dialog = openDialog();
     dialog->GrdDue()->clearSelection();
-    if (select)
-        dialog->GrdDue()->selectRow(0);
-    MessageBox::setNextInput(typed);
     QTest::mouseClick(dialog->CmdMark(), Qt::LeftButton);
-    QCOMPARE(MessageBox::shown().last().text, message);
+    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("请先选择要标记已种的行。"));
     QCOMPARE(storedDose(1, QStringLiteral("卡介苗"), QStringLiteral("接种(1)")),
              QStringLiteral("2005-02-20/"));
-}
-
-void TstDueList::markOnADateAfterTodayIsAskedAgain() {
-    auto dialog = openDialog();
-    dialog->GrdDue()->selectRow(0); // 1 张小 卡介苗
-    MessageBox::setNextInput(QStringLiteral("2005-3-2")); // a slip: tomorrow
-    MessageBox::setNextInput(QStringLiteral("2005-2-28")); // corrected
-    MessageBox::setNextAnswer(true);
-    QTest::mouseClick(dialog->CmdMark(), Qt::LeftButton);
-    QVERIFY(MessageBox::shown().size() >= 4);
-    QCOMPARE(MessageBox::shown().at(1).text,
-             QStringLiteral("实际接种日期 2005-3-2 晚于今天（2005-3-1），不能标记为已种。请改正日期。"));
-    QCOMPARE(MessageBox::shown().at(2).text, QStringLiteral("实际接种日期："));
-    QCOMPARE(storedDose(1, QStringLiteral("卡介苗"), QStringLiteral("接种(1)")),
-             QStringLiteral("2005-02-28/已种"));
 }
 
 void TstDueList::tallyOfTheMonthPrintedAndExported() {

@@ -79,7 +79,8 @@ TEST_F(CardRebuildTest, BacksUpTheOldFileAndMakesTheNewEmptyCardTable) {
 
     auto cards = store::Database::open(data.file(store::CardFile), nullptr);
     ASSERT_TRUE(cards);
-    EXPECT_EQ(cards->tables(), QStringList{store::schema::CardTable});
+    EXPECT_EQ(cards->tables(),
+              (QStringList{store::schema::CardTable, store::schema::DoseTable}));
     const auto def = cards->tableDef(store::schema::CardTable);
     ASSERT_TRUE(def);
     EXPECT_EQ(fieldNames(*def), (QStringList{"编号", "父名", "姓名", "住址", "性别", "出生日期",
@@ -93,13 +94,14 @@ TEST_F(CardRebuildTest, BacksUpTheOldFileAndMakesTheNewEmptyCardTable) {
     EXPECT_EQ(index.value(0).toString(), QStringLiteral("编号"));
     EXPECT_TRUE(index.value(1).toString().contains(QStringLiteral("UNIQUE")));
     // Then the search indexes of the card query, none of them unique (the due
-    // list needs no index of its own).
+    // list needs no index of its own), and those of the dose records.
     QStringList search;
     while (index.next()) {
         search << index.value(0).toString();
         EXPECT_FALSE(index.value(1).toString().contains(QStringLiteral("UNIQUE")));
     }
-    EXPECT_EQ(search, (QStringList{"查询_出生日期", "查询_姓名", "查询_父名"}));
+    EXPECT_EQ(search, (QStringList{"查询_出生日期", "查询_姓名", "查询_父名", "接种记录_追溯码",
+                                   "接种记录_接种日期", "接种记录_编号"}));
 }
 
 TEST_F(CardRebuildTest, ColumnChoiceGetsARecordForEveryNewField) {
@@ -480,6 +482,21 @@ class RenamedVaccine : public WithOldCards, public ::testing::WithParamInterface
 
 TEST_P(RenamedVaccine, TakesItsDatesAndMarksToTheNewNameOnly) {
     putOldCards();
+    // A dose record of 卡介苗 and one of 乙肝1, which every case keeps.
+    {
+        auto cards = store::Database::open(data.file(store::CardFile), nullptr);
+        ASSERT_TRUE(cards);
+        const QString insert =
+            QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5) VALUES (?, ?, ?, ?)")
+                .arg(store::quoted(store::schema::DoseTable),
+                     store::quoted(store::schema::DoseCard),
+                     store::quoted(store::schema::DoseVaccine),
+                     store::quoted(store::schema::DoseGivenOn),
+                     store::quoted(store::schema::DoseBatch));
+        ASSERT_TRUE(cards->exec(insert, {30, "卡介苗", "2005-03-02", "K1"}))
+            << cards->errorText().toStdString();
+        ASSERT_TRUE(cards->exec(insert, {30, "乙肝1", "2005-03-01", "H1"}));
+    }
     const RenameCase &c = GetParam();
     CardRebuild rebuild(data.folder(), RebuildOptions{{}, [] { return Moment; }, {}});
     const RebuildResult result = rebuild.run(c.names, CardRebuild::KeepCards::Yes, c.renamedFrom);
@@ -498,6 +515,26 @@ TEST_P(RenamedVaccine, TakesItsDatesAndMarksToTheNewNameOnly) {
     // Other vaccines go by their names as before, marks beside them.
     EXPECT_EQ(recordsOf(*cards, QStringLiteral("编号,乙肝1,接种(1)")),
               (QStringList{"30|2005-03-01|已种", "10|2006-07-15|-", "20|-|-"}));
+    // The dose records follow their vaccine; a removed vaccine's stay behind
+    // in the backup.
+    QSqlQuery doses(cards->connection());
+    ASSERT_TRUE(doses.exec(QStringLiteral("SELECT %1, %2, %3 FROM %4 ORDER BY rowid")
+                               .arg(store::quoted(store::schema::DoseCard),
+                                    store::quoted(store::schema::DoseVaccine),
+                                    store::quoted(store::schema::DoseBatch),
+                                    store::quoted(store::schema::DoseTable))));
+    QStringList kept;
+    while (doses.next())
+        kept << QStringLiteral("%1|%2|%3").arg(doses.value(0).toString(),
+                                               doses.value(1).toString(),
+                                               doses.value(2).toString());
+    if (c.renamedFrom.isEmpty())
+        EXPECT_EQ(kept, QStringList{"30|乙肝1|H1"}) << c.what;
+    else
+        EXPECT_EQ(kept, (QStringList{"30|卡介苗新|K1", "30|乙肝1|H1"})) << c.what;
+    auto backup = store::Database::open(data.file(Backup), nullptr);
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(backup->count(store::schema::DoseTable).value_or(-1), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -548,7 +585,8 @@ TEST_F(ServerRebuild, KeepsTheCardsAndTheOldTableUnderTheDatedSchemaAndAsAFile) 
     ASSERT_TRUE(def);
     EXPECT_EQ(def->fields, store::schema::cardTable(names).fields);
     EXPECT_EQ(def->uniqueFields, QStringList{store::schema::CardNumber});
-    EXPECT_EQ(cards->tables(), QStringList{store::schema::CardTable});
+    EXPECT_EQ(cards->tables(),
+              (QStringList{store::schema::CardTable, store::schema::DoseTable}));
     EXPECT_EQ(cards->count(store::schema::CardTable).value(), 3);
     EXPECT_EQ(recordsOf(*cards, "编号,姓名,出生日期,卡介苗,接种(1),新苗,接种(2),乙肝1,接种(3)"),
               (QStringList{"30|小明|2005-03-01|2005-03-02|已种|-|-|2005-03-01|已种",
@@ -558,7 +596,8 @@ TEST_F(ServerRebuild, KeepsTheCardsAndTheOldTableUnderTheDatedSchemaAndAsAFile) 
     ASSERT_TRUE(indexes.exec(
         QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema()")));
     ASSERT_TRUE(indexes.next());
-    EXPECT_EQ(indexes.value(0).toInt(), 1 + 1 + 3); // key, 编号, search
+    // key, 编号, search; the dose records' key and their three
+    EXPECT_EQ(indexes.value(0).toInt(), 1 + 1 + 3 + 1 + 3);
 
     // The old table, whole, under the dated name.
     auto backup = store::Database::open(data.file(Backup), nullptr);
@@ -572,7 +611,7 @@ TEST_F(ServerRebuild, KeepsTheCardsAndTheOldTableUnderTheDatedSchemaAndAsAFile) 
     auto file = store::Database::openFile(result.backupPath, nullptr);
     ASSERT_TRUE(file);
     EXPECT_FALSE(file->onServer());
-    EXPECT_EQ(file->tables(), QStringList{store::schema::CardTable});
+    EXPECT_EQ(file->tables(), (QStringList{store::schema::CardTable, store::schema::DoseTable}));
     EXPECT_EQ(file->tableDef(store::schema::CardTable), oldDef);
     EXPECT_EQ(recordsOf(*file, oldSchemaFields()), oldCardRows());
     EXPECT_FALSE(file->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (10)")

@@ -35,10 +35,10 @@ TEST(DataFiles, FirstRunCreatesTheThreeFilesWithTheirTablesAndRows) {
 
     EXPECT_EQ(files.start->tables(),
               (QStringList{schema::VaccineTable, schema::NoticeTable, schema::PasswordTable,
-                           schema::WebTable, schema::LunarTable}));
+                           schema::WebTable, schema::LunarTable, schema::BatchTable}));
     EXPECT_EQ(files.adjust->tables(),
               (QStringList{schema::ReminderTable, schema::ColumnViewTable, schema::PageTable}));
-    EXPECT_EQ(files.cards->tables(), QStringList{schema::CardTable});
+    EXPECT_EQ(files.cards->tables(), (QStringList{schema::CardTable, schema::DoseTable}));
 
     TableBinding vaccines(*files.start, schema::VaccineTable);
     ASSERT_EQ(vaccines.recordCount(), 22);
@@ -204,7 +204,7 @@ TEST(CardFile, CreatesTheCardTableInVaccineOrder) {
     ASSERT_TRUE(def);
     EXPECT_EQ(fieldNames(*def), (QStringList{"编号", "父名", "姓名", "住址", "性别", "出生日期",
                                              "A", "接种(1)", "B", "接种(2)", "C", "接种(3)"}));
-    EXPECT_EQ(db->tables(), QStringList{schema::CardTable});
+    EXPECT_EQ(db->tables(), (QStringList{schema::CardTable, schema::DoseTable}));
     EXPECT_EQ(def->uniqueFields, QStringList{schema::CardNumber});
 }
 

@@ -252,6 +252,8 @@ void CardPanel::buildMenu() {
     m_popPrint->setObjectName(QStringLiteral("popPrint"));
     m_popDueList = m_Pop1->addAction(QStringLiteral("应种名单(&L)"));
     m_popDueList->setObjectName(QStringLiteral("popDueList"));
+    m_popDose = m_Pop1->addAction(QStringLiteral("接种登记(&J)"));
+    m_popDose->setObjectName(QStringLiteral("popDose"));
     m_popUndo = m_Pop1->addAction(QStringLiteral("撤销(&U)"));
     m_popUndo->setObjectName(QStringLiteral("popUndo"));
     m_popUndo->setShortcut(QKeySequence::Undo);
@@ -265,6 +267,7 @@ void CardPanel::buildMenu() {
     connect(m_PopDel, &QAction::triggered, this, &CardPanel::popDelClick);
     connect(m_popPrint, &QAction::triggered, this, &CardPanel::popPrintClick);
     connect(m_popDueList, &QAction::triggered, this, &CardPanel::dueListRequested);
+    connect(m_popDose, &QAction::triggered, this, &CardPanel::popDoseClick);
     connect(m_popUndo, &QAction::triggered, this, &CardPanel::popUndoClick);
 }
 
@@ -419,6 +422,7 @@ void CardPanel::dbgViewRowColChange() {
     const QModelIndex current = m_DBGView->currentIndex();
     const bool onCard = current.isValid() && current.row() < m_model->cardRows();
     m_PopDel->setEnabled(onCard);
+    m_popDose->setEnabled(onCard);
     if (m_sjk.recordCount() <= 0 || !onCard)
         return;
     // The binding follows the grid, so the card is the binding's current record.
@@ -446,6 +450,18 @@ void CardPanel::dbgViewMenuKey() {
     const QRect cell = m_DBGView->visualRect(m_DBGView->currentIndex());
     const QPoint at = cell.isValid() ? cell.bottomLeft() : QPoint(0, 0);
     m_Pop1->popup(m_DBGView->viewport()->mapToGlobal(at));
+}
+
+void CardPanel::popDoseClick() {
+    const QModelIndex current = m_DBGView->currentIndex();
+    const QVariantList card = current.isValid() && current.row() < m_model->cardRows()
+                                  ? m_model->card(current.row())
+                                  : QVariantList();
+    if (card.isEmpty()) {
+        MessageBox::inform(m_panel->window(), QStringLiteral("请先选中一张卡片。"));
+        return;
+    }
+    emit doseEntryRequested(card.value(0).toInt()); // 编号 is the card's first field
 }
 
 void CardPanel::dbgViewMouseDown(int button, const QPoint &globalPosition) {

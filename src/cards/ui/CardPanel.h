@@ -65,6 +65,7 @@ public:
     QAction *PopDel() const { return m_PopDel; }
     QAction *popPrint() const { return m_popPrint; }
     QAction *popDueList() const { return m_popDueList; }
+    QAction *popDose() const { return m_popDose; }
     QAction *popUndo() const { return m_popUndo; }
 
     // Handlers, named after control and event.
@@ -81,6 +82,8 @@ public:
     void popDelClick();
     void popPrintClick();
     void popUndoClick();
+    // 接种登记 for the card the grid stands on.
+    void popDoseClick();
     // Before the panel becomes visible: the ticked columns, and only they.
     void prepareGrid();
 
@@ -91,6 +94,8 @@ signals:
     void printRequested();
     // The operator asked for the list of doses due.
     void dueListRequested();
+    // The operator asked to record a dose given to the card numbered `number`.
+    void doseEntryRequested(int number);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -138,6 +143,7 @@ private:
     QAction *m_PopDel = nullptr;
     QAction *m_popPrint = nullptr;
     QAction *m_popDueList = nullptr;
+    QAction *m_popDose = nullptr;
     QAction *m_popUndo = nullptr;
 };
 

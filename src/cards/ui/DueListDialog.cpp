@@ -1,6 +1,9 @@
 #include "DueListDialog.h"
 
+#include "DoseEntryDialog.h"
 #include "DoseTallyDialog.h"
+#include "cards/BatchBook.h"
+#include "cards/DoseExport.h"
 #include "cards/CsvText.h"
 #include "cards/DoseMarking.h"
 #include "cards/DueListModel.h"
@@ -127,9 +130,13 @@ void DueListDialog::buildControls() {
     m_CmdMark->setObjectName(QStringLiteral("CmdMark"));
     m_CmdTally = new QPushButton(QStringLiteral("月统计(&T)"), this);
     m_CmdTally->setObjectName(QStringLiteral("CmdTally"));
+    m_CmdDoseExport = new QPushButton(QStringLiteral("导出接种记录(&X)"), this);
+    m_CmdDoseExport->setObjectName(QStringLiteral("CmdDoseExport"));
+    m_CmdDoseExport->setToolTip(QStringLiteral("把上面日期范围内登记的接种记录导出为CSV文件"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_CmdMark);
     buttons->addWidget(m_CmdTally);
+    buttons->addWidget(m_CmdDoseExport);
     buttons->addStretch();
     buttons->addWidget(m_CmdPrint);
     buttons->addWidget(m_CmdExport);
@@ -153,6 +160,7 @@ void DueListDialog::buildControls() {
     connect(m_CmdExport, &QPushButton::clicked, this, &DueListDialog::cmdExportClick);
     connect(m_CmdMark, &QPushButton::clicked, this, &DueListDialog::cmdMarkClick);
     connect(m_CmdTally, &QPushButton::clicked, this, &DueListDialog::cmdTallyClick);
+    connect(m_CmdDoseExport, &QPushButton::clicked, this, &DueListDialog::cmdDoseExportClick);
     connect(m_CmdClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ChkOverdue, &QCheckBox::toggled, m_CobOverdueRange, &QWidget::setEnabled);
 }
@@ -252,65 +260,70 @@ bool DueListDialog::exportTo(const QString &path) {
     return true;
 }
 
+QString DueListDialog::chooseDoseCsvPath() {
+    return QFileDialog::getSaveFileName(
+        this, QStringLiteral("导出接种记录"),
+        doseExportTitle(m_DatFrom->date(), m_DatTo->date()) + QStringLiteral(".csv"),
+        QStringLiteral("CSV 文件 (*.csv)"));
+}
+
+void DueListDialog::cmdDoseExportClick() {
+    if (m_DatFrom->date() > m_DatTo->date()) {
+        MessageBox::inform(this, QStringLiteral("起始日期晚于终止日期，请改正日期范围。"),
+                           MessageBox::Icon::Warning);
+        return;
+    }
+    const QString path = chooseDoseCsvPath();
+    if (!path.isEmpty())
+        exportDosesTo(path);
+}
+
+bool DueListDialog::exportDosesTo(const QString &path) {
+    QStringList names;
+    for (const schedule::VaccineRow &row : std::as_const(m_vaccines))
+        names << row.name;
+    const DoseExportRows rows = doseExportRows(m_cards, names, m_DatFrom->date(), m_DatTo->date());
+    QString error = rows.error;
+    if (!rows.ok || !csv::writeFile(path, doseExportHeader(), rows.rows, &error)) {
+        MessageBox::inform(this, error, MessageBox::Icon::Warning);
+        return false;
+    }
+    MessageBox::inform(this, QStringLiteral("已导出 %1 条接种记录。").arg(rows.rows.size()));
+    return true;
+}
+
 void DueListDialog::cmdMarkClick() {
-    QList<DoseToMark> doses;
+    QList<DoseToGive> doses;
     const QModelIndexList rows = m_GrdDue->selectionModel()->selectedRows();
     for (const QModelIndex &row : rows) {
         const DueDose dose = m_model->dose(row.row());
-        doses << DoseToMark{dose.number, dose.vaccine};
+        doses << DoseToGive{dose.number, dose.child, dose.vaccine, {}};
     }
     if (doses.isEmpty()) {
         MessageBox::inform(this, QStringLiteral("请先选择要标记已种的行。"));
         return;
     }
-    std::optional<QDate> givenOn;
-    // A date after today is refused and asked again, until the operator
-    // corrects it or cancels.
-    for (;;) {
-        const QString typed = MessageBox::input(this, QStringLiteral("实际接种日期："), {},
-                                                store::forms::shortDate(m_today));
-        if (typed.trimmed().isEmpty())
-            return; // cancelled
-        givenOn = store::forms::readDate(typed);
-        if (!givenOn) {
-            MessageBox::inform(this, QStringLiteral("“%1”不是日期，没有作任何更改。").arg(typed),
-                               MessageBox::Icon::Warning);
-            return;
-        }
-        const QString problem = givenDateProblem(*givenOn, m_today);
-        if (problem.isEmpty())
-            break;
-        MessageBox::inform(this, problem + QStringLiteral("，不能标记为已种。请改正日期。"),
-                           MessageBox::Icon::Warning);
-    }
-    const QList<CardMarking> plans = planMarking(m_cards, m_vaccines, doses, *givenOn, m_today);
-    const bool anyToWrite = std::any_of(plans.begin(), plans.end(),
-                                        [](const CardMarking &p) { return p.problem.isEmpty(); });
-    if (!anyToWrite) {
-        MessageBox::inform(this, markingText(plans), MessageBox::Icon::Warning);
-        return;
-    }
-    if (!MessageBox::ask(this, QStringLiteral("将作以下更改：\r\n%1\r\n\r\n确定写入数据库吗？")
-                                   .arg(markingText(plans))))
-        return;
-    QStringList failures;
-    bool written = false;
-    for (const CardMarking &plan : plans) {
-        if (!plan.problem.isEmpty())
-            continue;
+    // Each dose is recorded with its batch and code, the card's mark and
+    // moved dates written with it.
+    QList<VaccineBatch> batches;
+    if (m_start) {
+        QList<StoredBatch> stored;
         QString error;
-        if (applyMarking(m_cards, plan, &error))
-            written = true;
-        else
-            failures << QStringLiteral("编号 %1：%2").arg(plan.number).arg(error);
+        if (!readBatches(*m_start, &stored, &error))
+            MessageBox::inform(this, QStringLiteral("无法读取疫苗批次：%1").arg(error),
+                               MessageBox::Icon::Warning);
+        batches = batchesOf(stored);
     }
-    if (written)
+    DoseEntryDialog entry(m_cards, m_vaccines, std::move(batches), std::move(doses), this,
+                          m_today);
+    runDoseEntry(entry);
+    if (entry.recorded() > 0)
         emit cardsChanged();
-    if (!failures.isEmpty())
-        MessageBox::inform(
-            this, QStringLiteral("以下卡片没有更改：\r\n") + failures.join(QStringLiteral("\r\n")),
-            MessageBox::Icon::Warning);
     cmdFindClick();
+}
+
+void DueListDialog::runDoseEntry(DoseEntryDialog &entry) {
+    entry.exec();
 }
 
 void DueListDialog::cmdTallyClick() {

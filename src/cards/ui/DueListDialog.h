@@ -20,6 +20,7 @@ class Database;
 
 namespace mirelto::cards {
 
+class DoseEntryDialog;
 class DueListModel;
 
 // 应种名单: the doses due in a range of days, with the overdue ones if asked,
@@ -44,21 +45,30 @@ public:
     QPushButton *CmdExport() const { return m_CmdExport; }
     QPushButton *CmdMark() const { return m_CmdMark; }
     QPushButton *CmdTally() const { return m_CmdTally; }
+    QPushButton *CmdDoseExport() const { return m_CmdDoseExport; }
     QLabel *LabCount() const { return m_LabCount; }
     QTableView *GrdDue() const { return m_GrdDue; }
     DueListModel *model() const { return m_model; }
+
+    // Where the clinic's batches are read when doses are marked given.
+    void setBatchSource(store::Database *start) { m_start = start; }
 
     DueRequest request() const;
     // What the print job is given: the list's columns as shown and its rows.
     CardTablePrintJob::Source printSource() const;
     // Writes the list as CSV; false (and the operator told why) when the file cannot be written.
     bool exportTo(const QString &path);
+    // Writes the dose records given in the range of days shown above as CSV;
+    // false (and the operator told why) when they cannot be read or written.
+    bool exportDosesTo(const QString &path);
 
     void cmdFindClick();
     void cmdPrintClick();
     void cmdExportClick();
-    // Marks the selected rows' doses given, after the operator confirmed the
-    // marks and the moved later doses; each card is written whole or not at all.
+    void cmdDoseExportClick();
+    // Records the selected rows' doses given, one after another, each with
+    // its batch and code in the dose entry window; each dose's card and
+    // record are written whole or not at all.
     void cmdMarkClick();
     // Opens the monthly tally of doses given.
     void cmdTallyClick();
@@ -71,11 +81,15 @@ protected:
     // The seams tests replace: the modal preview and the file chooser.
     virtual void runPrint(const CardTablePrintJob::Source &source);
     virtual QString chooseCsvPath();
+    virtual QString chooseDoseCsvPath();
+    // The modal dose entry window.
+    virtual void runDoseEntry(DoseEntryDialog &entry);
 
 private:
     void buildControls();
 
     store::Database &m_cards;
+    store::Database *m_start = nullptr;
     QList<schedule::VaccineRow> m_vaccines;
     PageSettings m_pageSettings;
     QDate m_today;
@@ -91,6 +105,7 @@ private:
     QPushButton *m_CmdExport = nullptr;
     QPushButton *m_CmdMark = nullptr;
     QPushButton *m_CmdTally = nullptr;
+    QPushButton *m_CmdDoseExport = nullptr;
     QPushButton *m_CmdClose = nullptr;
     QLabel *m_LabCount = nullptr;
     QTableView *m_GrdDue = nullptr;

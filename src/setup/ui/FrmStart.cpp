@@ -1,5 +1,6 @@
 #include "FrmStart.h"
 
+#include "BatchEditorDialog.h"
 #include "VaccineTableModel.h"
 #include "setup/NoticeTexts.h"
 #include "store/Schema.h"
@@ -189,11 +190,18 @@ void FrmStart::buildControls() {
     CodAdd->setEnabled(false);
     CodRen = button(this, QStringLiteral("CodRen"), QStringLiteral("变更"), {432, 88});
     CodDel = button(this, QStringLiteral("CodDel"), QStringLiteral("删除"), {432, 144});
+    CodBatch = button(this, QStringLiteral("CodBatch"), QStringLiteral("疫苗批次"), {432, 200});
     CodExit = button(this, QStringLiteral("CodExit"), QStringLiteral("确定"), {432, 408});
     connect(CodAdd, &QPushButton::clicked, this, &FrmStart::CodAdd_Click);
     connect(CodRen, &QPushButton::clicked, this, &FrmStart::CodRen_Click);
     connect(CodDel, &QPushButton::clicked, this, &FrmStart::CodDel_Click);
     connect(CodExit, &QPushButton::clicked, this, &FrmStart::CodExit_Click);
+    connect(CodBatch, &QPushButton::clicked, this, &FrmStart::CodBatch_Click);
+}
+
+void FrmStart::CodBatch_Click() {
+    BatchEditorDialog batches(m_startFile, this);
+    batches.exec();
 }
 
 void FrmStart::paintEvent(QPaintEvent *) {

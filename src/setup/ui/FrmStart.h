@@ -75,6 +75,8 @@ private:
     void CodRen_Click();
     void CodDel_Click();
     void CodExit_Click();
+    // The batches the clinic holds, in their own window.
+    void CodBatch_Click();
     // Part of leaving the window: true when the program may end.
     bool leave();
     bool rebuildCardFile();
@@ -105,6 +107,7 @@ private:
     QPushButton *CodRen = nullptr;
     QPushButton *CodDel = nullptr;
     QPushButton *CodExit = nullptr;
+    QPushButton *CodBatch = nullptr;
 };
 
 } // namespace mirelto::setup

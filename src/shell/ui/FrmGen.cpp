@@ -8,6 +8,9 @@
 #include "cards/ui/CardTablePrintJob.h"
 #include "cards/ui/CardTablePrintSource.h"
 #include "cards/ui/ColumnChoiceBox.h"
+#include "cards/BatchBook.h"
+#include "cards/DoseRecords.h"
+#include "cards/ui/DoseEntryDialog.h"
 #include "cards/ui/DueListDialog.h"
 #include "cards/ui/PageSettingsPanel.h"
 #include "schedule/VaccineTable.h"
@@ -157,6 +160,7 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
     m_pageSettings = new cards::PageSettingsPanel(*m_DataPaper, m_settingsPanel);
     connect(m_cardDatabase, &cards::CardPanel::printRequested, this, &FrmGen::printCardTable);
     connect(m_cardDatabase, &cards::CardPanel::dueListRequested, this, &FrmGen::openDueList);
+    connect(m_cardDatabase, &cards::CardPanel::doseEntryRequested, this, &FrmGen::openDoseEntry);
 
     buildMenu();
     buildMainPanelPictures();
@@ -521,10 +525,39 @@ void FrmGen::openDueList() {
     auto *dialog = new cards::DueListDialog(m_Sjk->database(), std::move(vaccines),
                                             m_pageSettings->settings(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setBatchSource(&m_NumN->database());
     // Marked doses change cards: the card grid reads its result again.
     connect(dialog, &cards::DueListDialog::cardsChanged, m_Sjk.get(),
             &store::TableBinding::refresh);
     dialog->show();
+}
+
+void FrmGen::openDoseEntry(int number) {
+    QString error;
+    QList<schedule::VaccineRow> vaccines = schedule::readVaccineRows(*m_NumN, &error);
+    if (!error.isEmpty())
+        widgets::MessageBox::inform(this, error, widgets::MessageBox::Icon::Warning);
+    const cards::CardDoses card = cards::cardDoses(m_Sjk->database(), number);
+    if (!card.found) {
+        widgets::MessageBox::inform(this,
+                                    QStringLiteral("编号 %1 的卡片已不在数据库中。").arg(number),
+                                    widgets::MessageBox::Icon::Warning);
+        return;
+    }
+    if (card.unmarked.isEmpty()) {
+        widgets::MessageBox::inform(
+            this, QStringLiteral("编号 %1 %2 的疫苗都已标记已种。").arg(number).arg(card.child));
+        return;
+    }
+    QList<cards::StoredBatch> batches;
+    if (!cards::readBatches(m_NumN->database(), &batches, &error))
+        widgets::MessageBox::inform(this, QStringLiteral("无法读取疫苗批次：%1").arg(error),
+                                    widgets::MessageBox::Icon::Warning);
+    cards::DoseEntryDialog entry(m_Sjk->database(), std::move(vaccines),
+                                 cards::batchesOf(batches),
+                                 {{number, card.child, card.unmarked.first(), card.unmarked}}, this);
+    if (entry.exec() == QDialog::Accepted || entry.recorded() > 0)
+        m_Sjk->refresh();
 }
 
 void FrmGen::endProgram() {

@@ -139,6 +139,8 @@ protected:
     virtual void printCardTable();
     // The due list, over the card file, with the settings panel's page settings.
     virtual void openDueList();
+    // 接种登记 from the card grid's record menu, for one card.
+    virtual void openDoseEntry(int number);
 
 private:
     void buildMenu();

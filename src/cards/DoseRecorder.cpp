@@ -1,0 +1,90 @@
+#include "DoseRecorder.h"
+
+#include "store/Database.h"
+
+namespace mirelto::cards {
+
+DoseRecorder::DoseRecorder(store::Database &cards, QList<schedule::VaccineRow> vaccines,
+                           QList<VaccineBatch> batches)
+    : m_cards(cards), m_vaccines(std::move(vaccines)), m_batches(std::move(batches)) {}
+
+DoseRecorder::Prepared DoseRecorder::prepare(int number, const DoseEntry &entry,
+                                             QDate today) const {
+    Prepared prepared;
+    prepared.number = number;
+    prepared.entry = entry;
+    bool unreadable = false;
+    prepared.check = checkDose(
+        entry, m_batches,
+        [&](const QString &code) {
+            const int used = codeUses(m_cards, code);
+            unreadable = used < 0;
+            return std::max(used, 0);
+        },
+        today);
+    if (unreadable) {
+        prepared.problem = QStringLiteral("无法读取接种记录：%1").arg(m_cards.errorText());
+        return prepared;
+    }
+    if (!prepared.check.ok) {
+        prepared.problem = prepared.check.problem;
+        return prepared;
+    }
+    const QList<CardMarking> plans =
+        planMarking(m_cards, m_vaccines, {{number, entry.vaccine}}, entry.givenOn, today);
+    if (plans.isEmpty()) {
+        prepared.problem = QStringLiteral("编号 %1 的卡片已不在数据库中。").arg(number);
+        return prepared;
+    }
+    prepared.plan = plans.first();
+    if (!prepared.plan.problem.isEmpty()) {
+        prepared.problem = prepared.plan.problem + QStringLiteral("。");
+        return prepared;
+    }
+    prepared.ok = true;
+    return prepared;
+}
+
+bool DoseRecorder::record(const Prepared &prepared, const QString &givenBy, const QDateTime &now,
+                          QString *error, const std::function<void()> &betweenWrites) {
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!prepared.ok)
+        return fail(prepared.problem);
+    if (givenBy.trimmed().isEmpty())
+        return fail(QStringLiteral("请填写接种人。"));
+    const DoseRecord record =
+        doseRecordFor(prepared.number, prepared.entry, prepared.check, givenBy, now);
+    if (!m_cards.transaction())
+        return fail(m_cards.errorText());
+    QString why;
+    bool ok = writeMarking(m_cards, prepared.plan, &why);
+    if (ok && !record.code.isEmpty()) {
+        const int used = codeUses(m_cards, record.code);
+        const int doses = std::max(1, prepared.check.batch.dosesPerPackage);
+        if (used < 0) {
+            ok = false;
+            why = m_cards.errorText();
+        } else if (used >= doses) {
+            ok = false;
+            why = QStringLiteral("追溯码“%1”已经用过%2次，这个包装只有%3剂。")
+                      .arg(prepared.entry.scanned.trimmed())
+                      .arg(used)
+                      .arg(doses);
+        }
+    }
+    if (ok && betweenWrites)
+        betweenWrites();
+    ok = ok && writeDoseRecord(m_cards, record, &why);
+    if (ok && m_cards.commit())
+        return true;
+    if (why.isEmpty())
+        why = m_cards.errorText();
+    m_cards.rollback();
+    return fail(why);
+}
+
+} // namespace mirelto::cards

@@ -1,0 +1,418 @@
+#include "TempFolder.h"
+#include "cards/BatchBook.h"
+#include "cards/CsvText.h"
+#include "cards/DoseExport.h"
+#include "cards/DoseRecorder.h"
+#include "store/CardFile.h"
+#include "store/DataFiles.h"
+#include "store/Database.h"
+#include "store/DoseTables.h"
+#include "store/Schema.h"
+
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace mirelto;
+using namespace mirelto::cards;
+
+namespace {
+
+namespace schema = store::schema;
+
+schedule::VaccineRow row(const char *name, const char *reference, const char *interval) {
+    return {QString::fromUtf8(name), QString::fromUtf8(reference), QString::fromUtf8(interval),
+            QStringLiteral("无")};
+}
+
+const QList<schedule::VaccineRow> Vaccines = {
+    row("乙肝1", "出生时", "零个月"), row("卡介苗", "出生时", "零个月"),
+    row("乙肝2", "乙肝1", "一个月"), row("乙肝3", "乙肝1", "六个月")};
+
+QStringList vaccineNames() {
+    QStringList names;
+    for (const auto &vaccine : Vaccines)
+        names << vaccine.name;
+    return names;
+}
+
+const QDate Today(2026, 12, 14);
+const QDateTime Now(Today, QTime(9, 30, 5));
+
+// A ten-dose vial of 乙肝 (its outer box listed) and a single-dose 卡介苗
+// known by its GTIN.
+VaccineBatch hepB() {
+    VaccineBatch batch;
+    batch.vaccine = QStringLiteral("乙肝2");
+    batch.maker = QStringLiteral("某生物");
+    batch.batch = QStringLiteral("B2026");
+    batch.expiry = QDate(2027, 3, 31);
+    batch.dosesPerPackage = 10;
+    batch.productCode = QStringLiteral("8123456");
+    batch.outerCodes = {QStringLiteral("8123499")};
+    return batch;
+}
+
+VaccineBatch bcg() {
+    VaccineBatch batch;
+    batch.vaccine = QStringLiteral("卡介苗");
+    batch.maker = QStringLiteral("另一生物");
+    batch.batch = QStringLiteral("K01");
+    batch.expiry = QDate(2027, 6, 30);
+    batch.dosesPerPackage = 1;
+    batch.gtin = QStringLiteral("04006381333931");
+    return batch;
+}
+
+const QString HepBVial = QStringLiteral("81234561234567890123");
+
+DoseEntry scanned(const char *vaccine, const QString &code) {
+    DoseEntry entry;
+    entry.vaccine = QString::fromUtf8(vaccine);
+    entry.givenOn = Today;
+    entry.scanned = code;
+    return entry;
+}
+
+class DoseRecordTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        path = folder.file(QStringLiteral("New.mdb"));
+        ASSERT_TRUE(store::createCardFile(path, vaccineNames(), &error)) << error.toStdString();
+        db = store::Database::open(path, &error);
+        ASSERT_TRUE(db);
+        for (int number : {1, 2, 3}) {
+            ASSERT_TRUE(db->exec(
+                QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8) VALUES (?, ?, ?, ?, "
+                               "'2026-11-14', '2026-12-14', '2027-05-14')")
+                    .arg(store::quoted(schema::CardTable), store::quoted(schema::CardNumber),
+                         store::quoted(schema::CardChild), store::quoted(schema::CardSex),
+                         store::quoted(schema::CardBirth), store::quoted(QStringLiteral("乙肝1")),
+                         store::quoted(QStringLiteral("乙肝2")),
+                         store::quoted(QStringLiteral("乙肝3"))),
+                {number, QStringLiteral("孩子%1").arg(number), QStringLiteral("男"),
+                 QStringLiteral("2026-11-14")}))
+                << db->errorText().toStdString();
+        }
+        recorder =
+            std::make_unique<DoseRecorder>(*db, Vaccines, QList<VaccineBatch>{hepB(), bcg()});
+    }
+
+    // The card's 乙肝2 date and mark, and its dose records, as one text.
+    QString cardState(int number) {
+        QSqlQuery query(db->connection());
+        query.prepare(QStringLiteral("SELECT \"乙肝2\", \"接种(3)\" FROM %1 WHERE \"编号\" = ?")
+                          .arg(store::quoted(schema::CardTable)));
+        query.addBindValue(number);
+        if (!query.exec() || !query.next())
+            return QStringLiteral("gone");
+        QString text = query.value(0).toString() + u' ' + query.value(1).toString();
+        for (const DoseRecord &record : doseRecordsOf(*db, number))
+            text += QStringLiteral(" | %1 %2 %3 %4 %5 %6 %7")
+                        .arg(record.vaccine, record.givenOn.toString(Qt::ISODate), record.batch,
+                             record.expiry.toString(Qt::ISODate), record.code, record.noCodeReason,
+                             record.givenBy);
+        return text;
+    }
+
+    bool give(int number, const DoseEntry &entry, QString *error) {
+        const auto prepared = recorder->prepare(number, entry, Today);
+        if (!prepared.ok) {
+            *error = prepared.problem;
+            return false;
+        }
+        return recorder->record(prepared, QStringLiteral("李护士"), Now, error);
+    }
+
+    TempFolder folder;
+    QString path;
+    std::unique_ptr<store::Database> db;
+    std::unique_ptr<DoseRecorder> recorder;
+};
+
+TEST_F(DoseRecordTest, ADoseMarksTheCardAndKeepsItsBatchAndCode) {
+    QString error;
+    ASSERT_TRUE(give(1, scanned("乙肝2", QStringLiteral("8123456-1234567890123")), &error))
+        << error.toStdString();
+    EXPECT_EQ(cardState(1), QStringLiteral("2026-12-14 已种 | 乙肝2 2026-12-14 B2026 2027-03-31 "
+                                           "81234561234567890123  李护士"));
+    EXPECT_EQ(cardState(2), QStringLiteral("2026-12-14 "));
+    const auto records = doseRecordsOf(*db, 1);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.first().maker, QStringLiteral("某生物"));
+    EXPECT_EQ(records.first().writtenAt, Now);
+}
+
+// A ten-dose vial gives ten doses, whoever gets them, and refuses the
+// eleventh before anything is written.
+TEST_F(DoseRecordTest, TheEleventhDoseOfATenDoseVialIsRefused) {
+    QString error;
+    for (int dose = 0; dose < 10; ++dose) {
+        ASSERT_TRUE(db->exec(QStringLiteral("UPDATE %1 SET \"接种(3)\" = NULL")
+                                 .arg(store::quoted(schema::CardTable))));
+        ASSERT_TRUE(give(1 + dose % 3, scanned("乙肝2", HepBVial), &error))
+            << dose << error.toStdString();
+    }
+    EXPECT_EQ(codeUses(*db, HepBVial), 10);
+    const QString before = cardState(2);
+    EXPECT_FALSE(give(2, scanned("乙肝2", HepBVial), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("10剂"))) << error.toStdString();
+    EXPECT_EQ(cardState(2), before);
+    EXPECT_EQ(codeUses(*db, HepBVial), 10);
+}
+
+// Two desks checked the single-dose vial's code before either wrote: the
+// second is refused when it writes, and its card stays unmarked.
+TEST_F(DoseRecordTest, TheLastDoseGoesToOneCardOnly) {
+    const QString vial = QStringLiteral("(01)04006381333931(17)270630(10)K01(21)77");
+    const auto first = recorder->prepare(1, scanned("卡介苗", vial), Today);
+    const auto second = recorder->prepare(2, scanned("卡介苗", vial), Today);
+    ASSERT_TRUE(first.ok && second.ok) << second.problem.toStdString();
+    QString error;
+    ASSERT_TRUE(recorder->record(first, QStringLiteral("甲"), Now, &error)) << error.toStdString();
+    EXPECT_FALSE(recorder->record(second, QStringLiteral("乙"), Now, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("1剂"))) << error.toStdString();
+    EXPECT_TRUE(doseRecordsOf(*db, 2).isEmpty());
+    QSqlQuery mark(db->connection());
+    ASSERT_TRUE(mark.exec(QStringLiteral("SELECT \"接种(2)\" FROM %1 WHERE \"编号\" = 2")
+                              .arg(store::quoted(schema::CardTable))));
+    ASSERT_TRUE(mark.next());
+    EXPECT_TRUE(mark.value(0).toString().isEmpty());
+}
+
+// The record cannot be written: the card's mark goes back with it.
+TEST_F(DoseRecordTest, ARecordThatCannotBeWrittenLeavesTheCardUnmarked) {
+    const QString before = cardState(1);
+    const auto prepared = recorder->prepare(1, scanned("乙肝2", HepBVial), Today);
+    ASSERT_TRUE(prepared.ok);
+    QString error;
+    EXPECT_FALSE(recorder->record(prepared, QStringLiteral("李护士"), Now, &error, [&] {
+        db->exec(QStringLiteral("DROP TABLE %1").arg(store::quoted(schema::DoseTable)));
+    }));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(db->hasTable(schema::DoseTable));
+    EXPECT_EQ(cardState(1), before);
+}
+
+// The program stops after the card's write and before the record's: the
+// file keeps neither, as the operator saw it before the scan.
+TEST_F(DoseRecordTest, KillBetweenTheCardAndItsRecordLeavesNeither) {
+    const QString before = cardState(1);
+    recorder.reset();
+    db.reset(); // the child process opens the file itself
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            auto writer = store::Database::open(path, nullptr);
+            DoseRecorder killed(*writer, Vaccines, {hepB(), bcg()});
+            const auto prepared = killed.prepare(1, scanned("乙肝2", HepBVial), Today);
+            QString error;
+            if (prepared.ok)
+                killed.record(prepared, QStringLiteral("李护士"), Now, &error, [] { _exit(3); });
+            _exit(4);
+        },
+        ::testing::ExitedWithCode(3), "");
+    db = store::Database::open(path, nullptr);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(cardState(1), before);
+    EXPECT_EQ(codeUses(*db, HepBVial), 0);
+}
+
+TEST_F(DoseRecordTest, NoCodeNeedsAReasonAndAGivenBy) {
+    DoseEntry entry = scanned("乙肝2", {});
+    entry.noCode = true;
+    QString error;
+    EXPECT_FALSE(give(1, entry, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("原因")));
+    entry.noCodeReason = QStringLiteral("标签破损");
+    entry.chosenBatch = QStringLiteral("B2026");
+    const auto prepared = recorder->prepare(1, entry, Today);
+    ASSERT_TRUE(prepared.ok) << prepared.problem.toStdString();
+    EXPECT_FALSE(recorder->record(prepared, QStringLiteral("  "), Now, &error));
+    EXPECT_EQ(error, QStringLiteral("请填写接种人。"));
+    EXPECT_EQ(cardState(1), QStringLiteral("2026-12-14 "));
+    ASSERT_TRUE(recorder->record(prepared, QStringLiteral("李护士"), Now, &error));
+    EXPECT_EQ(cardState(1), QStringLiteral("2026-12-14 已种 | 乙肝2 2026-12-14 B2026 2027-03-31 "
+                                           " 标签破损 李护士"));
+}
+
+TEST_F(DoseRecordTest, NoCodeWithAnExpiredOrUnknownBatchIsRefused) {
+    QList<VaccineBatch> batches{hepB()};
+    batches.first().expiry = Today.addDays(-1);
+    DoseRecorder expired(*db, Vaccines, batches);
+    DoseEntry entry = scanned("乙肝2", {});
+    entry.noCode = true;
+    entry.noCodeReason = QStringLiteral("标签破损");
+    entry.chosenBatch = QStringLiteral("B2026");
+    EXPECT_TRUE(expired.prepare(1, entry, Today).problem.contains(QStringLiteral("有效期")));
+    entry.chosenBatch = QStringLiteral("X9");
+    EXPECT_TRUE(expired.prepare(1, entry, Today).problem.contains(QStringLiteral("“X9”")));
+}
+
+TEST_F(DoseRecordTest, AGs1CodeWithoutSerialIsNotAPackage) {
+    QString error;
+    EXPECT_FALSE(give(1, scanned("卡介苗", QStringLiteral("(01)04006381333931(10)K01")), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("序列号"))) << error.toStdString();
+}
+
+TEST_F(DoseRecordTest, ExportListsTheRangeWithTheCardAndDoseNumber) {
+    QString error;
+    ASSERT_TRUE(give(2, scanned("乙肝2", HepBVial), &error)) << error.toStdString();
+    DoseEntry entry = scanned("卡介苗", {});
+    entry.noCode = true;
+    entry.noCodeReason = QStringLiteral("=1+2"); // a reason that looks like a formula
+    ASSERT_TRUE(
+        recorder->record(recorder->prepare(1, entry, Today), QStringLiteral("王"), Now, &error))
+        << error.toStdString();
+    // Outside the range: a day before.
+    entry.givenOn = Today.addDays(-1);
+    ASSERT_TRUE(
+        recorder->record(recorder->prepare(3, entry, Today), QStringLiteral("王"), Now, &error));
+
+    const DoseExportRows rows = doseExportRows(*db, vaccineNames(), Today, Today);
+    ASSERT_TRUE(rows.ok) << rows.error.toStdString();
+    ASSERT_TRUE(csv::writeFile(folder.file(QStringLiteral("doses.csv")), doseExportHeader(),
+                               rows.rows, &error));
+    EXPECT_EQ(
+        folder.read(QStringLiteral("doses.csv")),
+        QByteArray("\xEF\xBB\xBF") +
+            QStringLiteral("编号,姓名,性别,出生日期,疫苗,剂次,接种日期,生产企业,批号,"
+                           "有效期,追溯码,接种人\r\n"
+                           "2,孩子2,男,2026-11-14,乙肝,2,2026-12-14,某生物,B2026,2027-03-31,"
+                           "81234561234567890123,李护士\r\n"
+                           "1,孩子1,男,2026-11-14,卡介苗,1,2026-12-14,,,,无追溯码：=1+2,王\r\n")
+                .toUtf8());
+}
+
+TEST(VaccineDoseTest, PlaceAmongTheVaccinesDoses) {
+    const QStringList names = {QStringLiteral("乙肝1"),    QStringLiteral("卡介苗"),
+                               QStringLiteral("乙肝2"),    QStringLiteral("A群流脑1"),
+                               QStringLiteral("A群流脑2"), QStringLiteral("乙肝3")};
+    const struct {
+        const char *column;
+        const char *vaccine;
+        int dose;
+    } cases[] = {{"乙肝2", "乙肝", 2},
+                 {"乙肝3", "乙肝", 3},
+                 {"卡介苗", "卡介苗", 1},
+                 {"A群流脑2", "A群流脑", 2},
+                 {"百白破4", "百白破", 4}}; // no longer in the table: its own number
+    for (const auto &c : cases) {
+        const VaccineDose dose = vaccineDose(QString::fromUtf8(c.column), names);
+        EXPECT_EQ(dose.vaccine, QString::fromUtf8(c.vaccine)) << c.column;
+        EXPECT_EQ(dose.dose, c.dose) << c.column;
+    }
+}
+
+// Files of earlier versions gain the new tables when opened; the cards stay.
+TEST(DoseTablesTest, OlderFilesGainTheirTablesOnOpening) {
+    TempFolder folder;
+    store::DataFiles files;
+    QStringList errors;
+    ASSERT_TRUE(store::DataFileSetup::prepare(folder.path(), &files, &errors))
+        << errors.join(u'\n').toStdString();
+    ASSERT_TRUE(
+        files.start->exec(QStringLiteral("DROP TABLE %1").arg(store::quoted(schema::BatchTable))));
+    ASSERT_TRUE(
+        files.cards->exec(QStringLiteral("DROP TABLE %1").arg(store::quoted(schema::DoseTable))));
+    ASSERT_TRUE(files.cards->exec(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (5)")
+            .arg(store::quoted(schema::CardTable), store::quoted(schema::CardNumber))));
+    files = {};
+    ASSERT_TRUE(store::DataFileSetup::openAll(folder.path(), &files, &errors));
+    EXPECT_EQ(files.start->tableDef(schema::BatchTable), schema::batchTable());
+    EXPECT_EQ(files.cards->tableDef(schema::DoseTable), schema::doseTable());
+    EXPECT_EQ(files.cards->count(schema::CardTable).value_or(-1), 1);
+}
+
+TEST(BatchBookTest, BatchesAreKeptChangedAndRemoved) {
+    TempFolder folder;
+    store::DataFiles files;
+    QStringList errors;
+    ASSERT_TRUE(store::DataFileSetup::prepare(folder.path(), &files, &errors));
+    QString error;
+    qint64 first = 0;
+    qint64 second = 0;
+    ASSERT_TRUE(addBatch(*files.start, hepB(), &first, &error)) << error.toStdString();
+    ASSERT_TRUE(addBatch(*files.start, bcg(), &second, &error)) << error.toStdString();
+    EXPECT_NE(first, second);
+    VaccineBatch changed = bcg();
+    changed.batch = QStringLiteral("K02");
+    ASSERT_TRUE(changeBatch(*files.start, second, changed, &error));
+    ASSERT_TRUE(removeBatch(*files.start, first, &error));
+    QList<StoredBatch> stored;
+    ASSERT_TRUE(readBatches(*files.start, &stored, &error));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().id, second);
+    EXPECT_EQ(stored.first().batch.batch, QStringLiteral("K02"));
+    EXPECT_EQ(stored.first().batch.gtin, QStringLiteral("04006381333931"));
+    EXPECT_EQ(stored.first().batch.expiry, QDate(2027, 6, 30));
+
+    // Outer codes go in one field and come back as a list.
+    VaccineBatch boxed = hepB();
+    boxed.outerCodes = {QStringLiteral("8123499"), QStringLiteral("08123490000005")};
+    ASSERT_TRUE(addBatch(*files.start, boxed, nullptr, &error));
+    ASSERT_TRUE(readBatches(*files.start, &stored, &error));
+    EXPECT_EQ(stored.last().batch.outerCodes, boxed.outerCodes);
+}
+
+TEST(BatchBookTest, ProblemsOfABatch) {
+    const QStringList names = vaccineNames();
+    const struct {
+        const char *name;
+        std::function<void(VaccineBatch &)> change;
+        const char *inProblem; // empty: no problem
+    } cases[] = {
+        {"whole", [](VaccineBatch &) {}, ""},
+        {"gtin only",
+         [](VaccineBatch &b) {
+             b.productCode.clear();
+             b.gtin = "4006381333931";
+         },
+         ""},
+        {"unknown vaccine", [](VaccineBatch &b) { b.vaccine = "狂犬"; }, "疫苗名称表"},
+        {"no batch", [](VaccineBatch &b) { b.batch = " "; }, "批号"},
+        {"no expiry", [](VaccineBatch &b) { b.expiry = {}; }, "有效期"},
+        {"no doses", [](VaccineBatch &b) { b.dosesPerPackage = 0; }, "每包装剂次"},
+        {"no code", [](VaccineBatch &b) { b.productCode.clear(); }, "药品标识码或GTIN"},
+        {"short product code", [](VaccineBatch &b) { b.productCode = "812345"; }, "7位"},
+        {"bad check digit", [](VaccineBatch &b) { b.gtin = "4006381333932"; }, "校验位"},
+        {"bad outer code", [](VaccineBatch &b) { b.outerCodes = {"12"}; }, "外包装码"},
+        {"outer code is the vial's", [](VaccineBatch &b) { b.outerCodes = {"8123456"}; }, "相同"},
+    };
+    for (const auto &c : cases) {
+        VaccineBatch batch = hepB();
+        c.change(batch);
+        const QString problem = batchProblem(batch, names);
+        if (*c.inProblem == 0)
+            EXPECT_TRUE(problem.isEmpty()) << c.name << problem.toStdString();
+        else
+            EXPECT_TRUE(problem.contains(QString::fromUtf8(c.inProblem)))
+                << c.name << ": " << problem.toStdString();
+    }
+}
+
+TEST(BatchBookTest, AScanFillsWhatTheCodeHolds) {
+    VaccineBatch batch;
+    QString error;
+    ASSERT_TRUE(batchFromScan(QStringLiteral("\x1D"
+                                             "0104006381333931"
+                                             "17270600"
+                                             "10AB-12/x"),
+                              Today, &batch, &error))
+        << error.toStdString();
+    EXPECT_EQ(batch.gtin, QStringLiteral("04006381333931"));
+    EXPECT_EQ(batch.batch, QStringLiteral("AB-12/x"));
+    EXPECT_EQ(batch.expiry, QDate(2027, 6, 30));
+    VaccineBatch drug;
+    ASSERT_TRUE(batchFromScan(QStringLiteral("8123456 1234567890123"), Today, &drug, &error));
+    EXPECT_EQ(drug.productCode, QStringLiteral("8123456"));
+    EXPECT_TRUE(drug.batch.isEmpty());
+    EXPECT_FALSE(batchFromScan(QStringLiteral("12345"), Today, &drug, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("20位")));
+}
+
+} // namespace
