@@ -70,7 +70,8 @@ private slots:
                 break;
         }
         QCOMPARE(met, (QStringList{"CmbGether", "CmbDate", "CmbSum", "DBGrid1", "THead", "TEnd",
-                                   "CodAdd", "CodRen", "CodDel", "CodExit", "TetName"}));
+                                   "CodAdd", "CodRen", "CodDel", "CodBatch", "CodExit",
+                                   "TetName"}));
     }
 
     void changeAVaccineAndRebuild() {
@@ -112,8 +113,8 @@ private slots:
         QCOMPARE(m_data->vaccines().at(1).interval, next);
 
         // 确定 leaves: Yes to the rebuild, No to carrying the cards over.
-        press(Qt::Key_Tab);
-        press(Qt::Key_Tab);
+        for (int step = 0; step < 5 && focusName() != QLatin1String("CodExit"); ++step)
+            press(Qt::Key_Tab);
         QCOMPARE(focusName(), QStringLiteral("CodExit"));
         MessageBox::clear();
         MessageBox::setNextAnswer(true);

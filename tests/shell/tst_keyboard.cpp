@@ -10,6 +10,8 @@
 #include "cards/CardTableModel.h"
 #include "cards/DueListModel.h"
 #include "cards/ui/CardPanel.h"
+#include "cards/DeskSession.h"
+#include "cards/ui/DoseEntryDialog.h"
 #include "cards/ui/DueListDialog.h"
 #include "schedule/VaccineTable.h"
 #include "schedule/ui/MainPanel.h"
@@ -117,6 +119,17 @@ protected:
     QString chooseCsvPath() override {
         ++asked;
         return csvPath;
+    }
+
+public:
+    // What the operator types in the dose entry window.
+    std::function<void(cards::DoseEntryDialog &)> driveEntry;
+
+protected:
+    void runDoseEntry(cards::DoseEntryDialog &entry) override {
+        entry.show();
+        if (QTest::qWaitForWindowActive(&entry) && driveEntry)
+            driveEntry(entry);
     }
 };
 
@@ -306,7 +319,7 @@ void TstKeyboard::tabWalksTheDueListAndTheLogin() {
     QCOMPARE(walk(false),
              (QStringList{"DatFrom", "DatFrom", "DatFrom", "DatTo", "DatTo", "DatTo", "CobVaccine",
                           "ChkOverdue", "CobOverdueRange", "CmdFind", "GrdDue", "CmdMark",
-                          "CmdTally", "CmdPrint", "CmdExport", "CmdClose"}));
+                          "CmdTally", "CmdDoseExport", "CmdPrint", "CmdExport", "CmdClose"}));
     due.close();
 
     shell::FrmLogin login(m_files);
@@ -505,12 +518,26 @@ void TstKeyboard::dueListMarkAndExport() {
     QVERIFY(tabTo(QStringLiteral("GrdDue")));
     press(Qt::Key_Space);
     QCOMPARE(due.GrdDue()->selectionModel()->selectedRows().size(), 1);
+    // Alt+M opens the dose entry window on the code box; the clinic keeps
+    // no batch here, so Alt+N (无追溯码), a reason and Enter record the dose.
+    cards::DeskSession::setGivenBy(QStringLiteral("李护士"));
+    bool entered = false;
+    due.driveEntry = [&entered](cards::DoseEntryDialog &entry) {
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(entry.TxtCode()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("TxtReason"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("given elsewhere"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!entry.isVisible());
+        entered = true;
+    };
     MessageBox::clear();
-    MessageBox::setNextAnswer(true);
     press(Qt::Key_M, Qt::AltModifier);
     // A button's Alt key presses it as a click would, a moment later.
-    QTRY_VERIFY2(!MessageBox::shown().isEmpty(), "marking asked nothing");
-    QCOMPARE(MessageBox::shown().first().text, QStringLiteral("实际接种日期："));
+    QTRY_VERIFY(entered);
+    // The entry window ran here without a window system to hand the focus back.
+    due.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&due));
     QSqlQuery mark(m_files.cards->connection());
     QVERIFY(
         mark.exec(QStringLiteral("SELECT \"接种(1)\" FROM \"儿童建卡数据库\" WHERE \"编号\" = 9")));

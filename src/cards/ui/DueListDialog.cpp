@@ -143,8 +143,8 @@ void DueListDialog::buildControls() {
     buttons->addWidget(m_CmdClose);
 
     // Tab follows the button row as it reads, left to right.
-    const QList<QWidget *> stops = {m_CmdFind,  m_GrdDue,   m_CmdMark, m_CmdTally,
-                                    m_CmdPrint, m_CmdExport, m_CmdClose};
+    const QList<QWidget *> stops = {m_CmdFind,   m_GrdDue,   m_CmdMark,   m_CmdTally,
+                                    m_CmdDoseExport, m_CmdPrint, m_CmdExport, m_CmdClose};
     for (qsizetype i = 1; i < stops.size(); ++i)
         setTabOrder(stops.at(i - 1), stops.at(i));
 
