@@ -4,6 +4,32 @@
 
 namespace mirelto::cards {
 
+namespace {
+
+// The package still has a dose for this record: counted inside the writing
+// transaction, where the records written before it in the same one count.
+bool packageHasDoseLeft(store::Database &cards, const DoseRecorder::Prepared &prepared,
+                        const DoseRecord &record, QString *why) {
+    if (record.code.isEmpty())
+        return true;
+    const int used = codeUses(cards, record.code);
+    const int doses = std::max(1, prepared.check.batch.dosesPerPackage);
+    if (used < 0) {
+        *why = cards.errorText();
+        return false;
+    }
+    if (used >= doses) {
+        *why = QStringLiteral("追溯码“%1”已经用过%2次，这个包装只有%3剂。")
+                   .arg(prepared.entry.scanned.trimmed())
+                   .arg(used)
+                   .arg(doses);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 DoseRecorder::DoseRecorder(store::Database &cards, QList<schedule::VaccineRow> vaccines,
                            QList<VaccineBatch> batches)
     : m_cards(cards), m_vaccines(std::move(vaccines)), m_batches(std::move(batches)) {}
@@ -62,20 +88,7 @@ bool DoseRecorder::record(const Prepared &prepared, const QString &givenBy, cons
         return fail(m_cards.errorText());
     QString why;
     bool ok = writeMarking(m_cards, prepared.plan, &why);
-    if (ok && !record.code.isEmpty()) {
-        const int used = codeUses(m_cards, record.code);
-        const int doses = std::max(1, prepared.check.batch.dosesPerPackage);
-        if (used < 0) {
-            ok = false;
-            why = m_cards.errorText();
-        } else if (used >= doses) {
-            ok = false;
-            why = QStringLiteral("追溯码“%1”已经用过%2次，这个包装只有%3剂。")
-                      .arg(prepared.entry.scanned.trimmed())
-                      .arg(used)
-                      .arg(doses);
-        }
-    }
+    ok = ok && packageHasDoseLeft(m_cards, prepared, record, &why);
     if (ok && betweenWrites)
         betweenWrites();
     ok = ok && writeDoseRecord(m_cards, record, &why);
@@ -85,6 +98,60 @@ bool DoseRecorder::record(const Prepared &prepared, const QString &givenBy, cons
         why = m_cards.errorText();
     m_cards.rollback();
     return fail(why);
+}
+
+DoseRecorder::Prepared DoseRecorder::prepareForNewCard(int number, const DoseEntry &entry,
+                                                       QDate today,
+                                                       const QList<Prepared> &before) const {
+    Prepared prepared;
+    prepared.number = number;
+    prepared.entry = entry;
+    bool unreadable = false;
+    prepared.check = checkDose(
+        entry, m_batches,
+        [&](const QString &code) {
+            const int used = codeUses(m_cards, code);
+            unreadable = used < 0;
+            int earlier = 0;
+            for (const Prepared &dose : before) {
+                if (doseRecordFor(number, dose.entry, dose.check, {}, {}).code == code)
+                    ++earlier;
+            }
+            return std::max(used, 0) + earlier;
+        },
+        today);
+    if (unreadable) {
+        prepared.problem = QStringLiteral("无法读取接种记录：%1").arg(m_cards.errorText());
+        return prepared;
+    }
+    prepared.problem = prepared.check.problem;
+    prepared.ok = prepared.check.ok;
+    return prepared;
+}
+
+bool DoseRecorder::writeForNewCard(store::Database &cards, const QList<Prepared> &doses,
+                                   const QString &givenBy, const QDateTime &now, QString *error) {
+    QString why;
+    if (!doses.isEmpty() && givenBy.trimmed().isEmpty())
+        why = QStringLiteral("请填写接种人。");
+    for (const Prepared &prepared : doses) {
+        if (!why.isEmpty())
+            break;
+        if (!prepared.ok) {
+            why = prepared.problem;
+            break;
+        }
+        const DoseRecord record =
+            doseRecordFor(prepared.number, prepared.entry, prepared.check, givenBy, now);
+        if (!packageHasDoseLeft(cards, prepared, record, &why) ||
+            !writeDoseRecord(cards, record, &why))
+            break;
+    }
+    if (why.isEmpty())
+        return true;
+    if (error)
+        *error = why;
+    return false;
 }
 
 } // namespace mirelto::cards

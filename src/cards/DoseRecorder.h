@@ -44,6 +44,18 @@ public:
     bool record(const Prepared &prepared, const QString &givenBy, const QDateTime &now,
                 QString *error, const std::function<void()> &betweenWrites = {});
 
+    // A dose given before its card is stored (a given date typed on the main
+    // panel): checked like any other, with the codes of the card's doses
+    // checked before it counted as used too. No card plan: the card is
+    // written with its dates by the save, and these records with it.
+    Prepared prepareForNewCard(int number, const DoseEntry &entry, QDate today,
+                               const QList<Prepared> &before) const;
+
+    // Writes the records of such doses inside the transaction the caller
+    // holds (the card's own), counting each code's uses again there.
+    static bool writeForNewCard(store::Database &cards, const QList<Prepared> &doses,
+                                const QString &givenBy, const QDateTime &now, QString *error);
+
 private:
     store::Database &m_cards;
     QList<schedule::VaccineRow> m_vaccines;

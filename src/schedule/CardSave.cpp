@@ -27,7 +27,7 @@ const QString NotSaved = QStringLiteral("数据没有保存。");
 const QString RebuildHint = QStringLiteral("请先用设置程序重建建卡数据库。");
 
 CardSaveResult refuse(const QString &why) {
-    return {false, why + QLatin1Char('\n') + NotSaved, {}};
+    return {false, why + QLatin1Char('\n') + NotSaved, {}, false};
 }
 
 // A card text that does not fit its field is refused rather than cut or dropped.
@@ -151,13 +151,30 @@ CardSaveResult CardSave::save(const QString &cardFilePath, const CardInput &inpu
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(store::quoted(schema::CardTable), names.join(QStringLiteral(", ")),
                                  marks.join(QStringLiteral(", ")));
-    // The card and the pinyin initials of its names are written together.
+    std::optional<CardAlongside> alongside;
+    if (input.prepareAlongside) {
+        alongside = input.prepareAlongside(number.toInt());
+        if (!alongside) {
+            CardSaveResult result = refuse(QString());
+            result.givenUp = true;
+            return result;
+        }
+    }
+    // The card, the pinyin initials of its names and whatever goes with it
+    // are written together.
     const bool initials = store::CardInitials::kept(*db);
-    if (initials && !db->transaction())
+    const bool together = initials || (alongside && *alongside);
+    const auto failWrite = [&db](QString why) {
+        if (why.isEmpty())
+            why = store::describeSqlError(db->connection().lastError().text());
+        db->rollback();
+        return refuse(QStringLiteral("写入建卡数据库时出错：%1").arg(why));
+    };
+    if (together && !db->transaction())
         return refuse(QStringLiteral("写入建卡数据库时出错：%1")
                           .arg(store::describeSqlError(db->connection().lastError().text())));
     if (!db->exec(sql, stored)) {
-        if (initials)
+        if (together)
             db->rollback();
         if (db->errorText().contains(QLatin1String("UNIQUE")) ||
             db->errorText().contains(QStringLiteral("重复")))
@@ -175,14 +192,19 @@ CardSaveResult CardSave::save(const QString &cardFilePath, const CardInput &inpu
         saved.finish();
         if (!located)
             why = store::describeSqlError(saved.lastError().text());
-        if (!located || !store::CardInitials::writeFor(*db, id, &why) || !db->commit()) {
-            if (why.isEmpty())
-                why = store::describeSqlError(db->connection().lastError().text());
+        if (!located || !store::CardInitials::writeFor(*db, id, &why))
+            return failWrite(why);
+    }
+    if (alongside && *alongside) {
+        QString why;
+        if (!(*alongside)(*db, &why)) {
             db->rollback();
-            return refuse(QStringLiteral("写入建卡数据库时出错：%1").arg(why));
+            return refuse(why);
         }
     }
-    return {true, {}, {}};
+    if (together && !db->commit())
+        return failWrite(QString());
+    return {true, {}, {}, false};
 }
 
 } // namespace mirelto::schedule

@@ -7,10 +7,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
+namespace mirelto::store {
+class Database;
+}
+
 // Storing one child's card in the card table of New.mdb. The card file is
 // opened for this one save and closed again; a card that cannot be stored as a
 // whole is not stored at all.
 namespace mirelto::schedule {
+
+// More to write with a card, in the card's own transaction and after it:
+// false (with the reason in *why) undoes the card.
+using CardAlongside = std::function<bool(store::Database &cards, QString *why)>;
 
 struct CardInput {
     QString numberText; // 编号 box: the number at its start counts, blanks before it allowed
@@ -20,6 +31,10 @@ struct CardInput {
     QString sex;        // 性别
     QDate born;         // BornDate of the last preview
     QList<ScheduleEntry> schedule; // VacName/VacDate of the last preview
+    // Asked with the card's number once the card has passed every check and
+    // before anything is written: what to write with it (the records of the
+    // doses already given), or nothing to give the save up.
+    std::function<std::optional<CardAlongside>(int number)> prepareAlongside;
 };
 
 // The widest text of a number the 编号 field (32-bit) can hold, with the
@@ -39,6 +54,8 @@ struct CardSaveResult {
     // When refused for MissingColumns::Refuse: the vaccines without a date
     // column, in schedule order, each once.
     QStringList missingColumns;
+    // When !ok because prepareAlongside gave the save up: nothing to say.
+    bool givenUp = false;
 };
 
 class CardSave {

@@ -3,6 +3,7 @@
 #include "cards/CsvText.h"
 #include "cards/DoseExport.h"
 #include "cards/DoseRecorder.h"
+#include "schedule/CardSave.h"
 #include "store/CardFile.h"
 #include "store/DataFiles.h"
 #include "store/Database.h"
@@ -237,6 +238,132 @@ TEST_F(DoseRecordTest, NoCodeNeedsAReasonAndAGivenBy) {
     ASSERT_TRUE(recorder->record(prepared, QStringLiteral("李护士"), Now, &error));
     EXPECT_EQ(cardState(1), QStringLiteral("2026-12-14 已种 | 乙肝2 2026-12-14 B2026 2027-03-31 "
                                            " 标签破损 李护士"));
+}
+
+// A new card saved from the main panel with given dates: the save asks for
+// each dose's record once the card has passed its checks, and the card and
+// its records are written together or not at all.
+class NewCardDoses : public DoseRecordTest {
+protected:
+    static constexpr int Number = 7;
+    const QString BcgVial = QStringLiteral("(01)04006381333931(17)270630(10)K01(21)77");
+
+    schedule::CardInput newCard() const {
+        schedule::CardInput card;
+        card.numberText = QStringLiteral(" %1").arg(Number);
+        card.father = QStringLiteral("张父");
+        card.child = QStringLiteral("张小");
+        card.address = QStringLiteral("东街");
+        card.sex = QStringLiteral("女");
+        card.born = QDate(2026, 11, 1);
+        card.schedule = {{QStringLiteral("乙肝1"), QDate(2026, 11, 2)},
+                         {QStringLiteral("卡介苗"), QDate(2026, 11, 3)},
+                         {QStringLiteral("乙肝2"), QDate(2026, 12, 2)},
+                         {QStringLiteral("乙肝3"), QDate(2027, 5, 2)}};
+        return card;
+    }
+
+    // Checks the given doses as the dose entry window does, one after
+    // another; the first refusal ends it.
+    QList<DoseRecorder::Prepared> check(const QList<DoseEntry> &entries, QString *problem) const {
+        QList<DoseRecorder::Prepared> checked;
+        for (const DoseEntry &entry : entries) {
+            const auto prepared = recorder->prepareForNewCard(Number, entry, Today, checked);
+            if (!prepared.ok) {
+                *problem = prepared.problem;
+                break;
+            }
+            checked << prepared;
+        }
+        return checked;
+    }
+
+    QList<DoseEntry> givenDoses() const {
+        DoseEntry hepB1 = scanned("乙肝1", HepBVial);
+        hepB1.givenOn = QDate(2026, 11, 2);
+        DoseEntry bcgDose = scanned("卡介苗", BcgVial);
+        bcgDose.givenOn = QDate(2026, 11, 3);
+        return {hepB1, bcgDose};
+    }
+
+    schedule::CardSaveResult save(const QList<DoseRecorder::Prepared> &checked) const {
+        schedule::CardInput card = newCard();
+        card.prepareAlongside = [&](int number) -> std::optional<schedule::CardAlongside> {
+            EXPECT_EQ(number, Number);
+            return [checked](store::Database &file, QString *why) {
+                return DoseRecorder::writeForNewCard(file, checked, QStringLiteral("李护士"), Now,
+                                                     why);
+            };
+        };
+        return schedule::CardSave::save(path, card);
+    }
+
+    bool cardStored() const {
+        return db->count(schema::CardTable, QStringLiteral("\"编号\" = ?"), {Number}).value_or(-1) ==
+               1;
+    }
+};
+
+TEST_F(NewCardDoses, TheCardAndTheRecordsOfItsGivenDosesAreWrittenTogether) {
+    QString problem;
+    const auto checked = check(givenDoses(), &problem);
+    ASSERT_EQ(checked.size(), 2) << problem.toStdString();
+    const schedule::CardSaveResult result = save(checked);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_TRUE(cardStored());
+    const QList<DoseRecord> records = doseRecordsOf(*db, Number);
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records.at(0).vaccine, QStringLiteral("乙肝1"));
+    EXPECT_EQ(records.at(0).givenOn, QDate(2026, 11, 2));
+    EXPECT_EQ(records.at(0).batch, QStringLiteral("B2026"));
+    EXPECT_EQ(records.at(1).code, QStringLiteral("(01)04006381333931(17)270630(10)K01(21)77"));
+    EXPECT_EQ(records.at(1).givenBy, QStringLiteral("李护士"));
+    // The card's marks stay as the save always left them: empty.
+    QSqlQuery marks(db->connection());
+    ASSERT_TRUE(marks.exec(QStringLiteral("SELECT \"接种(1)\", \"接种(2)\", \"乙肝1\" FROM %1 "
+                                          "WHERE \"编号\" = %2")
+                               .arg(store::quoted(schema::CardTable))
+                               .arg(Number)));
+    ASSERT_TRUE(marks.next());
+    EXPECT_TRUE(marks.value(0).toString().isEmpty());
+    EXPECT_TRUE(marks.value(1).toString().isEmpty());
+    EXPECT_EQ(marks.value(2).toString(), QStringLiteral("2026-11-02"));
+}
+
+TEST_F(NewCardDoses, ACodeOfTheCardsOwnEarlierDoseCountsAsUsed) {
+    QList<DoseEntry> doses = givenDoses();
+    DoseEntry again = doses.at(1);
+    again.vaccine = QStringLiteral("卡介苗");
+    doses << again;
+    QString problem;
+    EXPECT_EQ(check(doses, &problem).size(), 2);
+    EXPECT_TRUE(problem.contains(QStringLiteral("1剂"))) << problem.toStdString();
+}
+
+// The single-dose vial went to another child between the check and the
+// save: neither the card nor any of its records is written.
+TEST_F(NewCardDoses, ARecordRefusedAtTheSaveLeavesNoCard) {
+    QString problem;
+    const auto checked = check(givenDoses(), &problem);
+    ASSERT_EQ(checked.size(), 2) << problem.toStdString();
+    QString error;
+    ASSERT_TRUE(give(1, scanned("卡介苗", BcgVial), &error)) << error.toStdString();
+    const schedule::CardSaveResult result = save(checked);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("1剂"))) << result.error.toStdString();
+    EXPECT_TRUE(result.error.contains(QStringLiteral("数据没有保存")));
+    EXPECT_FALSE(cardStored());
+    EXPECT_TRUE(doseRecordsOf(*db, Number).isEmpty());
+    EXPECT_EQ(codeUses(*db, HepBVial), 0);
+}
+
+TEST_F(NewCardDoses, GivingUpTheRecordsStoresNoCard) {
+    schedule::CardInput card = newCard();
+    card.prepareAlongside = [](int) { return std::optional<schedule::CardAlongside>(); };
+    const schedule::CardSaveResult result = schedule::CardSave::save(path, card);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.givenUp);
+    EXPECT_FALSE(cardStored());
 }
 
 TEST_F(DoseRecordTest, NoCodeWithAnExpiredOrUnknownBatchIsRefused) {

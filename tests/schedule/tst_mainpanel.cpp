@@ -2,6 +2,8 @@
 // input-method text: a whole visit, the enabling rules, the date check, the
 // given dates, the refused saves and printing without a printer.
 #include "TempFolder.h"
+#include "cards/DoseRecords.h"
+#include "cards/ui/DoseEntryDialog.h"
 
 #include "schedule/DueDates.h"
 #include "schedule/Notice.h"
@@ -16,13 +18,16 @@
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -109,6 +114,54 @@ QStringList linesOf(const QString &notice) {
     return notice.split(schedule::LineBreak);
 }
 
+// Answers, by keys, the dose entry window that the save opens for the given
+// dates: each dose recorded without a code for the reason given, or, with
+// no reason, the window closed with Escape. Keeps what each dose showed.
+class DoseWindowAnswer : public QObject {
+public:
+    explicit DoseWindowAnswer(QString reason) : m_reason(std::move(reason)) {
+        QTimer::singleShot(0, this, &DoseWindowAnswer::answer);
+    }
+
+    bool opened = false;
+    QStringList vaccines;
+    QList<QDate> dates;
+    QList<bool> dateFixed;
+    QString problem; // a refusal the window showed, which closed it
+
+private:
+    void answer() {
+        auto *entry = qobject_cast<cards::DoseEntryDialog *>(QApplication::activeModalWidget());
+        if (!entry) {
+            if (++m_waits < 200)
+                QTimer::singleShot(10, this, &DoseWindowAnswer::answer);
+            return;
+        }
+        opened = true;
+        if (m_reason.isEmpty()) {
+            QTest::keyClick(entry, Qt::Key_Escape);
+            return;
+        }
+        for (int guard = 0; entry->isVisible() && guard < 20; ++guard) {
+            vaccines << entry->CobVaccine()->currentText();
+            dates << entry->DatGiven()->date();
+            dateFixed << !entry->DatGiven()->isEnabled();
+            if (entry->TxtGivenBy()->text().isEmpty())
+                typeChinese(entry->TxtGivenBy(), QStringLiteral("李护士"));
+            QTest::mouseClick(entry->ChkNoCode(), Qt::LeftButton, {}, QPoint(4, 4)); // 无追溯码
+            typeChinese(entry->TxtReason(), m_reason);
+            QTest::keyClick(entry->TxtReason(), Qt::Key_Return);
+            if (!entry->LabProblem()->text().isEmpty()) {
+                problem = entry->LabProblem()->text();
+                QTest::keyClick(entry, Qt::Key_Escape);
+            }
+        }
+    }
+
+    QString m_reason;
+    int m_waits = 0;
+};
+
 } // namespace
 
 class TstMainPanel : public QObject {
@@ -132,6 +185,8 @@ private slots:
     void changedDatesNeedANewPreview();
     void givenDates();
     void givenDatesFollowTheirVaccineWhenTheTableChanged();
+    void closingTheDoseWindowStoresNoCard();
+    void aGivenDateTypedAfterThePreviewNeedsANewOne();
     void vaccineWithoutColumn_data();
     void vaccineWithoutColumn();
     void cardNumberKeepsEveryDigit_data();
@@ -274,7 +329,15 @@ void TstMainPanel::wholeVisit() {
     QVERIFY(choose(m_panel->CmbSex(), QStringLiteral("女")));
     QVERIFY(m_panel->CmdIn()->isEnabled());
     QCOMPARE(QApplication::focusWidget(), m_panel->CmdIn());
+    // The two given doses are asked for their records, in table order, each
+    // with the date typed on the panel; these were given elsewhere.
+    const DoseWindowAnswer answer(QStringLiteral("外院接种"));
     QTest::keyClick(m_panel->CmdIn(), Qt::Key_Space);
+    QVERIFY(answer.opened);
+    QCOMPARE(answer.problem, QString());
+    QCOMPARE(answer.vaccines, (QStringList{names.at(0), names.at(1)}));
+    QCOMPARE(answer.dates, (QList<QDate>{QDate(2005, 3, 22), QDate(2005, 3, 5)}));
+    QCOMPARE(answer.dateFixed, (QList<bool>{true, true}));
 
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().text, QStringLiteral("数据输入成功。"));
@@ -297,12 +360,24 @@ void TstMainPanel::wholeVisit() {
     for (const schedule::ScheduleEntry &entry : expected.entries)
         QCOMPARE(stored.value(entry.name).toDate(), entry.date);
     QVERIFY(stored.value(schema::markFieldName(1)).isNull());
+    const QList<cards::DoseRecord> records =
+        cards::doseRecordsOf(*cards, (year + QStringLiteral("0001")).toInt());
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.at(0).vaccine, names.at(0));
+    QCOMPARE(records.at(0).givenOn, QDate(2005, 3, 22));
+    QCOMPARE(records.at(1).givenOn, QDate(2005, 3, 5));
+    QCOMPARE(records.at(1).noCodeReason, QStringLiteral("外院接种"));
+    QCOMPARE(records.at(1).givenBy, QStringLiteral("李护士"));
 
     // The next number, the boxes emptied, everything else as it was.
     QCOMPARE(m_panel->TxtSR(0)->text(), QStringLiteral(" ") + year + QStringLiteral("0002"));
     for (int i = 1; i < 4; ++i)
         QVERIFY(m_panel->TxtSR(i)->text().isEmpty());
     QVERIFY(!m_panel->CmdIn()->isEnabled());
+    // The dose window closed here without a window system to hand the
+    // activation back.
+    m_frm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_frm.get()));
     QCOMPARE(QApplication::focusWidget(), m_panel->TxtSR(1)); // the next child's father
     QCOMPARE(m_panel->CmbSex()->currentText(), QStringLiteral("女"));
     QCOMPARE(m_panel->noticeText(), notice);
@@ -599,6 +674,39 @@ void TstMainPanel::givenDatesFollowTheirVaccineWhenTheTableChanged() {
     // A second preview over the same table says nothing more.
     QTest::mouseClick(m_panel->CmdPrview(), Qt::LeftButton);
     QCOMPARE(MessageBox::shown().size(), 1);
+}
+
+// The records of the given doses belong with the card: without them the
+// card is not stored, and everything stays as typed.
+void TstMainPanel::closingTheDoseWindowStoresNoCard() {
+    const QString vaccine = store::DataFileSetup::defaultVaccineNames().at(0);
+    QVERIFY(choose(m_panel->CmbName(), vaccine));
+    QTest::keyClicks(m_panel->TxtDid(), QStringLiteral("2005-3-22"));
+    preview(QStringLiteral("2005-3-1"), QStringLiteral("2005-3-21"));
+    fillCard(QStringLiteral(" 7"), QStringLiteral("李建国"), QStringLiteral("李小华"),
+             QStringLiteral("东街"), QStringLiteral("男"));
+    const DoseWindowAnswer answer{QString()};
+    QTest::mouseClick(m_panel->CmdIn(), Qt::LeftButton);
+    QVERIFY(answer.opened);
+    QCOMPARE(cardCount(), 0);
+    QVERIFY(MessageBox::shown().isEmpty());
+    QCOMPARE(m_panel->TxtSR(2)->text(), QStringLiteral("李小华"));
+    QVERIFY(m_panel->CmdIn()->isEnabled());
+}
+
+// A card holds the dates its notice showed: a given date typed since the
+// preview is on neither, so the save asks for a new preview first.
+void TstMainPanel::aGivenDateTypedAfterThePreviewNeedsANewOne() {
+    preview(QStringLiteral("2005-3-1"), QStringLiteral("2005-3-21"));
+    fillCard(QStringLiteral(" 7"), QStringLiteral("李建国"), QStringLiteral("李小华"),
+             QStringLiteral("东街"), QStringLiteral("男"));
+    QVERIFY(choose(m_panel->CmbName(), store::DataFileSetup::defaultVaccineNames().at(0)));
+    QTest::keyClicks(m_panel->TxtDid(), QStringLiteral("2005-3-22"));
+    QTest::mouseClick(m_panel->CmdIn(), Qt::LeftButton);
+    QCOMPARE(cardCount(), 0);
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QVERIFY(MessageBox::shown().first().text.startsWith(
+        QStringLiteral("已接种疫苗的接种日期和上次预览的不一样了。")));
 }
 
 void TstMainPanel::vaccineWithoutColumn_data() {

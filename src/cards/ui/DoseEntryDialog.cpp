@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mirelto::cards {
 
 namespace {
@@ -36,9 +38,10 @@ QString batchText(const VaccineBatch &batch, QDate expiry) {
 
 DoseEntryDialog::DoseEntryDialog(store::Database &cards, QList<schedule::VaccineRow> vaccines,
                                  QList<VaccineBatch> batches, QList<DoseToGive> doses,
-                                 QWidget *parent, QDate today)
+                                 QWidget *parent, QDate today, Keeping keeping)
     : QDialog(parent), m_cards(cards), m_vaccines(std::move(vaccines)),
-      m_batches(std::move(batches)), m_doses(std::move(doses)), m_today(today) {
+      m_batches(std::move(batches)), m_doses(std::move(doses)), m_today(today),
+      m_keeping(keeping) {
     setObjectName(QStringLiteral("FrmDose"));
     setWindowTitle(QStringLiteral("接种登记"));
     buildControls();
@@ -130,8 +133,10 @@ void DoseEntryDialog::buildControls() {
 
     connect(m_CmdRecord, &QPushButton::clicked, this, &DoseEntryDialog::cmdRecordClick);
     connect(m_CmdSkip, &QPushButton::clicked, this, &DoseEntryDialog::cmdSkipClick);
-    connect(m_CmdClose, &QPushButton::clicked, this,
-            [this] { done(m_recorded > 0 ? QDialog::Accepted : QDialog::Rejected); });
+    connect(m_CmdClose, &QPushButton::clicked, this, [this] {
+        done(m_recorded > 0 && m_keeping == Keeping::WriteEach ? QDialog::Accepted
+                                                               : QDialog::Rejected);
+    });
     connect(m_ChkNoCode, &QCheckBox::toggled, this, [this](bool on) {
         m_TxtReason->setEnabled(on);
         m_TxtCode->setEnabled(!on);
@@ -164,7 +169,13 @@ void DoseEntryDialog::showDose() {
         m_CobVaccine->setCurrentText(dose.vaccine);
         m_CobVaccine->setEnabled(dose.choices.size() > 1);
     }
-    m_CmdSkip->setVisible(m_doses.size() > 1);
+    if (dose.givenOn.isValid()) {
+        m_DatGiven->setMaximumDate(std::max(m_today, dose.givenOn));
+        m_DatGiven->setDate(dose.givenOn);
+    }
+    m_DatGiven->setEnabled(!dose.givenOn.isValid());
+    // A dose of a new card has its record or the card is not stored.
+    m_CmdSkip->setVisible(m_doses.size() > 1 && m_keeping == Keeping::WriteEach);
     m_TxtCode->clear();
     m_TxtReason->clear();
     m_ChkNoCode->setChecked(false);
@@ -202,6 +213,10 @@ DoseEntry DoseEntryDialog::entry() const {
 void DoseEntryDialog::updatePlan() {
     if (m_current >= m_doses.size())
         return;
+    if (m_keeping == Keeping::WithNewCard) {
+        m_LabPlan->setText(QStringLiteral("这剂疫苗的接种记录随卡片一起输入数据库。"));
+        return;
+    }
     const QList<CardMarking> plans = planMarking(
         m_cards, m_vaccines, {{m_doses.at(m_current).number, m_CobVaccine->currentText()}},
         m_DatGiven->date(), m_today);
@@ -235,6 +250,10 @@ void DoseEntryDialog::showProblem(const QString &problem) {
 void DoseEntryDialog::cmdRecordClick() {
     if (m_current >= m_doses.size())
         return;
+    if (m_keeping == Keeping::WithNewCard) {
+        keepForNewCard();
+        return;
+    }
     const DoseToGive &dose = m_doses.at(m_current);
     DoseRecorder recorder(m_cards, m_vaccines, m_batches);
     const DoseRecorder::Prepared prepared = recorder.prepare(dose.number, entry(), m_today);
@@ -266,6 +285,30 @@ void DoseEntryDialog::cmdRecordClick() {
                                    : QStringLiteral("，追溯码 %1").arg(written.code);
     nextDose();
     m_LabDone->setText(done + QStringLiteral("。"));
+}
+
+void DoseEntryDialog::keepForNewCard() {
+    const DoseToGive &dose = m_doses.at(m_current);
+    const DoseRecorder recorder(m_cards, m_vaccines, m_batches);
+    const DoseRecorder::Prepared prepared =
+        recorder.prepareForNewCard(dose.number, entry(), m_today, m_checked);
+    if (!prepared.ok) {
+        showProblem(prepared.problem);
+        return;
+    }
+    if (m_TxtGivenBy->text().trimmed().isEmpty()) {
+        m_LabProblem->setText(QStringLiteral("请填写接种人，再按回车登记。"));
+        m_TxtGivenBy->setFocus();
+        return;
+    }
+    DeskSession::setGivenBy(m_TxtGivenBy->text());
+    m_checked << prepared;
+    if (m_checked.size() == m_doses.size()) {
+        accept();
+        return;
+    }
+    nextDose();
+    m_LabDone->setText(QStringLiteral("已填写：%1。").arg(prepared.entry.vaccine));
 }
 
 void DoseEntryDialog::cmdSkipClick() {

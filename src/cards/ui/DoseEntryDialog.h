@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cards/DoseCheck.h"
+#include "cards/DoseRecorder.h"
 #include "schedule/DueDates.h"
 
 #include <QDate>
@@ -28,6 +29,9 @@ struct DoseToGive {
     QString child;
     QString vaccine;
     QStringList choices;
+    // A dose given before its card is stored: its date as the main panel
+    // holds it, not to be changed here.
+    QDate givenOn = {};
 };
 
 // 接种登记: records doses given one after another. The code box has the focus
@@ -37,9 +41,18 @@ struct DoseToGive {
 class DoseEntryDialog : public QDialog {
     Q_OBJECT
 public:
+    enum class Keeping {
+        WriteEach,    // each dose is written with its card's mark at once
+        WithNewCard,  // the doses of a card not yet stored are checked and kept
+                      // for the card's save; the window accepts once all are
+    };
+
     DoseEntryDialog(store::Database &cards, QList<schedule::VaccineRow> vaccines,
                     QList<VaccineBatch> batches, QList<DoseToGive> doses, QWidget *parent,
-                    QDate today = QDate::currentDate());
+                    QDate today = QDate::currentDate(), Keeping keeping = Keeping::WriteEach);
+
+    // The doses checked for a new card, in order (Keeping::WithNewCard).
+    const QList<DoseRecorder::Prepared> &checkedForNewCard() const { return m_checked; }
 
     QLabel *LabDose() const { return m_LabDose; }
     QComboBox *CobVaccine() const { return m_CobVaccine; }
@@ -75,6 +88,7 @@ private:
     void updatePlan();
     void updateBatchFound();
     void showProblem(const QString &problem);
+    void keepForNewCard();
     DoseEntry entry() const;
 
     store::Database &m_cards;
@@ -82,6 +96,8 @@ private:
     QList<VaccineBatch> m_batches;
     QList<DoseToGive> m_doses;
     QDate m_today;
+    Keeping m_keeping;
+    QList<DoseRecorder::Prepared> m_checked;
     int m_current = 0;
     int m_recorded = 0;
 

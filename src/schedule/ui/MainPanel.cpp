@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 namespace mirelto::schedule {
 
 namespace {
@@ -456,7 +458,34 @@ void MainPanel::cmdInClick() {
                            MessageBox::Icon::Warning);
         return;
     }
+    // The given dates go on the card only as the last preview put them there.
+    QList<ScheduleEntry> given;
+    const QStringList dates = givenDates();
+    for (int i = 0; i < dates.size() && i < m_CmbName->count(); ++i) {
+        const std::optional<QDate> date = store::forms::readDate(dates.at(i));
+        if (!date)
+            continue;
+        const ScheduleEntry dose{m_CmbName->itemText(i), *date};
+        const bool previewed =
+            std::any_of(m_schedule.cbegin(), m_schedule.cend(), [&](const ScheduleEntry &entry) {
+                return entry.name == dose.name && entry.date == dose.date;
+            });
+        if (!previewed) {
+            MessageBox::inform(window(),
+                               QStringLiteral("已接种疫苗的接种日期和上次预览的不一样了。\r\n"
+                                              "请先按“预览”，看过新的接种日程后再输入数据库。\r\n"
+                                              "数据没有保存。"),
+                               MessageBox::Icon::Warning);
+            return;
+        }
+        given << dose;
+    }
     CardInput input;
+    if (m_givenDoseAsker && !given.isEmpty()) {
+        input.prepareAlongside = [this, given](int number) {
+            return m_givenDoseAsker(number, m_TxtSR[2]->text(), given);
+        };
+    }
     input.numberText = m_TxtSR[0]->text();
     input.father = m_TxtSR[1]->text();
     input.child = m_TxtSR[2]->text();
@@ -470,6 +499,8 @@ void MainPanel::cmdInClick() {
             return;
         result = CardSave::save(m_cardFilePath, input, MissingColumns::Skip);
     }
+    if (result.givenUp)
+        return;
     if (!result.ok) {
         // Nothing was written: the entries stay as typed for the operator to mend.
         MessageBox::inform(window(), result.error, MessageBox::Icon::Warning);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "schedule/CardSave.h"
 #include "schedule/DueDates.h"
 
 #include <QDate>
@@ -8,6 +9,8 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
+#include <optional>
 
 class QComboBox;
 class QFrame;
@@ -50,6 +53,14 @@ public:
 
     // Given dates by vaccine index, as stored (short date form or empty).
     QStringList givenDates() const;
+
+    // Asked at the save, when the card carries given dates, for the record of
+    // each of those doses (the vaccine and its given date, in table order):
+    // what to write with the card, or nothing when the operator gave up, and
+    // the card is then not stored. Without one the card is stored alone.
+    using GivenDoseAsker = std::function<std::optional<CardAlongside>(
+        int number, const QString &child, const QList<ScheduleEntry> &given)>;
+    void setGivenDoseAsker(GivenDoseAsker asker) { m_givenDoseAsker = std::move(asker); }
 
     // The link "清除" back to its resting look (the pointer left it).
     void resetClearLook();
@@ -102,6 +113,7 @@ private:
     store::TableBinding &m_headEnd;
     store::TableBinding &m_sjk;
     QString m_cardFilePath;
+    GivenDoseAsker m_givenDoseAsker;
     QPixmap m_image;
 
     QDate m_bornDate;

@@ -12,6 +12,7 @@
 #include "cards/DoseRecords.h"
 #include "cards/ui/DoseEntryDialog.h"
 #include "cards/ui/DueListDialog.h"
+#include "cards/ui/GivenDoseRecords.h"
 #include "cards/ui/PageSettingsPanel.h"
 #include "schedule/VaccineTable.h"
 #include "schedule/ui/MainPanel.h"
@@ -131,6 +132,10 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
 
     m_mainPanel = new schedule::MainPanel(*m_NumN, *m_HeadEnd, *m_Sjk, files.cards->path(), this);
     m_mainPanel->move(104, 0);
+    m_mainPanel->setGivenDoseAsker(
+        [this](int number, const QString &child, const QList<schedule::ScheduleEntry> &given) {
+            return askGivenDoseRecords(number, child, given);
+        });
     m_cardPanel = new FrmGenPanel(FrameBlue, this);
     m_cardPanel->setObjectName(QStringLiteral("Picture1(1)"));
     m_settingsPanel = new FrmGenPanel(QColor(), this);
@@ -558,6 +563,21 @@ void FrmGen::openDoseEntry(int number) {
                                  {{number, card.child, card.unmarked.first(), card.unmarked}}, this);
     if (entry.exec() == QDialog::Accepted || entry.recorded() > 0)
         m_Sjk->refresh();
+}
+
+std::optional<schedule::CardAlongside>
+FrmGen::askGivenDoseRecords(int number, const QString &child,
+                            const QList<schedule::ScheduleEntry> &given) {
+    QString error;
+    QList<schedule::VaccineRow> vaccines = schedule::readVaccineRows(*m_NumN, &error);
+    if (!error.isEmpty())
+        widgets::MessageBox::inform(this, error, widgets::MessageBox::Icon::Warning);
+    QList<cards::StoredBatch> batches;
+    if (!cards::readBatches(m_NumN->database(), &batches, &error))
+        widgets::MessageBox::inform(this, QStringLiteral("无法读取疫苗批次：%1").arg(error),
+                                    widgets::MessageBox::Icon::Warning);
+    return cards::askGivenDoseRecords(m_Sjk->database(), std::move(vaccines),
+                                      cards::batchesOf(batches), number, child, given, this);
 }
 
 void FrmGen::endProgram() {

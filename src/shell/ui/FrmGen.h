@@ -1,5 +1,8 @@
 #pragma once
 
+#include "schedule/CardSave.h"
+#include "schedule/DueDates.h"
+
 #include <QPixmap>
 #include <QPointer>
 #include <QUrl>
@@ -141,6 +144,10 @@ protected:
     virtual void openDueList();
     // 接种登记 from the card grid's record menu, for one card.
     virtual void openDoseEntry(int number);
+    // The records of the doses a new card carries given dates for.
+    std::optional<schedule::CardAlongside>
+    askGivenDoseRecords(int number, const QString &child,
+                        const QList<schedule::ScheduleEntry> &given);
 
 private:
     void buildMenu();
