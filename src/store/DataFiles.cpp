@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -144,10 +146,10 @@ QString textArray(const QStringList &texts) {
     return QLatin1Char('{') + quotedTexts.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 
-// A hundred years of days. A server gets them in one statement, as two
-// arrays: statements of some hundred rows each cost it a plan of a thousand
-// parameters apiece, seconds in all. A file takes them some hundreds at a
-// time.
+// A hundred years of days, in one statement: a server gets them as two
+// arrays, a file as one JSON array of pairs. Statements of some hundred rows
+// each cost a server a plan of a thousand parameters apiece, and a file a
+// parse whose named parameters are looked up one by one: seconds in all.
 bool writeLunarDays(Database &db, const QList<LunarDay> &days) {
     const QString table = quoted(schema::LunarTable);
     if (db.onServer()) {
@@ -162,21 +164,20 @@ bool writeLunarDays(Database &db, const QList<LunarDay> &days) {
                            .arg(table, quoted(schema::LunarSolar), quoted(schema::LunarText)),
                        {textArray(solar), textArray(lunar)});
     }
-    constexpr int RowsPerStatement = 500;
-    for (qsizetype first = 0; first < days.size(); first += RowsPerStatement) {
-        const qsizetype rows = std::min<qsizetype>(RowsPerStatement, days.size() - first);
-        QStringList marks;
-        QVariantList values;
-        for (qsizetype i = first; i < first + rows; ++i) {
-            marks << QStringLiteral("(?, ?)");
-            values << days.at(i).solar.toString(Qt::ISODate) << days.at(i).lunar;
-        }
-        if (!db.exec(QStringLiteral("INSERT INTO %1 VALUES %2")
-                         .arg(table, marks.join(QStringLiteral(", "))),
-                     values))
-            return false;
-    }
-    return true;
+    QJsonArray pairs;
+    for (const LunarDay &day : days)
+        pairs.append(QJsonArray{day.solar.toString(Qt::ISODate), day.lunar});
+    return db.exec(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT json_extract(value, '$[0]'), "
+                                  "json_extract(value, '$[1]') FROM json_each(?) ORDER BY key")
+                       .arg(table, quoted(schema::LunarSolar), quoted(schema::LunarText)),
+                   {QString::fromUtf8(QJsonDocument(pairs).toJson(QJsonDocument::Compact))});
+}
+
+// The empty password is everyone's: its salted hash is made once a run, not
+// once a file (tests make hundreds of start files).
+QString emptyPasswordHash() {
+    static const QString hashed = Password::hash(QString());
+    return hashed;
 }
 
 } // namespace
@@ -204,7 +205,7 @@ bool DataFileSetup::createStartFile(const QString &path, QString *error) {
                    {defaultHeader(), defaultFooter()}) &&
                db.exec(
                    QStringLiteral("INSERT INTO %1 VALUES (?)").arg(quoted(schema::PasswordTable)),
-                   {Password::hash(QString())}) &&
+                   {emptyPasswordHash()}) &&
                db.exec(QStringLiteral("INSERT INTO %1 VALUES (?)").arg(quoted(schema::WebTable)),
                        {QStringLiteral("help.html")});
     });
