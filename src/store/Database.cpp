@@ -651,6 +651,14 @@ QVariant bindable(const QSqlQuery &query, const QVariant &value) {
     return QVariant(QChar(0xFEFF) + text);
 }
 
+QString readableField(const Database &db, const FieldDef &field) {
+    const QString name = quoted(field.name);
+    if (!db.onServer() || field.type != FieldType::Text)
+        return name;
+    return QStringLiteral("CASE WHEN left(%1, 1) = chr(65279) THEN chr(65279) || %1 ELSE %1 END")
+        .arg(name);
+}
+
 QString describeSqlError(const QString &driverText, const TableDef *table,
                          const QString &fileName) {
     if (driverText.contains(QLatin1String("UNIQUE constraint failed"))) {

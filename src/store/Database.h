@@ -124,6 +124,12 @@ private:
 // for it to drop, and is stored and compared unchanged.
 QVariant bindable(const QSqlQuery &query, const QVariant &value);
 
+// A field as a query reads it. The server's Qt driver drops a byte-order
+// mark at the start of a text it reads back (it decodes with
+// QString::fromUtf8), so on the server such a text is read with one more
+// mark for it to drop, and arrives unchanged.
+QString readableField(const Database &db, const FieldDef &field);
+
 // The store's Chinese wording of an SQLite failure, naming the field where it
 // can and the file when given; the engine's own text goes to the log.
 QString describeSqlError(const QString &driverText, const TableDef *table = nullptr,

@@ -104,7 +104,7 @@ QSqlQuery &TableBinding::rowQuery() const {
 QString TableBinding::selectList() const {
     QStringList names;
     for (const FieldDef &field : m_def.fields)
-        names << quoted(field.name);
+        names << readableField(m_db, field);
     return names.join(QStringLiteral(", "));
 }
 
@@ -290,7 +290,7 @@ QVariantList TableBinding::column(int index) const {
     if (index < 0 || index >= fieldCount())
         return values;
     QString sql = QStringLiteral("SELECT %1 FROM %2")
-                      .arg(quoted(m_def.fields.at(index).name), quoted(m_source.table));
+                      .arg(readableField(m_db, m_def.fields.at(index)), quoted(m_source.table));
     if (!m_source.where.isEmpty())
         sql += QStringLiteral(" WHERE ") + m_source.where;
     sql += QStringLiteral(" ORDER BY rowid");

@@ -202,11 +202,9 @@ TEST_F(TableBindingTest, TextStartingWithAByteOrderMarkIsKeptWhole) {
     EXPECT_EQ(binding.recordCount(), 1);
     EXPECT_EQ(binding.value(0).toInt(), 1);
     EXPECT_EQ(db->count(schema::CardTable, QStringLiteral("\"住址\" = ?"), {address}), 1);
-    if (Engine::onServer())
-        GTEST_SKIP() << "stored whole on the server, but its Qt driver reads the text back "
-                        "through QString::fromUtf8, which drops a leading byte-order mark";
     EXPECT_EQ(binding.text(schema::CardFather), father);
     EXPECT_EQ(binding.text(schema::CardAddress), address);
+    EXPECT_EQ(binding.column(binding.fieldIndex(schema::CardAddress)).value(0).toString(), address);
 }
 
 // Results stand in the order the records were added, whatever their numbers,
