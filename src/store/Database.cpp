@@ -60,12 +60,38 @@ QString fileNameOf(const QString &path) {
     return QFileInfo(path).fileName();
 }
 
-// The short-lived connection the server-side file operations use.
-std::unique_ptr<ServerConnection> adminConnection(QString *error) {
-    auto connection = std::make_unique<ServerConnection>(Engine::server());
+// The connection the server-side file operations (exists, create, rename,
+// remove) use: one per thread, kept open between them. A new connection costs
+// the server a process of its own, some 20 ms even on this machine, and
+// opening a data folder makes a dozen such checks. It holds no state between
+// uses: each operation ends its own transaction. A connection the server
+// dropped (a restart) is replaced.
+ServerConnection *adminConnection(QString *error) {
+    struct Kept {
+        ServerAddress address;
+        std::unique_ptr<ServerConnection> connection;
+    };
+    thread_local Kept kept;
+    const ServerAddress &address = Engine::server();
+    if (kept.connection) {
+        const bool sameServer = kept.address.host == address.host &&
+                                kept.address.port == address.port &&
+                                kept.address.database == address.database &&
+                                kept.address.user == address.user;
+        bool alive = false;
+        if (sameServer) {
+            QSqlQuery probe(kept.connection->connection());
+            alive = probe.exec(QStringLiteral("SELECT 1"));
+        }
+        if (alive)
+            return kept.connection.get();
+        kept.connection.reset();
+    }
+    auto connection = std::make_unique<ServerConnection>(address);
     if (!connection->open(error))
         return nullptr;
-    return connection;
+    kept = {address, std::move(connection)};
+    return kept.connection.get();
 }
 
 QString schemaComment(const QSqlDatabase &db, const QString &schema) {
@@ -245,9 +271,10 @@ std::unique_ptr<Database> Database::openOnServer(const QString &path, QString *e
 std::unique_ptr<Database> Database::createOnServer(const QString &path, QString *error) {
     const QString schema = Engine::schemaFor(path);
     {
-        ServerConnection admin(Engine::server());
-        if (!admin.open(error))
+        ServerConnection *kept = adminConnection(error);
+        if (!kept)
             return nullptr;
+        ServerConnection &admin = *kept;
         if (schemaExists(admin.connection(), schema)) {
             if (error)
                 *error = QStringLiteral("数据“%1”已经存在。").arg(fileNameOf(path));
