@@ -28,13 +28,14 @@ export QT_QPA_PLATFORM=offscreen
 
 # The rule tests: the GoogleTest programs, and the store's also on the test
 # server. Their sanitizer build runs beside the tests at the lowest
-# priority: the tests leave the cores idle much of the time while they wait
-# on their servers and windows, and they keep the cores whenever they want.
+# priority for the processor and the disk: the tests leave the cores idle
+# much of the time while they wait on their servers and windows, and they
+# keep the cores and the disk whenever they want them.
 rule_tests='Test$|store_tests'
 phase "sanitizer configure" cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug \
   -DMIRELTO_SANITIZE=ON -DMIRELTO_WERROR=ON -DMIRELTO_BENCH=OFF >/dev/null
 sanitizer_log=build-sanitize/build.log
-setsid nice -n 19 cmake --build build-sanitize -j"$(nproc)" --target rule_tests >"$sanitizer_log" 2>&1 &
+setsid nice -n 19 ionice -c 3 cmake --build build-sanitize -j"$(nproc)" --target rule_tests >"$sanitizer_log" 2>&1 &
 sanitizer_build=$!
 stop_sanitizer_build() {
   # Its own process group: the compilers go with it.
