@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing (the test tools as well), builds everything with
-# warnings as errors and runs every test headless; builds the tests of the
-# rules (no windows, no benchmarks) again under the address and
-# undefined-behaviour sanitizers, beside the tests, and runs them. Says how
-# long each phase took.
+# warnings as errors and runs every test headless; then builds the tests of
+# the rules (no windows, no benchmarks) again under the address and
+# undefined-behaviour sanitizers and runs them. Says how long each phase took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 times=()
@@ -25,32 +24,15 @@ phase "configure" cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRELT
   -DBUILD_TESTING=ON >/dev/null
 phase "build" bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
+phase "tests" ctest --test-dir build --output-on-failure -j"$(nproc)"
 
 # The rule tests: the GoogleTest programs, and the store's also on the test
-# server. Their sanitizer build runs beside the tests at the lowest
-# priority for the processor and the disk: the tests leave the cores idle
-# much of the time while they wait on their servers and windows, and they
-# keep the cores and the disk whenever they want them.
+# server. Built after the tests, not beside them: a build at the lowest
+# priority beside them still doubled their time.
 rule_tests='Test$|store_tests'
 phase "sanitizer configure" cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug \
   -DMIRELTO_SANITIZE=ON -DMIRELTO_WERROR=ON -DMIRELTO_BENCH=OFF >/dev/null
-sanitizer_log=build-sanitize/build.log
-setsid nice -n 19 ionice -c 3 cmake --build build-sanitize -j"$(nproc)" --target rule_tests >"$sanitizer_log" 2>&1 &
-sanitizer_build=$!
-stop_sanitizer_build() {
-  # Its own process group: the compilers go with it.
-  kill -- -"$sanitizer_build" 2>/dev/null || true
-  report
-}
-trap stop_sanitizer_build EXIT
-phase "tests" ctest --test-dir build --output-on-failure -j"$(nproc)"
-finish_sanitizer_build() {
-  if ! wait "$sanitizer_build"; then
-    tail -n 60 "$sanitizer_log"
-    return 1
-  fi
-}
-phase "sanitizer build (rest)" finish_sanitizer_build
+phase "sanitizer build" cmake --build build-sanitize -j"$(nproc)" --target rule_tests
 export ASAN_OPTIONS=abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 phase "sanitizer tests" ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)" -E ProgramRunTest \
