@@ -34,8 +34,8 @@ DoseRecorder::DoseRecorder(store::Database &cards, QList<schedule::VaccineRow> v
                            QList<VaccineBatch> batches)
     : m_cards(cards), m_vaccines(std::move(vaccines)), m_batches(std::move(batches)) {}
 
-DoseRecorder::Prepared DoseRecorder::prepare(int number, const DoseEntry &entry,
-                                             QDate today) const {
+DoseRecorder::Prepared DoseRecorder::checked(int number, const DoseEntry &entry, QDate today,
+                                             const CodeUses &notYetWritten) const {
     Prepared prepared;
     prepared.number = number;
     prepared.entry = entry;
@@ -45,17 +45,23 @@ DoseRecorder::Prepared DoseRecorder::prepare(int number, const DoseEntry &entry,
         [&](const QString &code) {
             const int used = codeUses(m_cards, code);
             unreadable = used < 0;
-            return std::max(used, 0);
+            return std::max(used, 0) + (notYetWritten ? notYetWritten(code) : 0);
         },
         today);
-    if (unreadable) {
+    if (unreadable)
         prepared.problem = QStringLiteral("无法读取接种记录：%1").arg(m_cards.errorText());
-        return prepared;
-    }
-    if (!prepared.check.ok) {
+    else
         prepared.problem = prepared.check.problem;
+    prepared.ok = !unreadable && prepared.check.ok;
+    return prepared;
+}
+
+DoseRecorder::Prepared DoseRecorder::prepare(int number, const DoseEntry &entry,
+                                             QDate today) const {
+    Prepared prepared = checked(number, entry, today, {});
+    if (!prepared.ok)
         return prepared;
-    }
+    prepared.ok = false;
     const QList<CardMarking> plans =
         planMarking(m_cards, m_vaccines, {{number, entry.vaccine}}, entry.givenOn, today);
     if (plans.isEmpty()) {
@@ -103,30 +109,12 @@ bool DoseRecorder::record(const Prepared &prepared, const QString &givenBy, cons
 DoseRecorder::Prepared DoseRecorder::prepareForNewCard(int number, const DoseEntry &entry,
                                                        QDate today,
                                                        const QList<Prepared> &before) const {
-    Prepared prepared;
-    prepared.number = number;
-    prepared.entry = entry;
-    bool unreadable = false;
-    prepared.check = checkDose(
-        entry, m_batches,
-        [&](const QString &code) {
-            const int used = codeUses(m_cards, code);
-            unreadable = used < 0;
-            int earlier = 0;
-            for (const Prepared &dose : before) {
-                if (doseRecordFor(number, dose.entry, dose.check, {}, {}).code == code)
-                    ++earlier;
-            }
-            return std::max(used, 0) + earlier;
-        },
-        today);
-    if (unreadable) {
-        prepared.problem = QStringLiteral("无法读取接种记录：%1").arg(m_cards.errorText());
-        return prepared;
-    }
-    prepared.problem = prepared.check.problem;
-    prepared.ok = prepared.check.ok;
-    return prepared;
+    return checked(number, entry, today, [&](const QString &code) {
+        return static_cast<int>(
+            std::count_if(before.cbegin(), before.cend(), [&](const Prepared &dose) {
+                return doseRecordFor(number, dose.entry, dose.check, {}, {}).code == code;
+            }));
+    });
 }
 
 bool DoseRecorder::writeForNewCard(store::Database &cards, const QList<Prepared> &doses,

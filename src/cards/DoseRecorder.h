@@ -57,6 +57,11 @@ public:
                                 const QString &givenBy, const QDateTime &now, QString *error);
 
 private:
+    // The entry checked against the batches and the doses on record, with
+    // notYetWritten adding a code's uses that are not in the file yet.
+    Prepared checked(int number, const DoseEntry &entry, QDate today,
+                     const CodeUses &notYetWritten) const;
+
     store::Database &m_cards;
     QList<schedule::VaccineRow> m_vaccines;
     QList<VaccineBatch> m_batches;

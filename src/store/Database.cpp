@@ -74,10 +74,9 @@ ServerConnection *adminConnection(QString *error) {
     thread_local Kept kept;
     const ServerAddress &address = Engine::server();
     if (kept.connection) {
-        const bool sameServer = kept.address.host == address.host &&
-                                kept.address.port == address.port &&
-                                kept.address.database == address.database &&
-                                kept.address.user == address.user;
+        const bool sameServer =
+            kept.address.host == address.host && kept.address.port == address.port &&
+            kept.address.database == address.database && kept.address.user == address.user;
         bool alive = false;
         if (sameServer) {
             QSqlQuery probe(kept.connection->connection());

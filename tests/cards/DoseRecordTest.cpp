@@ -299,8 +299,8 @@ protected:
     }
 
     bool cardStored() const {
-        return db->count(schema::CardTable, QStringLiteral("\"编号\" = ?"), {Number}).value_or(-1) ==
-               1;
+        return db->count(schema::CardTable, QStringLiteral("\"编号\" = ?"), {Number})
+                   .value_or(-1) == 1;
     }
 };
 

@@ -40,8 +40,7 @@ DoseEntryDialog::DoseEntryDialog(store::Database &cards, QList<schedule::Vaccine
                                  QList<VaccineBatch> batches, QList<DoseToGive> doses,
                                  QWidget *parent, QDate today, Keeping keeping)
     : QDialog(parent), m_cards(cards), m_vaccines(std::move(vaccines)),
-      m_batches(std::move(batches)), m_doses(std::move(doses)), m_today(today),
-      m_keeping(keeping) {
+      m_batches(std::move(batches)), m_doses(std::move(doses)), m_today(today), m_keeping(keeping) {
     setObjectName(QStringLiteral("FrmDose"));
     setWindowTitle(QStringLiteral("接种登记"));
     buildControls();
@@ -257,16 +256,8 @@ void DoseEntryDialog::cmdRecordClick() {
     const DoseToGive &dose = m_doses.at(m_current);
     DoseRecorder recorder(m_cards, m_vaccines, m_batches);
     const DoseRecorder::Prepared prepared = recorder.prepare(dose.number, entry(), m_today);
-    if (!prepared.ok) {
-        showProblem(prepared.problem);
+    if (!readyToKeep(prepared))
         return;
-    }
-    if (m_TxtGivenBy->text().trimmed().isEmpty()) {
-        m_LabProblem->setText(QStringLiteral("请填写接种人，再按回车登记。"));
-        m_TxtGivenBy->setFocus();
-        return;
-    }
-    DeskSession::setGivenBy(m_TxtGivenBy->text());
     QString error;
     if (!recorder.record(prepared, DeskSession::givenBy(), QDateTime::currentDateTime(), &error)) {
         showProblem(QStringLiteral("没有登记：%1").arg(error));
@@ -287,21 +278,29 @@ void DoseEntryDialog::cmdRecordClick() {
     m_LabDone->setText(done + QStringLiteral("。"));
 }
 
+// A dose checked, and who gave it said; otherwise the window says what is
+// missing and keeps the dose.
+bool DoseEntryDialog::readyToKeep(const DoseRecorder::Prepared &prepared) {
+    if (!prepared.ok) {
+        showProblem(prepared.problem);
+        return false;
+    }
+    if (m_TxtGivenBy->text().trimmed().isEmpty()) {
+        m_LabProblem->setText(QStringLiteral("请填写接种人，再按回车登记。"));
+        m_TxtGivenBy->setFocus();
+        return false;
+    }
+    DeskSession::setGivenBy(m_TxtGivenBy->text());
+    return true;
+}
+
 void DoseEntryDialog::keepForNewCard() {
     const DoseToGive &dose = m_doses.at(m_current);
     const DoseRecorder recorder(m_cards, m_vaccines, m_batches);
     const DoseRecorder::Prepared prepared =
         recorder.prepareForNewCard(dose.number, entry(), m_today, m_checked);
-    if (!prepared.ok) {
-        showProblem(prepared.problem);
+    if (!readyToKeep(prepared))
         return;
-    }
-    if (m_TxtGivenBy->text().trimmed().isEmpty()) {
-        m_LabProblem->setText(QStringLiteral("请填写接种人，再按回车登记。"));
-        m_TxtGivenBy->setFocus();
-        return;
-    }
-    DeskSession::setGivenBy(m_TxtGivenBy->text());
     m_checked << prepared;
     if (m_checked.size() == m_doses.size()) {
         accept();

@@ -42,9 +42,9 @@ class DoseEntryDialog : public QDialog {
     Q_OBJECT
 public:
     enum class Keeping {
-        WriteEach,    // each dose is written with its card's mark at once
-        WithNewCard,  // the doses of a card not yet stored are checked and kept
-                      // for the card's save; the window accepts once all are
+        WriteEach,   // each dose is written with its card's mark at once
+        WithNewCard, // the doses of a card not yet stored are checked and kept
+                     // for the card's save; the window accepts once all are
     };
 
     DoseEntryDialog(store::Database &cards, QList<schedule::VaccineRow> vaccines,
@@ -89,6 +89,7 @@ private:
     void updateBatchFound();
     void showProblem(const QString &problem);
     void keepForNewCard();
+    bool readyToKeep(const DoseRecorder::Prepared &prepared);
     DoseEntry entry() const;
 
     store::Database &m_cards;

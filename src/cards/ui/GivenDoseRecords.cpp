@@ -22,8 +22,8 @@ askGivenDoseRecords(store::Database &cards, QList<schedule::VaccineRow> vaccines
     const QList<DoseRecorder::Prepared> checked = entry.checkedForNewCard();
     const QString givenBy = DeskSession::givenBy();
     return [checked, givenBy](store::Database &file, QString *why) {
-        return DoseRecorder::writeForNewCard(file, checked, givenBy,
-                                             QDateTime::currentDateTime(), why);
+        return DoseRecorder::writeForNewCard(file, checked, givenBy, QDateTime::currentDateTime(),
+                                             why);
     };
 }
 
