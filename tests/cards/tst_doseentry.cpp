@@ -273,6 +273,18 @@ void TstDoseEntry::grab() {
     QTest::keyClicks(dialog->TxtCode(), QStringLiteral("81234991234567890123"));
     QTest::keyClick(dialog->TxtCode(), Qt::Key_Return);
     QVERIFY(dialog->grab().save(QDir(out).filePath(QStringLiteral("doseentry.png"))));
+    // The doses of a new card with its given dates, the second one showing.
+    DoseEntryDialog given(
+        *m_files.cards, Vaccines, batches(),
+        {{9, QStringLiteral("王小"), QStringLiteral("乙肝1"), {}, QDate(2026, 11, 2)},
+         {9, QStringLiteral("王小"), QStringLiteral("卡介苗"), {}, QDate(2026, 11, 3)}},
+        nullptr, Today, DoseEntryDialog::Keeping::WithNewCard);
+    given.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&given));
+    given.ChkNoCode()->click();
+    QTest::keyClicks(given.TxtReason(), QStringLiteral("elsewhere"));
+    QTest::keyClick(given.TxtReason(), Qt::Key_Return);
+    QVERIFY(given.grab().save(QDir(out).filePath(QStringLiteral("doseentry-newcard.png"))));
 }
 
 QTEST_MAIN(TstDoseEntry)
