@@ -523,11 +523,7 @@ void FrmGen::printCardTable() {
 }
 
 void FrmGen::openDueList() {
-    QString error;
-    QList<schedule::VaccineRow> vaccines = schedule::readVaccineRows(*m_NumN, &error);
-    if (!error.isEmpty())
-        widgets::MessageBox::inform(this, error, widgets::MessageBox::Icon::Warning);
-    auto *dialog = new cards::DueListDialog(m_Sjk->database(), std::move(vaccines),
+    auto *dialog = new cards::DueListDialog(m_Sjk->database(), readVaccinesSaying(),
                                             m_pageSettings->settings(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setBatchSource(&m_NumN->database());
@@ -538,10 +534,7 @@ void FrmGen::openDueList() {
 }
 
 void FrmGen::openDoseEntry(int number) {
-    QString error;
-    QList<schedule::VaccineRow> vaccines = schedule::readVaccineRows(*m_NumN, &error);
-    if (!error.isEmpty())
-        widgets::MessageBox::inform(this, error, widgets::MessageBox::Icon::Warning);
+    QList<schedule::VaccineRow> vaccines = readVaccinesSaying();
     const cards::CardDoses card = cards::cardDoses(m_Sjk->database(), number);
     if (!card.found) {
         widgets::MessageBox::inform(this,
@@ -554,13 +547,9 @@ void FrmGen::openDoseEntry(int number) {
             this, QStringLiteral("编号 %1 %2 的疫苗都已标记已种。").arg(number).arg(card.child));
         return;
     }
-    QList<cards::StoredBatch> batches;
-    if (!cards::readBatches(m_NumN->database(), &batches, &error))
-        widgets::MessageBox::inform(this, QStringLiteral("无法读取疫苗批次：%1").arg(error),
-                                    widgets::MessageBox::Icon::Warning);
-    cards::DoseEntryDialog entry(m_Sjk->database(), std::move(vaccines),
-                                 cards::batchesOf(batches),
-                                 {{number, card.child, card.unmarked.first(), card.unmarked}}, this);
+    cards::DoseEntryDialog entry(m_Sjk->database(), std::move(vaccines), readBatchesSaying(),
+                                 {{number, card.child, card.unmarked.first(), card.unmarked}},
+                                 this);
     if (entry.exec() == QDialog::Accepted || entry.recorded() > 0)
         m_Sjk->refresh();
 }
@@ -568,16 +557,25 @@ void FrmGen::openDoseEntry(int number) {
 std::optional<schedule::CardAlongside>
 FrmGen::askGivenDoseRecords(int number, const QString &child,
                             const QList<schedule::ScheduleEntry> &given) {
+    return cards::askGivenDoseRecords(m_Sjk->database(), readVaccinesSaying(), readBatchesSaying(),
+                                      number, child, given, this);
+}
+
+QList<schedule::VaccineRow> FrmGen::readVaccinesSaying() {
     QString error;
     QList<schedule::VaccineRow> vaccines = schedule::readVaccineRows(*m_NumN, &error);
     if (!error.isEmpty())
         widgets::MessageBox::inform(this, error, widgets::MessageBox::Icon::Warning);
+    return vaccines;
+}
+
+QList<cards::VaccineBatch> FrmGen::readBatchesSaying() {
     QList<cards::StoredBatch> batches;
+    QString error;
     if (!cards::readBatches(m_NumN->database(), &batches, &error))
         widgets::MessageBox::inform(this, QStringLiteral("无法读取疫苗批次：%1").arg(error),
                                     widgets::MessageBox::Icon::Warning);
-    return cards::askGivenDoseRecords(m_Sjk->database(), std::move(vaccines),
-                                      cards::batchesOf(batches), number, child, given, this);
+    return cards::batchesOf(batches);
 }
 
 void FrmGen::endProgram() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cards/DoseCheck.h"
 #include "schedule/CardSave.h"
 #include "schedule/DueDates.h"
 
@@ -150,6 +151,10 @@ protected:
                         const QList<schedule::ScheduleEntry> &given);
 
 private:
+    // The vaccine table and the clinic's batches for the dose windows; a
+    // failure is told to the operator and leaves what could be read.
+    QList<schedule::VaccineRow> readVaccinesSaying();
+    QList<cards::VaccineBatch> readBatchesSaying();
     void buildMenu();
     void buildMainPanelPictures();
     void setLook(int index, MenuLook look);
