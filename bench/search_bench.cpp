@@ -1,7 +1,8 @@
 // Finding a child on a million cards: the pinyin initials search and the
 // search for part of a name, timed through the calls the card panel makes
 // (build the query, give it to the binding, read the grid's first screen),
-// and the first fill of the initials for a file that has none.
+// and the first opening of an older file, which has neither the search
+// indexes nor the initials.
 #include "cards/CardQuery.h"
 #include "cards/CardTableModel.h"
 #include "store/CardFile.h"
@@ -9,6 +10,9 @@
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
+#include "store/WorkPacer.h"
+
+#include "EventLoopGaps.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -123,29 +127,37 @@ void readScreen(const cards::CardTableModel &model) {
     }
 }
 
-// The first fill of a file's initials, as Mirelto does it on first opening
-// (the longest gap between two progress reports is what the window waits).
-void BM_FirstFill(benchmark::State &state) {
+// The first opening of an older file, which has neither the search indexes
+// nor the initials, as Mirelto does it before its login window: the indexes
+// made under a pacer, then the initials filled with their progress window.
+// The longest gap between two turns of the event loop is what the window
+// waits without being drawn.
+void BM_OlderFileFirstOpen(benchmark::State &state) {
     auto db = store::Database::open(cardFile(), nullptr);
+    double longest = 0;
+    double longestCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         db->exec(QStringLiteral("DROP TABLE IF EXISTS %1")
                      .arg(store::quoted(store::CardInitials::table())));
+        for (const char *field : {"出生日期", "姓名", "父名"})
+            db->exec(QStringLiteral("DROP INDEX IF EXISTS %1")
+                         .arg(store::quoted(QStringLiteral("查询_") + QString::fromUtf8(field))));
         state.ResumeTiming();
-        QElapsedTimer sinceLast;
-        sinceLast.start();
-        qint64 longestGap = 0;
+        EventLoopGaps gaps;
+        store::WorkPacer pacer([&gaps] { return gaps.turn(); });
+        gaps.start();
         QString error;
-        if (!store::CardInitials::build(
-                *db,
-                [&](qint64, qint64) {
-                    longestGap = std::max(longestGap, sinceLast.elapsed());
-                    sinceLast.restart();
-                },
-                &error))
+        if (!store::ensureSearchIndexes(*db, &error, &pacer) ||
+            !store::CardInitials::build(
+                *db, [&gaps](qint64, qint64) { gaps.turn(); }, &error))
             state.SkipWithError(qPrintable(error));
-        state.counters["longest_gap_ms"] = double(longestGap);
+        gaps.finish();
+        longest = std::max(longest, gaps.longestMs());
+        longestCpu = std::max(longestCpu, gaps.longestCpuMs());
     }
+    state.counters["longest_gap_ms"] = longest;
+    state.counters["longest_gap_cpu_ms"] = longestCpu;
     state.counters["readings"] = double(db->count(store::CardInitials::table()).value_or(0));
 }
 
@@ -211,7 +223,7 @@ void BM_NameEdit(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_FirstFill)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OlderFileFirstOpen)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_InitialsFirstRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InitialsFirstRowsTwoLetters)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InitialsContainedFirstRows)->Unit(benchmark::kMillisecond);

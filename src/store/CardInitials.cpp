@@ -3,13 +3,14 @@
 #include "Database.h"
 #include "FieldDef.h"
 #include "PinyinInitials.h"
+#include "RowIds.h"
 #include "Schema.h"
+#include "WorkPacer.h"
 
-#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <optional>
+#include <sqlite3.h>
 
 namespace mirelto::store {
 
@@ -90,7 +91,12 @@ private:
     QVariantList m_values;
 };
 
-bool fillAll(Database &cards, const std::function<void(qint64, qint64)> &progress, QString *error) {
+using Progress = std::function<void(qint64, qint64)>;
+
+// The server's fill: rows written through the driver, several to a
+// statement, into a table whose indexes exist already (an index made at the
+// end would be one long step without progress).
+bool fillThroughDriver(Database &cards, const Progress &progress, QString *error) {
     const qint64 total = cards.count(schema::CardTable).value_or(0);
     QSqlQuery read(cards.connection());
     read.setForwardOnly(true);
@@ -98,20 +104,6 @@ bool fillAll(Database &cards, const std::function<void(qint64, qint64)> &progres
                        .arg(RowId, quoted(schema::CardFather), quoted(schema::CardChild),
                             quoted(schema::CardTable))))
         return fail(read, error);
-    // The two indexes of millions of readings outgrow SQLite's small page
-    // cache, which then writes and reads back pages all through the fill.
-    std::optional<QString> oldCacheSize;
-    if (!cards.onServer()) {
-        QSqlQuery cache(cards.connection());
-        if (cache.exec(QStringLiteral("PRAGMA cache_size")) && cache.next())
-            oldCacheSize = cache.value(0).toString();
-        cache.exec(QStringLiteral("PRAGMA cache_size = -131072"));
-    }
-    const auto restoreCache = qScopeGuard([&] {
-        if (oldCacheSize)
-            QSqlQuery(cards.connection())
-                .exec(QStringLiteral("PRAGMA cache_size = %1").arg(oldCacheSize->toLongLong()));
-    });
     RowWriter writer(cards);
     qint64 done = 0;
     while (read.next()) {
@@ -131,6 +123,124 @@ bool fillAll(Database &cards, const std::function<void(qint64, qint64)> &progres
     if (progress)
         progress(total, total);
     return true;
+}
+
+// A statement on SQLite's own handle, finalized when it goes.
+class Statement {
+public:
+    Statement(sqlite3 *handle, const QString &sql) {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &m_statement, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    sqlite3_stmt *get() const { return m_statement; }
+
+private:
+    sqlite3_stmt *m_statement = nullptr;
+};
+
+bool failOn(sqlite3 *handle, QString *error) {
+    if (error)
+        *error = describeSqlError(QString::fromUtf8(sqlite3_errmsg(handle)));
+    return false;
+}
+
+QString textColumn(sqlite3_stmt *statement, int column) {
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
+
+// SQLite's fill: one row per statement straight through SQLite, without a
+// QVariant per value, into the bare table. Two million readings inserted
+// into indexed order would scatter writes over both indexes and outgrow the
+// page cache; the indexes are made afterwards, sorted in one pass.
+bool fillThroughHandle(sqlite3 *handle, const std::function<void(qint64)> &cardsRead,
+                       QString *error) {
+    Statement read(handle, QStringLiteral("SELECT %1, %2, %3 FROM %4")
+                               .arg(RowId, quoted(schema::CardFather), quoted(schema::CardChild),
+                                    quoted(schema::CardTable)));
+    Statement write(handle,
+                    QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)")
+                        .arg(quoted(CardInitials::table()), quoted(CardInitials::cardField()),
+                             quoted(CardInitials::lettersField())));
+    if (!read.get() || !write.get())
+        return failOn(handle, error);
+    qint64 done = 0;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(read.get())) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(read.get(), 0);
+        for (const QString &reading :
+             readingsOfCard(textColumn(read.get(), 1), textColumn(read.get(), 2))) {
+            const QByteArray letters = reading.toUtf8();
+            sqlite3_bind_int64(write.get(), 1, id);
+            sqlite3_bind_text(write.get(), 2, letters.constData(), int(letters.size()),
+                              SQLITE_STATIC);
+            const int written = sqlite3_step(write.get());
+            sqlite3_reset(write.get());
+            if (written != SQLITE_DONE)
+                return failOn(handle, error);
+        }
+        if (++done % 1000 == 0)
+            cardsRead(done);
+    }
+    if (step != SQLITE_DONE)
+        return failOn(handle, error);
+    return true;
+}
+
+struct IndexDef {
+    QString name;
+    QString fields;
+};
+
+QList<IndexDef> indexes() {
+    return {{QStringLiteral("拼音_首字母"), quoted(CardInitials::lettersField()) +
+                                                QStringLiteral(", ") +
+                                                quoted(CardInitials::cardField())},
+            {QStringLiteral("拼音_卡片"), quoted(CardInitials::cardField())}};
+}
+
+bool createIndexes(Database &cards, QString *error) {
+    for (const IndexDef &index : indexes()) {
+        if (!cards.exec(
+                QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                    .arg(quoted(index.name), quoted(CardInitials::table()), index.fields))) {
+            if (error)
+                *error = cards.errorText();
+            return false;
+        }
+    }
+    return true;
+}
+
+// SQLite's whole build after the table is made: the fill, then the indexes,
+// whose sorting is paced so the progress window keeps turning. The fill's
+// progress counts as four fifths of the cards, and stands there while the
+// indexes are sorted.
+// The connection's page cache stays at its default: a larger one lets the
+// sorter sort every reading in memory in one step of seconds, with no turn.
+bool buildOnSqlite(Database &cards, sqlite3 *handle, const Progress &progress, QString *error) {
+    const qint64 total = cards.count(schema::CardTable).value_or(0);
+    const auto fillShare = [](qint64 done) { return done * 4 / 5; };
+    const auto cardsRead = [&](qint64 done) {
+        if (progress)
+            progress(fillShare(done), total);
+    };
+    if (!fillThroughHandle(handle, cardsRead, error))
+        return false;
+    WorkPacer pacer(progress ? WorkPacer::Turn([&] {
+        progress(fillShare(total), total);
+        return true;
+    })
+                             : WorkPacer::Turn());
+    pacer.watch(handle);
+    const bool indexed = createIndexes(cards, error);
+    pacer.unwatch();
+    if (indexed && progress)
+        progress(total, total);
+    return indexed;
 }
 
 } // namespace
@@ -172,20 +282,10 @@ bool CardInitials::build(Database &cards, const std::function<void(qint64, qint6
     bool ok = cards.createTable(def);
     if (!ok && error)
         *error = cards.errorText();
-    // The indexes first, so the fill has no long step at its end in which
-    // the progress window would stand still.
-    for (const auto &[index, fields] :
-         {std::pair{QStringLiteral("拼音_首字母"),
-                    quoted(lettersField()) + QStringLiteral(", ") + quoted(cardField())},
-          std::pair{QStringLiteral("拼音_卡片"), quoted(cardField())}}) {
-        if (!ok)
-            break;
-        ok = cards.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                            .arg(quoted(index), quoted(table()), fields));
-        if (!ok && error)
-            *error = cards.errorText();
-    }
-    ok = ok && fillAll(cards, progress, error);
+    if (sqlite3 *handle = sqliteHandle(cards.connection()))
+        ok = ok && buildOnSqlite(cards, handle, progress, error);
+    else
+        ok = ok && createIndexes(cards, error) && fillThroughDriver(cards, progress, error);
     if (ok && !cards.commit()) {
         ok = false;
         if (error)

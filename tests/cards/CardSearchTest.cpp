@@ -82,6 +82,19 @@ protected:
         return run({{field, containsComparator(), text}, {}, {}});
     }
     qint64 readingsKept() { return db->count(CardInitials::table()).value_or(-1); }
+    // Every reading kept, as "card:letters", sorted.
+    QStringList readings() {
+        QSqlQuery read(db->connection());
+        EXPECT_TRUE(read.exec(QStringLiteral("SELECT %1, %2 FROM %3")
+                                  .arg(store::quoted(CardInitials::cardField()),
+                                       store::quoted(CardInitials::lettersField()),
+                                       store::quoted(CardInitials::table()))));
+        QStringList rows;
+        while (read.next())
+            rows << read.value(0).toString() + QLatin1Char(':') + read.value(1).toString();
+        rows.sort();
+        return rows;
+    }
 
     TempFolder folder;
     QString path;
@@ -208,6 +221,25 @@ TEST_F(CardSearchTest, BuildingTwiceChangesNothing) {
     QString error;
     EXPECT_TRUE(CardInitials::build(*db, {}, &error));
     EXPECT_EQ(readingsKept(), before);
+}
+
+// The first fill of a file's cards (on SQLite straight through its own
+// interface) keeps the same readings as a save of each card.
+TEST_F(CardSearchTest, FirstFillKeepsWhatASaveKeeps) {
+    const QStringList filled = readings();
+    EXPECT_EQ(filled.size(), readingsKept());
+    QSqlQuery ids(db->connection());
+    ASSERT_TRUE(ids.exec(
+        QStringLiteral("SELECT rowid FROM %1").arg(store::quoted(store::schema::CardTable))));
+    QString error;
+    while (ids.next())
+        ASSERT_TRUE(CardInitials::writeFor(*db, ids.value(0).toLongLong(), &error))
+            << error.toStdString();
+    EXPECT_EQ(readings(), filled);
+    // Both readings of a polyphonic surname.
+    const QString kept = filled.join(QLatin1Char(' ')) + QLatin1Char(' ');
+    EXPECT_TRUE(kept.contains(QStringLiteral(":sxx ")) && kept.contains(QStringLiteral(":dxx ")))
+        << kept.toStdString();
 }
 
 // The initials search reads the index on the readings, not every card.
