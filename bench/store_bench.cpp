@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -407,6 +408,38 @@ void openCase(benchmark::State &state, Kind kind) {
     state.counters["found"] = found;
 }
 
+// The same on a table with a gap in its ids (one card deleted, inside a
+// transaction undone afterwards): the count and the first ids to the first
+// card shown, as the grid's first screen waits for them; the rest of the ids,
+// read in slices while the operator looks, reported as rest_ms (here read at
+// once, by asking for the last card but one).
+void openWithGapCase(benchmark::State &state, Kind kind) {
+    const int cards = int(state.range(0));
+    auto db = storeCardsOf(kind, cards);
+    db->transaction();
+    mustExec(
+        *db,
+        QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+            .arg(store::quoted(store::schema::CardTable), store::quoted(store::schema::CardNumber)),
+        {cards / 2});
+    int found = 0;
+    double rest = 0;
+    for (auto _ : state) {
+        store::TableBinding binding(*db, store::schema::CardTable);
+        benchmark::DoNotOptimize(binding.value(1));
+        found = binding.recordCount();
+        state.PauseTiming();
+        QElapsedTimer clock;
+        clock.start();
+        benchmark::DoNotOptimize(binding.recordAt(found - 2));
+        rest = std::max(rest, double(clock.nsecsElapsed()) / 1e6);
+        state.ResumeTiming();
+    }
+    db->rollback();
+    state.counters["found"] = found;
+    state.counters["rest_ms"] = rest;
+}
+
 struct QueryCase {
     const char *name;
     QString field;
@@ -474,6 +507,12 @@ void registerCases(bool withServer) {
                 ->Arg(cards)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
+            if (kind != Kind::CApiOnFile)
+                benchmark::RegisterBenchmark(name("open-with-gap", kind, cards).c_str(),
+                                             openWithGapCase, kind)
+                    ->Arg(cards)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
             const QueryCase number = numberQuery(cards);
             benchmark::RegisterBenchmark(name(number.name, kind, cards).c_str(), queryCase, kind,
                                          number)

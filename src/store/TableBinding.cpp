@@ -122,7 +122,9 @@ QString TableBinding::idStatement() const {
 bool TableBinding::readWholeTable(IdList *list) const {
     // Three lookups instead of a million ids: the count and the ends of the
     // table. Each aggregate has its own select, so SQLite answers min and max
-    // from the ends of the tree and the count from its smallest index.
+    // from the ends of the tree and the count from its smallest index (the
+    // server from its key's index and one scan). One statement, so the three
+    // agree with each other on the server too while other desks write.
     QSqlQuery query(m_db.connection());
     query.setForwardOnly(true);
     const QString table = quoted(m_source.table);
@@ -201,6 +203,10 @@ qint64 TableBinding::idAt(int row) const {
 }
 
 bool TableBinding::readIds(IdList *list, QString *driverError, WorkPacer *pacer) const {
+    // The whole table on either engine: one statement answered from the key's
+    // ends and a count, far less than carrying a million ids over.
+    if (m_source.where.isEmpty() && readWholeTable(list))
+        return true;
     if (m_db.onServer()) {
         // Paced beside the window's thread, on a connection of its own; the
         // window's own connection stays free for the grid's turns.
@@ -213,8 +219,6 @@ bool TableBinding::readIds(IdList *list, QString *driverError, WorkPacer *pacer)
         list->count = static_cast<int>(list->ids.size());
         return true;
     }
-    if (m_source.where.isEmpty() && readWholeTable(list))
-        return true;
     std::vector<qint64> *ids = &list->ids;
     const bool paced = pacer && pacer->active() && m_db.path() != QLatin1String(":memory:");
     if (paced ? !readRowIdsPaced(m_db.path(), idStatement(), m_source.values, ids, driverError,
