@@ -1,7 +1,8 @@
 // The record store on both of its engines, beside the lowest each engine
 // allows, on card files of 100,000 and 1,000,000 cards: saving cards as a desk
 // does, counting them, opening the whole card table, queries the search
-// indexes serve (编号, 出生日期, 姓名) and one they do not (住址).
+// indexes serve (编号, 出生日期, 姓名) and one they do not (住址), and on the
+// server the first fill of the pinyin initials.
 //
 // On SQLite the same statements also run through its C API in this program.
 // The server cases run when MIRELTO_BENCH_SERVER (a socket folder or a host),
@@ -11,6 +12,7 @@
 // statements with psql.
 #include "cards/CardQuery.h"
 #include "store/CardFile.h"
+#include "store/CardInitials.h"
 #include "store/Database.h"
 #include "store/Engine.h"
 #include "store/Schema.h"
@@ -440,6 +442,32 @@ void openWithGapCase(benchmark::State &state, Kind kind) {
     state.counters["rest_ms"] = rest;
 }
 
+// The first fill of the pinyin initials, as the first desk does it after a
+// rebuild has left the card file without them (SQLite's is timed through the
+// whole first opening in search_bench). longest_gap_ms is the longest time
+// between two progress reports, each a turn of the window's event loop.
+void initialsFirstFillCase(benchmark::State &state, Kind kind) {
+    auto db = storeCardsOf(kind, int(state.range(0)));
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        mustExec(*db, QStringLiteral("DROP TABLE IF EXISTS %1")
+                          .arg(store::quoted(store::CardInitials::table())));
+        state.ResumeTiming();
+        QElapsedTimer sinceLast;
+        sinceLast.start();
+        QString error;
+        if (!store::CardInitials::build(
+                *db,
+                [&](qint64, qint64) { longest = std::max(longest, double(sinceLast.restart())); },
+                &error))
+            state.SkipWithError(qPrintable(error));
+        longest = std::max(longest, double(sinceLast.elapsed()));
+    }
+    state.counters["longest_gap_ms"] = longest;
+    state.counters["readings"] = double(db->count(store::CardInitials::table()).value_or(0));
+}
+
 struct QueryCase {
     const char *name;
     QString field;
@@ -513,6 +541,13 @@ void registerCases(bool withServer) {
                     ->Arg(cards)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
+            if (kind == Kind::StoreOnServer)
+                benchmark::RegisterBenchmark(name("initials-first-fill", kind, cards).c_str(),
+                                             initialsFirstFillCase, kind)
+                    ->Arg(cards)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime()
+                    ->Iterations(1);
             const QueryCase number = numberQuery(cards);
             benchmark::RegisterBenchmark(name(number.name, kind, cards).c_str(), queryCase, kind,
                                          number)

@@ -12,6 +12,9 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+#include <vector>
+
 namespace mirelto::store {
 
 namespace {
@@ -93,31 +96,55 @@ private:
 
 using Progress = std::function<void(qint64, qint64)>;
 
+constexpr int CardsPerRead = 5000;
+
+struct CardNames {
+    qint64 id;
+    QString father;
+    QString child;
+};
+
 // The server's fill: rows written through the driver, several to a
 // statement, into a table whose indexes exist already (an index made at the
-// end would be one long step without progress).
+// end would be one long step without progress). The cards are read in
+// slices, each read whole before its readings are written: the driver
+// streams a forward-only result, and a statement run on the connection
+// meanwhile would cut it off.
 bool fillThroughDriver(Database &cards, const Progress &progress, QString *error) {
     const qint64 total = cards.count(schema::CardTable).value_or(0);
     QSqlQuery read(cards.connection());
     read.setForwardOnly(true);
-    if (!read.exec(QStringLiteral("SELECT %1, %2, %3 FROM %4")
-                       .arg(RowId, quoted(schema::CardFather), quoted(schema::CardChild),
-                            quoted(schema::CardTable))))
+    if (!read.prepare(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %1 > ? ORDER BY %1 LIMIT ?")
+                          .arg(RowId, quoted(schema::CardFather), quoted(schema::CardChild),
+                               quoted(schema::CardTable))))
         return fail(read, error);
     RowWriter writer(cards);
     qint64 done = 0;
-    while (read.next()) {
-        const qint64 id = read.value(0).toLongLong();
-        for (const QString &reading :
-             readingsOfCard(read.value(1).toString(), read.value(2).toString())) {
-            if (!writer.add(id, reading, error))
-                return false;
+    qint64 after = std::numeric_limits<qint64>::min();
+    std::vector<CardNames> slice;
+    do {
+        read.addBindValue(after);
+        read.addBindValue(CardsPerRead);
+        if (!read.exec())
+            return fail(read, error);
+        slice.clear();
+        while (read.next())
+            slice.push_back(
+                {read.value(0).toLongLong(), read.value(1).toString(), read.value(2).toString()});
+        if (read.lastError().isValid())
+            return fail(read, error);
+        read.finish();
+        for (const CardNames &card : slice) {
+            for (const QString &reading : readingsOfCard(card.father, card.child)) {
+                if (!writer.add(card.id, reading, error))
+                    return false;
+            }
+            if (++done % 1000 == 0 && progress)
+                progress(done, total);
         }
-        if (++done % 1000 == 0 && progress)
-            progress(done, total);
-    }
-    if (read.lastError().isValid())
-        return fail(read, error);
+        if (!slice.empty())
+            after = slice.back().id;
+    } while (slice.size() == static_cast<size_t>(CardsPerRead));
     if (!writer.finish(error))
         return false;
     if (progress)

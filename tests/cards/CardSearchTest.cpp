@@ -224,19 +224,47 @@ TEST_F(CardSearchTest, BuildingTwiceChangesNothing) {
 }
 
 // The first fill of a file's cards (on SQLite straight through its own
-// interface) keeps the same readings as a save of each card.
+// interface, on the server in slices of cards and rows) keeps the same
+// readings as a save of each card, for more cards than one slice of rows.
 TEST_F(CardSearchTest, FirstFillKeepsWhatASaveKeeps) {
+    const QString characters = u("王李张刘单曾解小明晓敏大力刚雄信芳");
+    ASSERT_TRUE(db->transaction());
+    for (int i = 0; i < 600; ++i) {
+        const auto nameOf = [&characters](int seed) {
+            QString name;
+            for (int at = 0; at < 3; ++at, seed /= 7)
+                name += characters.at((seed + at * 5) % characters.size());
+            return name;
+        };
+        ASSERT_TRUE(db->exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, ?, ?)")
+                                 .arg(store::quoted(store::schema::CardTable),
+                                      store::quoted(store::schema::CardNumber),
+                                      store::quoted(store::schema::CardFather),
+                                      store::quoted(store::schema::CardChild)),
+                             {100 + i, nameOf(3 * i), nameOf(3 * i + 1)}));
+    }
+    ASSERT_TRUE(
+        db->exec(QStringLiteral("DROP TABLE %1").arg(store::quoted(CardInitials::table()))));
+    ASSERT_TRUE(db->commit());
+    QString error;
+    ASSERT_TRUE(CardInitials::build(*db, {}, &error)) << error.toStdString();
     const QStringList filled = readings();
+    EXPECT_GT(filled.size(), 1200);
     EXPECT_EQ(filled.size(), readingsKept());
+
     QSqlQuery ids(db->connection());
     ASSERT_TRUE(ids.exec(
         QStringLiteral("SELECT rowid FROM %1").arg(store::quoted(store::schema::CardTable))));
-    QString error;
+    QList<qint64> cards;
     while (ids.next())
-        ASSERT_TRUE(CardInitials::writeFor(*db, ids.value(0).toLongLong(), &error))
-            << error.toStdString();
+        cards << ids.value(0).toLongLong();
+    ids.finish();
+    ASSERT_TRUE(db->transaction());
+    for (qint64 card : cards)
+        ASSERT_TRUE(CardInitials::writeFor(*db, card, &error)) << error.toStdString();
+    ASSERT_TRUE(db->commit());
     EXPECT_EQ(readings(), filled);
-    // Both readings of a polyphonic surname.
+    // Both readings of a surname read two ways.
     const QString kept = filled.join(QLatin1Char(' ')) + QLatin1Char(' ');
     EXPECT_TRUE(kept.contains(QStringLiteral(":sxx ")) && kept.contains(QStringLiteral(":dxx ")))
         << kept.toStdString();
