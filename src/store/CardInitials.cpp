@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "FieldDef.h"
+#include "PacedServerStatement.h"
 #include "PinyinInitials.h"
 #include "RowIds.h"
 #include "Schema.h"
@@ -94,7 +95,69 @@ private:
     QVariantList m_values;
 };
 
+// An element of a server array literal: quoted, so any text is one element.
+void appendElement(QString &list, const QString &element) {
+    if (!list.isEmpty())
+        list += QLatin1Char(',');
+    list += QLatin1Char('"');
+    for (const QChar c : element) {
+        if (c == u'"' || c == u'\\')
+            list += QLatin1Char('\\');
+        list += c;
+    }
+    list += QLatin1Char('"');
+}
+
+constexpr int RowsPerArray = 5000;
+
+// The server's first fill: rows go in as two arrays per statement, a few
+// thousand rows each, which the server unpacks. Rows bound one value each,
+// RowsPerInsert to a statement, spent more time in binding and round trips
+// than the server spent writing them.
+class ArrayWriter {
+public:
+    explicit ArrayWriter(Database &cards) : m_insert(cards.connection()) {}
+
+    bool add(qint64 id, const QString &reading, QString *error) {
+        appendElement(m_ids, QString::number(id));
+        appendElement(m_readings, reading);
+        if (++m_rows < RowsPerArray)
+            return true;
+        return flush(error);
+    }
+
+    bool finish(QString *error) { return m_rows == 0 || flush(error); }
+
+private:
+    bool flush(QString *error) {
+        if (!m_prepared) {
+            if (!m_insert.prepare(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT * FROM "
+                                                 "unnest(CAST(? AS integer[]), CAST(? AS text[]))")
+                                      .arg(quoted(CardInitials::table()),
+                                           quoted(CardInitials::cardField()),
+                                           quoted(CardInitials::lettersField()))))
+                return fail(m_insert, error);
+            m_prepared = true;
+        }
+        m_insert.addBindValue(QLatin1Char('{') + m_ids + QLatin1Char('}'));
+        m_insert.addBindValue(QLatin1Char('{') + m_readings + QLatin1Char('}'));
+        m_ids.clear();
+        m_readings.clear();
+        m_rows = 0;
+        if (!m_insert.exec())
+            return fail(m_insert, error);
+        return true;
+    }
+
+    QSqlQuery m_insert;
+    bool m_prepared = false;
+    QString m_ids;
+    QString m_readings;
+    int m_rows = 0;
+};
+
 using Progress = std::function<void(qint64, qint64)>;
+using CardsRead = std::function<void(qint64)>;
 
 constexpr int CardsPerRead = 5000;
 
@@ -104,21 +167,18 @@ struct CardNames {
     QString child;
 };
 
-// The server's fill: rows written through the driver, several to a
-// statement, into a table whose indexes exist already (an index made at the
-// end would be one long step without progress). The cards are read in
-// slices, each read whole before its readings are written: the driver
-// streams a forward-only result, and a statement run on the connection
-// meanwhile would cut it off.
-bool fillThroughDriver(Database &cards, const Progress &progress, QString *error) {
-    const qint64 total = cards.count(schema::CardTable).value_or(0);
+// The server's fill, into the bare table. The cards are read in slices,
+// each read whole before its readings are written: the driver streams a
+// forward-only result, and a statement run on the connection meanwhile would
+// cut it off.
+bool fillThroughDriver(Database &cards, const CardsRead &cardsRead, QString *error) {
     QSqlQuery read(cards.connection());
     read.setForwardOnly(true);
     if (!read.prepare(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %1 > ? ORDER BY %1 LIMIT ?")
                           .arg(RowId, quoted(schema::CardFather), quoted(schema::CardChild),
                                quoted(schema::CardTable))))
         return fail(read, error);
-    RowWriter writer(cards);
+    ArrayWriter writer(cards);
     qint64 done = 0;
     qint64 after = std::numeric_limits<qint64>::min();
     std::vector<CardNames> slice;
@@ -139,17 +199,13 @@ bool fillThroughDriver(Database &cards, const Progress &progress, QString *error
                 if (!writer.add(card.id, reading, error))
                     return false;
             }
-            if (++done % 1000 == 0 && progress)
-                progress(done, total);
+            if (++done % 1000 == 0)
+                cardsRead(done);
         }
         if (!slice.empty())
             after = slice.back().id;
     } while (slice.size() == static_cast<size_t>(CardsPerRead));
-    if (!writer.finish(error))
-        return false;
-    if (progress)
-        progress(total, total);
-    return true;
+    return writer.finish(error);
 }
 
 // A statement on SQLite's own handle, finalized when it goes.
@@ -183,8 +239,7 @@ QString textColumn(sqlite3_stmt *statement, int column) {
 // QVariant per value, into the bare table. Two million readings inserted
 // into indexed order would scatter writes over both indexes and outgrow the
 // page cache; the indexes are made afterwards, sorted in one pass.
-bool fillThroughHandle(sqlite3 *handle, const std::function<void(qint64)> &cardsRead,
-                       QString *error) {
+bool fillThroughHandle(sqlite3 *handle, const CardsRead &cardsRead, QString *error) {
     Statement read(handle, QStringLiteral("SELECT %1, %2, %3 FROM %4")
                                .arg(RowId, quoted(schema::CardFather), quoted(schema::CardChild),
                                     quoted(schema::CardTable)));
@@ -229,45 +284,64 @@ QList<IndexDef> indexes() {
             {QStringLiteral("拼音_卡片"), quoted(CardInitials::cardField())}};
 }
 
-bool createIndexes(Database &cards, QString *error) {
+QString createIndexStatement(const IndexDef &index) {
+    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+        .arg(quoted(index.name), quoted(CardInitials::table()), index.fields);
+}
+
+// The indexes of the filled table, each sorted in one pass while the pacer
+// gets its turns: SQLite's statement through its progress handler, the
+// server's sent without waiting for it.
+bool createIndexesPaced(Database &cards, WorkPacer &pacer, QString *error) {
+    sqlite3 *handle = sqliteHandle(cards.connection());
     for (const IndexDef &index : indexes()) {
-        if (!cards.exec(
-                QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                    .arg(quoted(index.name), quoted(CardInitials::table()), index.fields))) {
-            if (error)
+        bool made = false;
+        if (handle) {
+            pacer.watch(handle);
+            made = cards.exec(createIndexStatement(index));
+            pacer.unwatch();
+            if (!made && error)
                 *error = cards.errorText();
-            return false;
+        } else {
+            QString why;
+            made = execPacedOnServer(cards.connection(), createIndexStatement(index), pacer, &why);
+            if (!made && error)
+                *error = describeSqlError(why);
         }
+        if (!made)
+            return false;
     }
     return true;
 }
 
-// SQLite's whole build after the table is made: the fill, then the indexes,
-// whose sorting is paced so the progress window keeps turning. The fill's
-// progress counts as four fifths of the cards, and stands there while the
-// indexes are sorted.
-// The connection's page cache stays at its default: a larger one lets the
-// sorter sort every reading in memory in one step of seconds, with no turn.
-bool buildOnSqlite(Database &cards, sqlite3 *handle, const Progress &progress, QString *error) {
+// The fill into the bare table, then its indexes: two million readings
+// inserted in indexed order would scatter writes over both indexes (SQLite
+// outgrows its page cache, the server takes several times as long). The
+// fill's progress counts as four fifths of the cards, and stands there while
+// the indexes are sorted.
+// SQLite's page cache stays at its default: a larger one lets the sorter
+// sort every reading in memory in one step of seconds, with no turn.
+bool fillAndIndex(Database &cards, const Progress &progress, QString *error) {
     const qint64 total = cards.count(schema::CardTable).value_or(0);
     const auto fillShare = [](qint64 done) { return done * 4 / 5; };
-    const auto cardsRead = [&](qint64 done) {
+    const CardsRead cardsRead = [&](qint64 done) {
         if (progress)
             progress(fillShare(done), total);
     };
-    if (!fillThroughHandle(handle, cardsRead, error))
+    sqlite3 *handle = sqliteHandle(cards.connection());
+    if (!(handle ? fillThroughHandle(handle, cardsRead, error)
+                 : fillThroughDriver(cards, cardsRead, error)))
         return false;
     WorkPacer pacer(progress ? WorkPacer::Turn([&] {
         progress(fillShare(total), total);
         return true;
     })
                              : WorkPacer::Turn());
-    pacer.watch(handle);
-    const bool indexed = createIndexes(cards, error);
-    pacer.unwatch();
-    if (indexed && progress)
+    if (!createIndexesPaced(cards, pacer, error))
+        return false;
+    if (progress)
         progress(total, total);
-    return indexed;
+    return true;
 }
 
 } // namespace
@@ -309,10 +383,7 @@ bool CardInitials::build(Database &cards, const std::function<void(qint64, qint6
     bool ok = cards.createTable(def);
     if (!ok && error)
         *error = cards.errorText();
-    if (sqlite3 *handle = sqliteHandle(cards.connection()))
-        ok = ok && buildOnSqlite(cards, handle, progress, error);
-    else
-        ok = ok && createIndexes(cards, error) && fillThroughDriver(cards, progress, error);
+    ok = ok && fillAndIndex(cards, progress, error);
     if (ok && !cards.commit()) {
         ok = false;
         if (error)

@@ -26,8 +26,8 @@ public:
 
     // Makes the table and its indexes and fills it for every card, all in one
     // transaction; progress(done, total) is called every few thousand cards
-    // and, on SQLite, while the indexes are sorted after the fill (done then
-    // stands below total). The last call has done == total, the card count.
+    // and while the indexes are sorted after the fill (done then stands below
+    // total). The last call has done == total, the card count.
     // Nothing is left behind on failure. True at once when kept already.
     static bool build(Database &cards, const std::function<void(qint64, qint64)> &progress,
                       QString *error);

@@ -1,9 +1,11 @@
 // On the server a query's ids are read beside the window's thread; a stop
-// cancels the statement on the server instead of waiting for it.
+// cancels the statement on the server instead of waiting for it. A long
+// statement of the window's own connection gives the window its turns.
 #include "TempFolder.h"
 #include "store/DataFiles.h"
 #include "store/Database.h"
 #include "store/Engine.h"
+#include "store/PacedServerStatement.h"
 #include "store/RowIds.h"
 #include "store/Schema.h"
 #include "store/ServerConnection.h"
@@ -86,6 +88,35 @@ TEST_F(PacedServerRead, AStopCancelsAStatementThatWouldNotEnd) {
     EXPECT_TRUE(ids.empty());
     EXPECT_TRUE(pacer.stopped());
     holder.rollback();
+}
+
+// The statement runs inside the connection's transaction while the turns
+// come; after it, or after its failure, the connection takes the next
+// statement as usual.
+TEST_F(PacedServerRead, AStatementOfTheWindowsConnectionGivesTurns) {
+    int turns = 0;
+    WorkPacer pacer(
+        [&] {
+            ++turns;
+            return true;
+        },
+        0);
+    Database &cards = *files.cards;
+    ASSERT_TRUE(cards.transaction());
+    QString error;
+    EXPECT_TRUE(execPacedOnServer(
+        cards.connection(),
+        QStringLiteral("CREATE TABLE paced AS SELECT 1 AS x FROM pg_sleep(0.3)"), pacer, &error))
+        << error.toStdString();
+    EXPECT_GE(turns, 5);
+    EXPECT_TRUE(cards.hasTable(QStringLiteral("paced")));
+    cards.rollback();
+    EXPECT_FALSE(cards.hasTable(QStringLiteral("paced")));
+
+    EXPECT_FALSE(execPacedOnServer(
+        cards.connection(), QStringLiteral("CREATE INDEX i ON no_such_table (x)"), pacer, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("no_such_table"))) << error.toStdString();
+    EXPECT_EQ(cards.count(schema::CardTable), 3);
 }
 
 } // namespace
