@@ -34,18 +34,23 @@ protected:
                                   {number}));
     }
 
+    // A pacer that turns at every chance and counts its turns.
+    static WorkPacer countingPacer(int &turns) {
+        return WorkPacer(
+            [&turns] {
+                ++turns;
+                return true;
+            },
+            0);
+    }
+
     TempFolder folder;
     DataFiles files;
 };
 
 TEST_F(PacedServerRead, ReadsTheIdsWhileTheTurnsRun) {
     int turns = 0;
-    WorkPacer pacer(
-        [&] {
-            ++turns;
-            return true;
-        },
-        0);
+    WorkPacer pacer = countingPacer(turns);
     std::vector<qint64> ids;
     QString error;
     ASSERT_TRUE(readRowIdsAtOncePaced(files.cards->schema(), schema::CardTable,
@@ -95,12 +100,7 @@ TEST_F(PacedServerRead, AStopCancelsAStatementThatWouldNotEnd) {
 // statement as usual.
 TEST_F(PacedServerRead, AStatementOfTheWindowsConnectionGivesTurns) {
     int turns = 0;
-    WorkPacer pacer(
-        [&] {
-            ++turns;
-            return true;
-        },
-        0);
+    WorkPacer pacer = countingPacer(turns);
     Database &cards = *files.cards;
     ASSERT_TRUE(cards.transaction());
     QString error;
