@@ -40,8 +40,7 @@ QStringList readingsOfCard(const QString &father, const QString &child) {
     return readings;
 }
 
-// Rows go in several to a statement: on the server every statement is a
-// round trip, and a first fill writes two million rows.
+// One statement for all the readings of a card (a few at most).
 QString insertStatement(int rows) {
     QStringList tuples;
     for (int i = 0; i < rows; ++i)
@@ -50,50 +49,6 @@ QString insertStatement(int rows) {
         .arg(quoted(CardInitials::table()), quoted(CardInitials::cardField()),
              quoted(CardInitials::lettersField()), tuples.join(QStringLiteral(", ")));
 }
-
-constexpr int RowsPerInsert = 200;
-
-// Collects rows and writes them RowsPerInsert at a time.
-class RowWriter {
-public:
-    explicit RowWriter(Database &cards) : m_cards(cards), m_full(cards.connection()) {}
-
-    bool add(qint64 id, const QString &reading, QString *error) {
-        m_values << id << reading;
-        if (m_values.size() < 2 * RowsPerInsert)
-            return true;
-        if (!m_fullReady) {
-            if (!m_full.prepare(insertStatement(RowsPerInsert)))
-                return fail(m_full, error);
-            m_fullReady = true;
-        }
-        return run(m_full, error);
-    }
-
-    bool finish(QString *error) {
-        if (m_values.isEmpty())
-            return true;
-        QSqlQuery rest(m_cards.connection());
-        if (!rest.prepare(insertStatement(static_cast<int>(m_values.size() / 2))))
-            return fail(rest, error);
-        return run(rest, error);
-    }
-
-private:
-    bool run(QSqlQuery &query, QString *error) {
-        for (const QVariant &value : std::as_const(m_values))
-            query.addBindValue(value);
-        m_values.clear();
-        if (!query.exec())
-            return fail(query, error);
-        return true;
-    }
-
-    Database &m_cards;
-    QSqlQuery m_full;
-    bool m_fullReady = false;
-    QVariantList m_values;
-};
 
 // An element of a server array literal: quoted, so any text is one element.
 void appendElement(QString &list, const QString &element) {
@@ -112,7 +67,7 @@ constexpr int RowsPerArray = 5000;
 
 // The server's first fill: rows go in as two arrays per statement, a few
 // thousand rows each, which the server unpacks. Rows bound one value each,
-// RowsPerInsert to a statement, spent more time in binding and round trips
+// a few hundred to a statement, spent more time in binding and round trips
 // than the server spent writing them.
 class ArrayWriter {
 public:
@@ -409,12 +364,18 @@ bool CardInitials::writeFor(Database &cards, qint64 cardId, QString *error) {
     read.finish();
     if (!removeFor(cards, cardId, error))
         return false;
-    RowWriter writer(cards);
-    for (const QString &reading : readings) {
-        if (!writer.add(cardId, reading, error))
-            return false;
+    if (readings.isEmpty())
+        return true;
+    QSqlQuery write(cards.connection());
+    if (!write.prepare(insertStatement(static_cast<int>(readings.size()))))
+        return fail(write, error);
+    for (const QString &reading : std::as_const(readings)) {
+        write.addBindValue(cardId);
+        write.addBindValue(reading);
     }
-    return writer.finish(error);
+    if (!write.exec())
+        return fail(write, error);
+    return true;
 }
 
 bool CardInitials::removeFor(Database &cards, qint64 cardId, QString *error) {

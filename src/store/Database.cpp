@@ -778,10 +778,7 @@ namespace {
 bool connectionLost(const QSqlDatabase &db) {
     if (!db.isValid() || db.driverName() != QLatin1String("QPSQL") || !db.driver())
         return false;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
-        return false;
-    PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
+    PGconn *conn = serverHandle(db);
     return !conn || PQstatus(conn) == CONNECTION_BAD;
 }
 

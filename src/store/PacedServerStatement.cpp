@@ -1,8 +1,8 @@
 #include "PacedServerStatement.h"
 
+#include "RowIds.h"
 #include "WorkPacer.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -12,17 +12,6 @@
 namespace mirelto::store {
 
 namespace {
-
-PGconn *serverHandle(const QSqlDatabase &db) {
-    if (!db.driver() || db.driverName() != QLatin1String("QPSQL"))
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    // PGconn is libpq's name for struct pg_conn, which is what Qt records.
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 &&
-                              qstrcmp(handle.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(handle.data());
-}
 
 // How long one look at the socket waits before the pacer is asked again.
 constexpr int WaitMs = 10;

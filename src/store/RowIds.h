@@ -7,11 +7,15 @@
 #include <vector>
 
 struct sqlite3;
+struct pg_conn;
 
 namespace mirelto::store {
 
 // SQLite's own handle behind a Qt connection, or null on any other driver.
 sqlite3 *sqliteHandle(const QSqlDatabase &db);
+// libpq's handle (PGconn) behind a Qt connection to the server, or null on any
+// other driver.
+pg_conn *serverHandle(const QSqlDatabase &db);
 
 // Runs a statement whose first column is a row id and collects the ids, with
 // the values bound in order. A card binding reads a million of them when it
