@@ -16,13 +16,38 @@ QByteArray record(const QStringList &fields) {
     return line + "\r\n";
 }
 
+// What a spreadsheet drops before it reads a cell: blanks (the full-width
+// one too), line breaks and a byte-order mark.
+bool droppedBefore(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == QChar(0x3000) ||
+           c == QChar(0xFEFF);
+}
+
+bool formulaSign(QChar c) {
+    static const QString signs = QStringLiteral("=+-@\uFF1D\uFF0B\uFF0D\uFF20");
+    return signs.contains(c);
+}
+
 } // namespace
+
+bool looksLikeFormula(const QString &text) {
+    if (text.isEmpty())
+        return false;
+    // A leading tab or carriage return is itself taken as a formula's start.
+    if (text.front() == u'\t' || text.front() == u'\r')
+        return true;
+    for (const QChar c : text) {
+        if (!droppedBefore(c))
+            return formulaSign(c);
+    }
+    return false;
+}
 
 QByteArray field(const QString &text) {
     QByteArray bytes = text.toUtf8();
     // A spreadsheet runs a cell that starts like a formula ("=HYPERLINK(...)"
     // in an address); a leading apostrophe makes it plain text there.
-    if (!bytes.isEmpty() && QByteArrayView("=+-@\t\r").contains(bytes.front()))
+    if (looksLikeFormula(text))
         bytes.prepend('\'');
     const bool needsQuotes =
         bytes.contains(',') || bytes.contains('"') || bytes.contains('\r') || bytes.contains('\n');

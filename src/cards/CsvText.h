@@ -8,9 +8,14 @@
 // (without it they guess a local code page and garble the Chinese), fields
 // quoted where they hold a comma, a quote or a line break, inner quotes
 // doubled, records ended by CR LF. A field that a spreadsheet would take for
-// a formula (one starting with =, +, -, @, a tab or a carriage return) is
-// written with a leading apostrophe.
+// a formula is written with a leading apostrophe.
 namespace mirelto::cards::csv {
+
+// Whether a spreadsheet would take the text for a formula: one starting with
+// a tab or a carriage return, or whose first character after the blanks,
+// line breaks and byte-order marks it drops is =, +, -, @ or their
+// full-width forms.
+bool looksLikeFormula(const QString &text);
 
 QByteArray field(const QString &text);
 QByteArray document(const QStringList &header, const QList<QStringList> &rows);

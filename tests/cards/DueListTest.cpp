@@ -243,8 +243,8 @@ TEST_F(CardFixture, ALongListIsMergedInTheListsOrder) {
             return true;
         },
         0);
-    const DueEntries list = findDueEntries(*db, {QDate(2005, 3, 1), QDate(2005, 3, 1), {}, true},
-                                           &everyStep);
+    const DueEntries list =
+        findDueEntries(*db, {QDate(2005, 3, 1), QDate(2005, 3, 1), {}, true}, &everyStep);
     ASSERT_TRUE(list.ok);
     ASSERT_GT(list.entries.size(), 2u * 65536u);
     std::vector<DueEntry> expected = list.entries;
@@ -262,9 +262,9 @@ TEST_F(CardFixture, ALongListIsMergedInTheListsOrder) {
     // The pass may run in parts at once: the tally adds them up, and a stop
     // ends every part.
     QSqlQuery count(db->connection());
-    ASSERT_TRUE(count.exec(QStringLiteral(
-        "SELECT count(*) FROM \"儿童建卡数据库\" WHERE \"接种(1)\" = '已种' AND "
-        "\"乙肝1\" BETWEEN '2004-02-01' AND '2004-02-29'")));
+    ASSERT_TRUE(count.exec(
+        QStringLiteral("SELECT count(*) FROM \"儿童建卡数据库\" WHERE \"接种(1)\" = '已种' AND "
+                       "\"乙肝1\" BETWEEN '2004-02-01' AND '2004-02-29'")));
     ASSERT_TRUE(count.next());
     const DoseTallyResult tally = tallyDoses(*db, 2004, 2);
     ASSERT_TRUE(tally.ok);
@@ -321,19 +321,49 @@ TEST_P(CsvTest, QuotesOnlyWhatNeedsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CsvTest,
-    ::testing::Values(CsvCase{"plain", {"1", "张三"}, "1,\xE5\xBC\xA0\xE4\xB8\x89\r\n"},
-                      CsvCase{"comma", {"a,b", "c"}, "\"a,b\",c\r\n"},
-                      CsvCase{"quote", {"say \"hi\""}, "\"say \"\"hi\"\"\"\r\n"},
-                      CsvCase{"line_break", {"x\r\ny", "z\n"}, "\"x\r\ny\",\"z\n\"\r\n"},
-                      CsvCase{"empty", {"", ""}, ",\r\n"},
-                      // Cells a spreadsheet would run as formulas stay text.
-                      CsvCase{"formula",
-                              {"=HYPERLINK(\"http://x\",\"y\")"},
-                              "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"\r\n"},
-                      CsvCase{"plus_minus_at", {"+1", "-1", "@SUM(A1)"}, "'+1,'-1,'@SUM(A1)\r\n"},
-                      CsvCase{"tab", {"\tx"}, "'\tx\r\n"},
-                      CsvCase{"carriage_return", {"\rx"}, "\"'\rx\"\r\n"},
-                      CsvCase{"sign_inside", {"a=b", "1-2"}, "a=b,1-2\r\n"}),
+    ::testing::Values(
+        CsvCase{"plain", {"1", "张三"}, "1,\xE5\xBC\xA0\xE4\xB8\x89\r\n"},
+        CsvCase{"comma", {"a,b", "c"}, "\"a,b\",c\r\n"},
+        CsvCase{"quote", {"say \"hi\""}, "\"say \"\"hi\"\"\"\r\n"},
+        CsvCase{"line_break", {"x\r\ny", "z\n"}, "\"x\r\ny\",\"z\n\"\r\n"},
+        CsvCase{"empty", {"", ""}, ",\r\n"},
+        // Cells a spreadsheet would run as formulas stay text.
+        CsvCase{"formula",
+                {"=HYPERLINK(\"http://x\",\"y\")"},
+                "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"\r\n"},
+        CsvCase{"plus_minus_at", {"+1", "-1", "@SUM(A1)"}, "'+1,'-1,'@SUM(A1)\r\n"},
+        CsvCase{"tab", {"\tx"}, "'\tx\r\n"}, CsvCase{"carriage_return", {"\rx"}, "\"'\rx\"\r\n"},
+        CsvCase{"sign_inside", {"a=b", "1-2"}, "a=b,1-2\r\n"},
+        // What a spreadsheet drops before reading a cell does not hide a formula.
+        CsvCase{"blank_first", {" =1+1", "  -2"}, "' =1+1,'  -2\r\n"},
+        CsvCase{"full_width_blank_first", {"\xE3\x80\x80=1+1"}, "'\xE3\x80\x80=1+1\r\n"},
+        CsvCase{"line_feed_first", {"\n=1+1"}, "\"'\n=1+1\"\r\n"},
+        CsvCase{"byte_order_mark_after_blank", {" \xEF\xBB\xBF=1+1"}, "' \xEF\xBB\xBF=1+1\r\n"},
+        CsvCase{"full_width_signs",
+                {"\xEF\xBC\x9D"
+                 "1+1",
+                 "\xEF\xBC\x8B"
+                 "1",
+                 "\xEF\xBC\x8D"
+                 "1",
+                 "\xEF\xBC\xA0"
+                 "A1"},
+                "'\xEF\xBC\x9D"
+                "1+1,'\xEF\xBC\x8B"
+                "1,'\xEF\xBC\x8D"
+                "1,'\xEF\xBC\xA0"
+                "A1\r\n"},
+        // Blanks before plain text, or nothing but blanks, stay as they are.
+        CsvCase{"blank_before_text",
+                {" 1+1", "\xE3\x80\x80\xE5\xBC\xA0", " "},
+                " 1+1,\xE3\x80\x80\xE5\xBC\xA0, \r\n"}),
     [](const ::testing::TestParamInfo<CsvCase> &row) { return std::string(row.param.name); });
+
+// A byte-order mark first, which text read from UTF-8 would drop.
+TEST(Csv, ByteOrderMarkBeforeAFormula) {
+    EXPECT_EQ(csv::field(QChar(0xFEFF) + QStringLiteral("=1+1")), QByteArray("'\xEF\xBB\xBF=1+1"));
+    EXPECT_EQ(csv::field(QChar(0xFEFF) + QStringLiteral("1+1")), QByteArray("\xEF\xBB\xBF"
+                                                                            "1+1"));
+}
 
 } // namespace
