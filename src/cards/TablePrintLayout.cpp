@@ -129,7 +129,7 @@ QString fieldText(const QString &text, int cells) {
     const QString mark(cells, QLatin1Char('#'));
     if (const std::optional<QDate> date = store::forms::readDate(text)) {
         const QString shortForm = store::forms::shortDate(*date);
-        if (cellsOf(shortForm) <= cells)
+        if (cellsOf(shortForm) <= cells && store::forms::readDate(shortForm) == date)
             return shortForm;
         // "15-1-31": read back as the same date, or not used.
         const QString twoDigitYear = shortForm.mid(shortForm.indexOf(QLatin1Char('-')) - 2);
@@ -160,9 +160,49 @@ TablePrintLayout::TablePrintLayout(const QList<PrintColumn> &columns, const Page
         }
         column.x = i == 0 ? m_left + 50 : x;
         x += column.paper;
+        column.right = x;
         m_tableWidth += column.paper;
         m_columns << column;
     }
+    for (const Column &column : std::as_const(m_columns)) {
+        if (column.right > m_sheet.width())
+            break;
+        ++m_onSheet;
+        m_drawnWidth += column.paper;
+    }
+    // Columns of one shape print a text alike.
+    QList<std::pair<int, int>> shapes;
+    for (Column &column : m_columns) {
+        const std::pair<int, int> shape{column.cells, column.alignment};
+        column.shape = static_cast<int>(shapes.indexOf(shape));
+        if (column.shape < 0) {
+            column.shape = static_cast<int>(shapes.size());
+            shapes << shape;
+        }
+    }
+    m_printed.resize(static_cast<size_t>(shapes.size()));
+}
+
+int TablePrintLayout::columnsLeftOut() const {
+    int count = 0;
+    for (qsizetype j = m_onSheet; j < m_columns.size(); ++j) {
+        if (m_input.at(j).shown)
+            ++count;
+    }
+    return count;
+}
+
+const QString &TablePrintLayout::printed(const QString &text, const Column &column) const {
+    QHash<QString, QString> &known = m_printed[static_cast<size_t>(column.shape)];
+    auto found = known.constFind(text);
+    if (found != known.constEnd())
+        return *found;
+    // A card number or a name seldom repeats: the memory stays bounded on
+    // the largest result.
+    if (known.size() >= 50000)
+        known.clear();
+    return *known.insert(text,
+                         cformat(fieldText(text, column.cells), column.cells, column.alignment));
 }
 
 TablePrintLayout::Room TablePrintLayout::room() const {
@@ -247,20 +287,18 @@ PrintPage TablePrintLayout::page(int page, qint64 rowCount, const RowText &row,
     if (page == 1 && !title.isEmpty())
         text(titleX(title), m_top + 20, 24, title);
     const qint64 rows = cards + 1;
-    line(PrintOp::Kind::Box, m_left, y0, m_left + m_tableWidth, y0 + RowHeight * rows, 20);
+    // A table wider than the sheet runs past its right edge: the columns not
+    // on it whole are not drawn at all, and the table ends where they begin.
+    const qsizetype onSheet = m_onSheet;
+    const qint64 tableRight = m_left + m_drawnWidth;
+    line(PrintOp::Kind::Box, m_left, y0, tableRight, y0 + RowHeight * rows, 20);
 
-    // A table wider than the sheet runs past its right edge: what starts
-    // there is not drawn at all (half the work of a wide table).
-    const qint64 sheetRight = m_sheet.width();
-    qsizetype onSheet = 0;
-    while (onSheet < m_columns.size() && m_columns.at(onSheet).x < sheetRight)
-        ++onSheet;
     for (qsizetype j = 0; j < onSheet; ++j) {
         const Column &column = m_columns.at(j);
         text(column.x, y0 + 100, 10, fitCentred(m_input.at(j).caption.trimmed(), column.cells),
              column.cells, 2);
     }
-    line(PrintOp::Kind::Line, m_left, y0 + RowHeight, m_left + m_tableWidth, y0 + RowHeight, 20);
+    line(PrintOp::Kind::Line, m_left, y0 + RowHeight, tableRight, y0 + RowHeight, 20);
 
     qint64 y = y0;
     const qint64 first = firstCardOn(page);
@@ -271,11 +309,10 @@ PrintPage TablePrintLayout::page(int page, qint64 rowCount, const RowText &row,
             if (fields.at(j).isEmpty())
                 continue; // a field with no value draws nothing
             const Column &column = m_columns.at(j);
-            text(column.x, y + 100, 10,
-                 cformat(fieldText(fields.at(j), column.cells), column.cells, column.alignment),
-                 column.cells, column.alignment);
+            text(column.x, y + 100, 10, printed(fields.at(j), column), column.cells,
+                 column.alignment);
         }
-        line(PrintOp::Kind::Line, m_left, y + RowHeight, m_left + m_tableWidth, y + RowHeight, 10);
+        line(PrintOp::Kind::Line, m_left, y + RowHeight, tableRight, y + RowHeight, 10);
     }
 
     text(m_left + 1000, y + 500, 10,
@@ -285,9 +322,9 @@ PrintPage TablePrintLayout::page(int page, qint64 rowCount, const RowText &row,
     // A hidden column puts the rules on either side of it in one place: a
     // rule is drawn once, or it prints twice as heavy as the others.
     qint64 lastRule = std::numeric_limits<qint64>::min();
-    for (qsizetype j = 1; j < m_columns.size(); ++j) {
+    for (qsizetype j = 1; j < onSheet; ++j) {
         const qint64 x = m_columns.at(j).x - 30;
-        if (x == lastRule || x < 0 || x >= sheetRight)
+        if (x == lastRule || x < 0)
             continue;
         lastRule = x;
         line(PrintOp::Kind::Line, x, y0, x, y0 + RowHeight * rows, 10);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 // The printed card table laid out as plain data, in twips from the top left
 // corner of the sheet: what text and which lines go where on every page. No
@@ -84,6 +86,8 @@ public:
         qint64 paper = 0; // paper width
         int cells = 0;
         int alignment = 0;
+        qint64 right = 0; // where its paper ends
+        int shape = 0;    // columns of the same cells and alignment share one
     };
     enum class Room { Enough, TooLow, TooNarrow };
 
@@ -92,6 +96,11 @@ public:
 
     // Whether the table fits: too low ends the job, too narrow asks.
     Room room() const;
+    // The columns that lie on the sheet whole, from the first; the shown
+    // columns past them are left out of the printout (a column cut by the
+    // sheet's edge would print values that read as others).
+    qsizetype columnsOnSheet() const { return m_onSheet; }
+    int columnsLeftOut() const;
     qint64 tableWidth() const { return m_tableWidth; }
     const QList<Column> &columns() const { return m_columns; }
     qint64 top() const { return m_top; }
@@ -119,6 +128,9 @@ public:
 
 private:
     qint64 pageTableTop(int page) const;
+    // A field's text as printed: fitted once for each distinct text of a
+    // column shape and looked up after that (a table repeats its dates).
+    const QString &printed(const QString &text, const Column &column) const;
 
     QList<PrintColumn> m_input;
     QList<Column> m_columns;
@@ -128,6 +140,9 @@ private:
     qint64 m_bottom = 0;
     qint64 m_left = 0;
     qint64 m_right = 0;
+    qsizetype m_onSheet = 0;
+    qint64 m_drawnWidth = 0;                                // the paper of the columns on the sheet
+    mutable std::vector<QHash<QString, QString>> m_printed; // by column shape
 };
 
 } // namespace mirelto::cards

@@ -9,7 +9,12 @@ namespace mirelto::store::forms {
 QString shortDate(QDate date) {
     if (!date.isValid())
         return {};
-    return QStringLiteral("%1-%2-%3").arg(date.year()).arg(date.month()).arg(date.day());
+    // A year before 1000 keeps four digits: "999-1-1" is not read as a date
+    // and "15-1-1" would read as 2015.
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.year(), date.year() >= 0 ? 4 : 0, 10, QLatin1Char('0'))
+        .arg(date.month())
+        .arg(date.day());
 }
 
 QString longDate(QDate date) {
@@ -37,6 +42,10 @@ QChar halfWidthDigit(QChar c) {
         return QLatin1Char('.');
     if (code == 0xFF0D)
         return QLatin1Char('-');
+    if (code == 0xFF0F)
+        return QLatin1Char('/');
+    if (code == 0xFF0B)
+        return QLatin1Char('+');
     return c;
 }
 

@@ -11,15 +11,17 @@
 // on how "2005-3-21" looks and what counts as a date.
 namespace mirelto::store::forms {
 
-// Year-month-day without leading zeros: "2005-3-21".
+// Year-month-day without leading zeros: "2005-3-21" (a year before 1000 with
+// its leading zeros: "0999-1-1").
 QString shortDate(QDate date);
 // "2005年3月21日".
 QString longDate(QDate date);
 // Hours without a leading zero: "9:05:07".
 QString timeText(QTime time);
 
-// The text with full-width digits, point and minus (what an input method in
-// full-width mode types: "１５．５") as their half-width selves; everything
+// The text with full-width digits, point, minus, plus and slash (what an
+// input method in full-width mode types: "１５．５", "２００５／３／２１") as
+// their half-width selves; everything
 // else stays. Every reading of a date or a number below goes through it.
 QString halfWidthDigits(const QString &text);
 

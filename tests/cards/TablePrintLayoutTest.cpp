@@ -3,6 +3,7 @@
 // what each page draws.
 #include "cards/TablePrintLayout.h"
 #include "cards/PaperSizes.h"
+#include "store/DateForms.h"
 
 #include <gtest/gtest.h>
 
@@ -225,8 +226,10 @@ TEST(TablePrintLayout, TitleStaysOnTheSheet) {
 }
 
 TEST(TablePrintLayout, NothingIsDrawnPastTheSheet) {
-    // 30 columns of 918 twips on a sheet 11906 wide: columns 0 to 12 start
-    // on it, column 13 at 11934 does not; the rule left of it, at 11904, is on.
+    // 30 columns of 918 twips on a sheet 11906 wide: columns 0 to 11 lie on
+    // it whole; column 12, from 11016 to 11934, is cut by its edge and is not
+    // drawn, nor anything after it. The table ends at 11016, the rules left
+    // of columns 1 to 11 between.
     const TablePrintLayout layout(QList<PrintColumn>(30, shown(850)), {}, sheetWithRows(30, 11906));
     const auto row = [](qint64) { return QStringList(30, QStringLiteral("1")); };
     const PrintPage page = layout.page(1, 1, row, {}, QDate(2026, 1, 1));
@@ -236,11 +239,59 @@ TEST(TablePrintLayout, NothingIsDrawnPastTheSheet) {
             ++fieldTexts;
             EXPECT_LT(op.x, 11906);
         }
+        if (op.kind != PrintOp::Kind::Text) {
+            EXPECT_LE(std::max(op.x, op.x2), 11016);
+        }
     }
-    EXPECT_EQ(fieldTexts, 2 * 13); // the header and one card
+    EXPECT_EQ(fieldTexts, 2 * 12); // the header and one card
     const QList<qint64> rules = verticalRules(page);
-    EXPECT_EQ(rules.size(), 13);
-    EXPECT_EQ(rules.last(), 13 * 918 - 30);
+    EXPECT_EQ(rules.size(), 11);
+    EXPECT_EQ(rules.last(), 11 * 918 - 30);
+    EXPECT_EQ(layout.columnsOnSheet(), 12);
+    EXPECT_EQ(layout.columnsLeftOut(), 18);
+}
+
+// 50 columns on A3 landscape (23811 twips): a field is drawn whole or not at
+// all, so no value is cut into one that reads as another ("A群流脑" for
+// "A群流脑1", "2027-5-" for "2027-5-3").
+TEST(TablePrintLayout, ColumnCutByTheEdgeIsLeftOut) {
+    QList<PrintColumn> columns;
+    for (int i = 0; i < 50; ++i)
+        columns << shown(i < 6 ? 1100 : 850);
+    columns[30].shown = false; // a hidden column past the edge is not counted
+    PageSettings settings;
+    settings.left = settings.right = 10;
+    const TablePrintLayout layout(columns, settings, {23811, 16838});
+    const auto row = [](qint64) {
+        QStringList fields(50, QStringLiteral("2027-5-3"));
+        fields[23] = QStringLiteral("A群流脑1");
+        fields[24] = QStringLiteral("A群流脑1");
+        return fields;
+    };
+    const PrintPage page = layout.page(1, 1, row, {}, QDate(2026, 1, 1));
+    // 567 + 6 x 1224 + 17 x 918 = 23517: columns 0 to 22 end on the sheet;
+    // column 23 would end at 24435.
+    EXPECT_EQ(layout.columnsOnSheet(), 23);
+    EXPECT_EQ(layout.columnsLeftOut(), 26);
+    for (const PrintOp &op : page.ops) {
+        if (op.kind != PrintOp::Kind::Text || op.cells < 0)
+            continue;
+        EXPECT_LE(op.x + op.cells * 102, 23811) << op.text.toStdString();
+        EXPECT_NE(op.text.trimmed(), QStringLiteral("A群流脑"));
+        EXPECT_NE(op.text.trimmed(), QStringLiteral("2027-5-"));
+    }
+    EXPECT_EQ(texts(page).count(QStringLiteral("2027-5-3")), 23);
+}
+
+// A date before the year 1000 prints whole or as a mark, never cut: the
+// grid's text of 0999-01-01 in a column of 5 cells.
+TEST(TablePrintLayout, EarlyYearIsMarkedNotCut) {
+    const TablePrintLayout layout({shown(6 * 88), shown(9 * 88)}, {}, sheetWithRows(20));
+    const QString date = mirelto::store::forms::shortDate(QDate(999, 1, 1));
+    const auto row = [&date](qint64) { return QStringList{date, date}; };
+    const QStringList drawn = texts(layout.page(1, 1, row, {}, QDate(2026, 1, 1)));
+    EXPECT_TRUE(drawn.contains(QStringLiteral("#####"))) << drawn.join(u'|').toStdString();
+    EXPECT_TRUE(drawn.contains(QStringLiteral("0999-1-1"))) << drawn.join(u'|').toStdString();
 }
 
 TEST(TablePrintLayout, EmptyResultIsOnePageWithTheHeader) {
@@ -320,6 +371,9 @@ INSTANTIATE_TEST_SUITE_P(
         // a two-digit year that would read as another century is not used
         ValueCase{"1925-3-1", 7, "#######"}, ValueCase{"2031-3-1", 7, "#######"},
         ValueCase{"2015-11-30", 6, "######"},
+        // a year before 1000 has no shorter form that reads the same
+        ValueCase{"0999-01-01", 5, "#####"}, ValueCase{"0999-01-01", 7, "#######"},
+        ValueCase{"0999-01-01", 8, "0999-1-1"},
         // numbers are never cut
         ValueCase{"20260001", 8, "20260001"}, ValueCase{"202600001", 8, "########"},
         ValueCase{"-12.5", 4, "####"},

@@ -164,7 +164,10 @@ void TstTablePrint::tooNarrowAsks() {
     widgets::MessageBox::setNextAnswer(answer);
     QCOMPARE(job.build(0), answer);
     const auto &shown = widgets::MessageBox::shown();
-    QCOMPARE(shown.first().text, QStringLiteral("可用宽度不足，是否继续生成表格？"));
+    // 20 columns of 1224 twips from the margin of 1134: 8 end on the sheet
+    // 11906 wide.
+    QCOMPARE(shown.first().text,
+             QStringLiteral("可用宽度不足，右边的12列纸上放不下，不会打印。是否继续生成表格？"));
     QCOMPARE(shown.first().caption, QStringLiteral("警告！"));
     QVERIFY(shown.first().question);
     QCOMPARE(shown.size(), answer ? 2 : 1); // the title is asked only when going on
@@ -287,11 +290,13 @@ void TstTablePrint::titleKeptAcrossAPaperChangeInThePreview() {
     QStringList asked;
     for (const auto &box : widgets::MessageBox::shown())
         asked << box.text;
-    const QString width = QStringLiteral("可用宽度不足，是否继续生成表格？");
+    // 8 of the 14 columns lie on A4 portrait, 12 on landscape.
+    const QString width =
+        QStringLiteral("可用宽度不足，右边的%1列纸上放不下，不会打印。是否继续生成表格？");
     const QString title = QStringLiteral("请输入打印标题：");
     // The new sheet asks the width question again; the title box offers the
     // typed title, which the operator keeps with Enter.
-    QCOMPARE(asked, (QStringList{width, title, width, title}));
+    QCOMPARE(asked, (QStringList{width.arg(6), title, width.arg(2), title}));
     QCOMPARE(job.title(), QStringLiteral("城关镇卫生院建卡表"));
     const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY2(info.contains(

@@ -181,8 +181,13 @@ void TstTablePrintPath::printedSheetsAreThePreviewsSheets() {
         asked << box.text;
     QStringList expected = {QStringLiteral("确实要打印以上记录吗？"),
                             QStringLiteral("请输入打印标题：")};
-    if (tooNarrow)
-        expected.insert(1, QStringLiteral("可用宽度不足，是否继续生成表格？"));
+    if (tooNarrow) {
+        // The question names the columns the sheet leaves out, if any.
+        static const QRegularExpression width(QStringLiteral(
+            "^可用宽度不足，(右边的[1-9]\\d*列纸上放不下，不会打印。)?是否继续生成表格？$"));
+        QVERIFY(asked.size() > 1 && width.match(asked.at(1)).hasMatch());
+        expected.insert(1, asked.at(1));
+    }
     QCOMPARE(asked, expected);
     const QString text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     QVERIFY(text.contains(QStringLiteral("城关镇2026年建卡")));

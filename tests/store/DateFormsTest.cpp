@@ -37,7 +37,11 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"2005年3月21", QDate()},
         // full-width digits and minus, as an input method in full-width mode types them
         DateCase{"２００５－３－２１", QDate(2005, 3, 21)},
-        DateCase{"２００５年３月２１日", QDate(2005, 3, 21)}));
+        DateCase{"２００５年３月２１日", QDate(2005, 3, 21)},
+        // the full-width slash and point, as the minus
+        DateCase{"２００５／３／２１", QDate(2005, 3, 21)},
+        DateCase{"2005／3／21", QDate(2005, 3, 21)}, DateCase{"０５／３／２１", QDate(2005, 3, 21)},
+        DateCase{"２００５．３．２１", QDate(2005, 3, 21)}, DateCase{"2005／3-21", QDate()}));
 
 struct NumberCase {
     const char *text;
@@ -69,7 +73,19 @@ INSTANTIATE_TEST_SUITE_P(
                       // full-width digits, point and minus read as the digits they are
                       NumberCase{"１５", true, 15}, NumberCase{"－１５．５", true, -15.5},
                       NumberCase{"１5", true, 15}, NumberCase{"１，０００", false, 0},
-                      NumberCase{"１５ａ", false, 0}));
+                      NumberCase{"１５ａ", false, 0}, NumberCase{"＋７", true, 7},
+                      NumberCase{"２０２６０００１", true, 20260001}));
+
+// The short form is read back as the date it was written from, whatever the
+// year: a year before 1000 keeps its leading zeros.
+TEST(Forms, ShortFormReadsBackAsTheSameDate) {
+    for (const QDate date :
+         {QDate(999, 1, 1), QDate(100, 12, 31), QDate(1000, 2, 3), QDate(2005, 3, 21)}) {
+        const QString text = shortDate(date);
+        EXPECT_EQ(readDate(text), std::optional<QDate>(date)) << text.toStdString();
+    }
+    EXPECT_EQ(shortDate(QDate(999, 1, 1)), QStringLiteral("0999-1-1"));
+}
 
 TEST(Forms, WritesShortLongAndTimeForms) {
     EXPECT_EQ(shortDate(QDate(2005, 3, 1)), QStringLiteral("2005-3-1"));

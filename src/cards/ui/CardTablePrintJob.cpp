@@ -20,6 +20,15 @@ namespace {
 
 const QString Warning = QStringLiteral("警告！");
 
+// The width question names the columns the sheet leaves out: a column cut by
+// its edge is not printed at all.
+QString narrowQuestion(int leftOut) {
+    if (leftOut <= 0)
+        return QStringLiteral("可用宽度不足，是否继续生成表格？");
+    return QStringLiteral("可用宽度不足，右边的%1列纸上放不下，不会打印。是否继续生成表格？")
+        .arg(leftOut);
+}
+
 QSize sheetOf(const QPageLayout &layout) {
     const QSizeF points = layout.fullRect(QPageLayout::Point).size();
     return {qRound(points.width() * 20), qRound(points.height() * 20)};
@@ -85,7 +94,7 @@ bool CardTablePrintJob::build(int argument, const QPrinter *printer) {
         return false;
     case TablePrintLayout::Room::TooNarrow:
         if (sheet != m_narrowAccepted) {
-            if (!MessageBox::ask(m_parent, QStringLiteral("可用宽度不足，是否继续生成表格？"),
+            if (!MessageBox::ask(m_parent, narrowQuestion(layout->columnsLeftOut()),
                                  MessageBox::Icon::Question, Warning))
                 return false;
             m_narrowAccepted = sheet;
