@@ -141,7 +141,10 @@ DoseCheck checkDose(const DoseEntry &entry, const QList<VaccineBatch> &batches,
         return refused(QStringLiteral("追溯码%1没有序列号(21)，不能识别是哪一个包装，"
                                       "请扫最小包装上的完整追溯码。")
                            .arg(named));
-    const int used = uses ? uses(check.code.text) : 0;
+    int used = uses ? uses(check.code.text) : 0;
+    // Doses written before the code took its present form count as well.
+    if (uses && !check.code.olderText.isEmpty() && check.code.olderText != check.code.text)
+        used += uses(check.code.olderText);
     const int doses = std::max(1, check.batch.dosesPerPackage);
     if (used >= doses)
         return refused(QStringLiteral("追溯码%1已经用过%2次，这个包装只有%3剂。")

@@ -32,11 +32,25 @@ bool inSet82(const QString &text) {
     return true;
 }
 
+// What an input method in full-width mode types (letters, digits and signs
+// from U+FF01 to U+FF5E, the ideographic blank) as the ASCII a scanner sends.
+QString halfWidthForms(const QString &text) {
+    QString result = text;
+    for (QChar &c : result) {
+        const char16_t code = c.unicode();
+        if (code >= 0xFF01 && code <= 0xFF5E)
+            c = QChar(char16_t(code - 0xFF01 + 0x21));
+        else if (code == 0x3000)
+            c = QLatin1Char(' ');
+    }
+    return result;
+}
+
 // What a scanner may put around the data: the symbology identifier (]d2 for
 // a DataMatrix, ]C1 for GS1-128, ]Q3 for QR), the Enter that ends the scan,
 // and a leading FNC1.
 QString withoutWrapping(const QString &scanned) {
-    QString text = scanned.trimmed();
+    QString text = halfWidthForms(scanned).trimmed();
     static const QRegularExpression symbology(QStringLiteral("^\\][A-Za-z][0-9]"));
     text.remove(symbology);
     while (text.startsWith(GroupSeparator))
@@ -150,6 +164,35 @@ TraceCodeReading refused(const QString &scanned, const QString &reason) {
     return reading;
 }
 
+// The forms a GS1 code is kept in, its fields in one order so that the same
+// package reads the same however it was typed. The bracket form is kept
+// while no batch or serial holds a bracket: only then does it read one way
+// ("(10)A(21)B(21)C" is batch "A(21)B" with serial "C" as well as batch "A"
+// with serial "B(21)C"). Otherwise the element string is kept, a GS ending
+// each variable field but the last, which reads one way whatever the data.
+void keptForms(TraceCode *code, const QString &expiryDigits) {
+    QList<std::pair<QString, QString>> fields{{QStringLiteral("01"), code->gtin}};
+    if (code->expiry.isValid())
+        fields.append({QStringLiteral("17"), expiryDigits});
+    if (!code->batch.isEmpty())
+        fields.append({QStringLiteral("10"), code->batch});
+    if (!code->serial.isEmpty())
+        fields.append({QStringLiteral("21"), code->serial});
+    QString brackets;
+    QString elements;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const auto &[ai, data] = fields.at(i);
+        brackets += QLatin1Char('(') + ai + QLatin1Char(')') + data;
+        elements += ai + data;
+        if (identifierNamed(ai)->fixedLength == 0 && i + 1 < fields.size())
+            elements += GroupSeparator;
+    }
+    const bool bracketInData = code->batch.contains(u'(') || code->batch.contains(u')') ||
+                               code->serial.contains(u'(') || code->serial.contains(u')');
+    code->text = bracketInData ? elements : brackets;
+    code->olderText = brackets;
+}
+
 TraceCodeReading readGs1(const QString &scanned, const QString &text, QDate today) {
     QString why;
     const auto fields = text.startsWith(u'(') ? bracketFields(text, &why) : rawFields(text, &why);
@@ -159,10 +202,15 @@ TraceCodeReading readGs1(const QString &scanned, const QString &text, QDate toda
     TraceCode code;
     code.kind = TraceCode::Kind::Gs1;
     QString expiryDigits;
+    QStringList seen;
     for (const auto &[ai, data] : *fields) {
         const Identifier *identifier = identifierNamed(ai);
         if (!identifier)
             return refused(scanned, QStringLiteral("不认得应用标识符(%1)").arg(ai));
+        // Which of two values would be the package's? Neither is taken.
+        if (seen.contains(ai))
+            return refused(scanned, QStringLiteral("(%1)出现了两次").arg(ai));
+        seen << ai;
         const int length = int(data.size());
         if (identifier->fixedLength ? length != identifier->fixedLength
                                     : (length < 1 || length > identifier->maxLength))
@@ -190,14 +238,7 @@ TraceCodeReading readGs1(const QString &scanned, const QString &text, QDate toda
     if (code.gtin.isEmpty())
         return refused(scanned, QStringLiteral("没有商品条码(01)"));
 
-    // Kept in one order, so the same package reads the same however it was typed.
-    code.text = QStringLiteral("(01)") + code.gtin;
-    if (code.expiry.isValid())
-        code.text += QStringLiteral("(17)") + expiryDigits;
-    if (!code.batch.isEmpty())
-        code.text += QStringLiteral("(10)") + code.batch;
-    if (!code.serial.isEmpty())
-        code.text += QStringLiteral("(21)") + code.serial;
+    keptForms(&code, expiryDigits);
     return {true, code, {}};
 }
 

@@ -13,7 +13,14 @@ namespace mirelto::cards {
 struct TraceCode {
     enum class Kind { Drug, Gs1 };
     Kind kind = Kind::Drug;
-    QString text;        // as kept: the 20 digits, or the GS1 string in bracket form
+    // As kept: the 20 digits, or the GS1 string in bracket form; where a
+    // batch or serial holds a bracket, the element string with GS separators
+    // (the bracket form would read two ways then). Either reads back as the
+    // same code.
+    QString text;
+    // What earlier versions kept for a GS1 code: always the bracket form. It
+    // differs from text only for a batch or serial holding a bracket.
+    QString olderText;
     QString productCode; // drug code: its first 7 digits
     QString gtin;        // GS1: the 14 digits of (01)
     QDate expiry;        // GS1 (17), invalid when absent

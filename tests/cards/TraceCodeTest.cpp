@@ -84,8 +84,80 @@ INSTANTIATE_TEST_SUITE_P(
         refused("gs1_bad_month", "(01)04006381333931(17)261300", "不是日期"),
         refused("gs1_batch_with_blank", "(01)04006381333931(10)AB 12", "不允许"),
         refused("gs1_unknown_identifier", "(01)04006381333931(99)X", "(99)"),
-        refused("gs1_without_gtin", "(10)AB12", "(01)"), refused("empty", "   ", "没有读到")),
+        refused("gs1_without_gtin", "(10)AB12", "(01)"), refused("empty", "   ", "没有读到"),
+        // Which (21) is the serial? Neither is guessed.
+        refused("gs1_identifier_twice", "(01)04006381333931(10)A(21)B(21)C", "两次"),
+        // what an input method in full-width mode types
+        read("drug_full_width",
+             QString::fromUtf8("８１２３４５６\xE3\x80\x80１２３４５６７８９０１２３"), Drug,
+             "81234561234567890123", "8123456"),
+        read("gs1_full_width",
+             QString::fromUtf8("（０１）０４００６３８１３３３９３１（２１）ＳＮ１"), Gs1,
+             "(01)04006381333931(21)SN1", "04006381333931", {}, {}, "SN1")),
     [](const auto &testCase) { return std::string(testCase.param.name); });
+
+// Two packages whose batch and serial hold brackets: the bracket form of both
+// is "(01)…(10)A(21)B(21)C". Each keeps a code of its own, and what is kept
+// reads back as the same package.
+TEST(TraceCodeKept, ReadsOneWayAndBackAsItself) {
+    const QString gtin = QStringLiteral("0104006381333931");
+    const struct {
+        QString scanned;
+        const char *batch;
+        const char *serial;
+    } packages[] = {
+        {gtin + QStringLiteral("10A(21)B") + GS + QStringLiteral("21C"), "A(21)B", "C"},
+        {gtin + QStringLiteral("10A") + GS + QStringLiteral("21B(21)C"), "A", "B(21)C"},
+        {gtin + QStringLiteral("17261200") + QStringLiteral("10(X)") + GS + QStringLiteral("21)"),
+         "(X)", ")"},
+        {Full, "AB-12/3", "SN001"}};
+    QStringList kept;
+    for (const auto &package : packages) {
+        const TraceCodeReading first = readTraceCode(package.scanned, Today);
+        ASSERT_TRUE(first.ok) << first.problem.toStdString();
+        EXPECT_EQ(first.code.batch, QLatin1String(package.batch));
+        EXPECT_EQ(first.code.serial, QLatin1String(package.serial));
+        const TraceCodeReading again = readTraceCode(first.code.text, Today);
+        ASSERT_TRUE(again.ok) << again.problem.toStdString();
+        EXPECT_EQ(again.code.text, first.code.text);
+        EXPECT_EQ(again.code.gtin, first.code.gtin);
+        EXPECT_EQ(again.code.expiry, first.code.expiry);
+        EXPECT_EQ(again.code.batch, first.code.batch);
+        EXPECT_EQ(again.code.serial, first.code.serial);
+        kept << first.code.text;
+    }
+    EXPECT_NE(kept.at(0), kept.at(1));
+    // A code without brackets in its data is kept as it always was.
+    EXPECT_EQ(kept.at(3), Full);
+}
+
+// Doses written while the code was kept in the bracket form still count
+// against the package.
+TEST(TraceCodeKept, DosesKeptInTheOlderFormCount) {
+    const QList<VaccineBatch> batches = {{QStringLiteral("乙肝2"),
+                                          QStringLiteral("某生物"),
+                                          QStringLiteral("A(21)B"),
+                                          QDate(2027, 1, 1),
+                                          1,
+                                          {},
+                                          QStringLiteral("4006381333931"),
+                                          {}}};
+    DoseEntry entry;
+    entry.vaccine = QStringLiteral("乙肝2");
+    entry.givenOn = QDate(2026, 12, 1);
+    entry.scanned = QStringLiteral("0104006381333931") + QStringLiteral("10A(21)B") + GS +
+                    QStringLiteral("21C");
+    const QString older = QStringLiteral("(01)04006381333931(10)A(21)B(21)C");
+    QStringList asked;
+    const auto uses = [&](const QString &text) {
+        asked << text;
+        return text == older ? 1 : 0;
+    };
+    const DoseCheck check = checkDose(entry, batches, uses, Today);
+    EXPECT_FALSE(check.ok);
+    EXPECT_TRUE(check.problem.contains(QStringLiteral("只有1剂"))) << check.problem.toStdString();
+    EXPECT_TRUE(asked.contains(older));
+}
 
 TEST(GtinCheckDigit, ModTen) {
     EXPECT_TRUE(gtinCheckDigitOk(QStringLiteral("4006381333931")));
