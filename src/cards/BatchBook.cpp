@@ -1,5 +1,6 @@
 #include "BatchBook.h"
 
+#include "store/CharacterCount.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 
@@ -103,9 +104,9 @@ QString batchProblem(const VaccineBatch &batch, const QStringList &vaccineNames)
         return QStringLiteral("疫苗“%1”不在疫苗名称表中。").arg(batch.vaccine);
     if (batch.batch.trimmed().isEmpty())
         return QStringLiteral("请填写批号。");
-    if (batch.batch.trimmed().size() > 20)
+    if (store::characters::count(batch.batch.trimmed()) > 20)
         return QStringLiteral("批号“%1”太长，最多20个字符。").arg(batch.batch.trimmed());
-    if (batch.maker.trimmed().size() > 50)
+    if (store::characters::count(batch.maker.trimmed()) > 50)
         return QStringLiteral("生产企业的名称太长，最多50个字符。");
     if (!batch.expiry.isValid())
         return QStringLiteral("请填写有效期。");

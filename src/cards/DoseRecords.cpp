@@ -1,6 +1,7 @@
 #include "DoseRecords.h"
 
 #include "store/CardFile.h"
+#include "store/CharacterCount.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 
@@ -66,7 +67,7 @@ bool writeDoseRecord(store::Database &cards, const DoseRecord &record, QString *
                                  dateOrNull(record.expiry),
                                  record.code,
                                  record.noCodeReason,
-                                 record.givenBy.left(GivenByLength),
+                                 store::characters::left(record.givenBy, GivenByLength),
                                  record.writtenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
     if (cards.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                        .arg(store::quoted(schema::DoseTable), names.join(QStringLiteral(", ")),

@@ -50,7 +50,7 @@ struct CardDoses {
 };
 CardDoses cardDoses(store::Database &cards, int number);
 
-// The longest 接种人 a record keeps.
+// The longest 接种人 a record keeps, in characters.
 constexpr int GivenByLength = 20;
 
 } // namespace mirelto::cards

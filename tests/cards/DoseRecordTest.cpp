@@ -222,6 +222,29 @@ TEST_F(DoseRecordTest, KillBetweenTheCardAndItsRecordLeavesNeither) {
     EXPECT_EQ(codeUses(*db, HepBVial), 0);
 }
 
+// 接种人 is kept to 20 characters, counted as a person counts them: a
+// character outside the Basic Multilingual Plane is one, and is never split.
+TEST_F(DoseRecordTest, GivenByIsCutAtAWholeCharacter) {
+    const QString letters = QString(19, u'a');
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const struct {
+        int number;
+        QString typed;
+        QString kept;
+    } cases[] = {{1, letters + emoji, letters + emoji},
+                 {2, letters + u'b' + emoji, letters + u'b'},
+                 {3, letters + emoji + u'c', letters + emoji}};
+    for (const auto &c : cases) {
+        const auto prepared = recorder->prepare(c.number, scanned("乙肝2", HepBVial), Today);
+        ASSERT_TRUE(prepared.ok) << prepared.problem.toStdString();
+        QString error;
+        ASSERT_TRUE(recorder->record(prepared, c.typed, Now, &error)) << error.toStdString();
+        const QList<DoseRecord> records = doseRecordsOf(*db, c.number);
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_EQ(records.first().givenBy, c.kept) << c.number;
+    }
+}
+
 TEST_F(DoseRecordTest, NoCodeNeedsAReasonAndAGivenBy) {
     DoseEntry entry = scanned("乙肝2", {});
     entry.noCode = true;
@@ -509,6 +532,18 @@ TEST(BatchBookTest, ProblemsOfABatch) {
         {"bad check digit", [](VaccineBatch &b) { b.gtin = "4006381333932"; }, "校验位"},
         {"bad outer code", [](VaccineBatch &b) { b.outerCodes = {"12"}; }, "外包装码"},
         {"outer code is the vial's", [](VaccineBatch &b) { b.outerCodes = {"8123456"}; }, "相同"},
+        // lengths in characters: 49 and an emoji are 50, 51 are too many
+        {"maker of 50 characters",
+         [](VaccineBatch &b) {
+             b.maker = QString(49, u'x') + QString::fromUtf8("\xF0\xA0\xAE\xB7");
+         },
+         ""},
+        {"maker of 51 characters", [](VaccineBatch &b) { b.maker = QString(51, u'x'); }, "太长"},
+        {"batch of 20 characters",
+         [](VaccineBatch &b) {
+             b.batch = QString(19, u'x') + QString::fromUtf8("\xF0\xA0\xAE\xB7");
+         },
+         ""},
     };
     for (const auto &c : cases) {
         VaccineBatch batch = hepB();

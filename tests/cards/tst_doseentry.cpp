@@ -16,8 +16,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QInputMethodQueryEvent>
 #include <QDateEdit>
+#include <QInputMethodQueryEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -73,6 +74,7 @@ private slots:
     void aBadCodeIsRefusedWithItsReason();
     void noCodeNeedsAReason();
     void theGivenByIsAskedOnceAndKept();
+    void theGivenByBoxCountsCharacters();
     void severalDosesOneAfterAnother();
     void noDateAfterToday();
     void grab();
@@ -239,6 +241,30 @@ void TstDoseEntry::theGivenByIsAskedOnceAndKept() {
     QCOMPARE(next->TxtGivenBy()->text(), QStringLiteral("Wang"));
     scan(*next, HepBVial);
     QCOMPARE(stored(2), QStringLiteral("2026-12-14/已种 | 乙肝1 B2026 %1 Wang").arg(HepBVial));
+}
+
+// 接种人 holds 20 characters, a character outside the Basic Multilingual
+// Plane counted once and never split by the box.
+void TstDoseEntry::theGivenByBoxCountsCharacters() {
+    cards::DeskSession::setGivenBy({});
+    auto dialog = open({{1, QStringLiteral("张小"), QStringLiteral("乙肝1"), {}}});
+    scan(*dialog, HepBVial);
+    QLineEdit *box = dialog->TxtGivenBy();
+    QCOMPARE(QApplication::focusWidget(), box);
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const auto type = [box](const QString &text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QApplication::sendEvent(box, &press);
+    };
+    QTest::keyClicks(box, QStringLiteral("abcdefghijklmnopqrs")); // 19
+    type(emoji);
+    QCOMPARE(box->text(), QStringLiteral("abcdefghijklmnopqrs") + emoji);
+    type(QStringLiteral("t")); // a 21st character is refused
+    type(emoji);
+    QCOMPARE(box->text(), QStringLiteral("abcdefghijklmnopqrs") + emoji);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(stored(1), QStringLiteral("2026-12-14/已种 | 乙肝1 B2026 %1 abcdefghijklmnopqrs%2")
+                            .arg(HepBVial, emoji));
 }
 
 void TstDoseEntry::severalDosesOneAfterAnother() {

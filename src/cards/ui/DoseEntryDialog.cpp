@@ -4,6 +4,7 @@
 #include "cards/DoseMarking.h"
 #include "cards/DoseRecorder.h"
 #include "store/DateForms.h"
+#include "widgets/CharacterLimit.h"
 #include "widgets/ScanCodeBox.h"
 
 #include <QCheckBox>
@@ -62,7 +63,7 @@ void DoseEntryDialog::buildControls() {
     m_DatGiven->setMaximumDate(m_today); // a dose is not given in the future
     m_TxtGivenBy = new QLineEdit(DeskSession::givenBy(), this);
     m_TxtGivenBy->setObjectName(QStringLiteral("TxtGivenBy"));
-    m_TxtGivenBy->setMaxLength(GivenByLength);
+    widgets::CharacterLimit::apply(m_TxtGivenBy, GivenByLength);
     m_CobBatch = new QComboBox(this);
     m_CobBatch->setObjectName(QStringLiteral("CobBatch"));
 
@@ -76,7 +77,7 @@ void DoseEntryDialog::buildControls() {
     m_ChkNoCode->setObjectName(QStringLiteral("ChkNoCode"));
     m_TxtReason = new QLineEdit(this);
     m_TxtReason->setObjectName(QStringLiteral("TxtReason"));
-    m_TxtReason->setMaxLength(ReasonLength);
+    widgets::CharacterLimit::apply(m_TxtReason, ReasonLength);
     m_TxtReason->setPlaceholderText(QStringLiteral("原因（必填）"));
     m_TxtReason->setEnabled(false);
 

@@ -8,6 +8,7 @@
 #include "store/DateForms.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
+#include "widgets/CharacterLimit.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 
@@ -169,6 +170,8 @@ void MainPanel::buildControls() {
         // 编号 holds any number of its field with the proposal's blank.
         const int length = i == 0 ? CardNumberLength : 10;
         auto *box = makeBox(this, QStringLiteral("TxtSR(%1)").arg(i), length);
+        if (i > 0) // names and addresses may hold characters outside the BMP
+            widgets::CharacterLimit::apply(box, length);
         caption->setBuddy(box);
         box->setGeometry(380, y, RightEnd - 380, BoxHeight);
         m_TxtSR.at(static_cast<size_t>(i)) = box;

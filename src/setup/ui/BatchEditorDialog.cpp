@@ -2,6 +2,7 @@
 
 #include "schedule/VaccineTable.h"
 #include "store/DateForms.h"
+#include "widgets/CharacterLimit.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ScanCodeBox.h"
 
@@ -66,10 +67,10 @@ void BatchEditorDialog::buildControls() {
     m_CobVaccine->addItems(m_vaccineNames);
     m_TxtMaker = new QLineEdit(this);
     m_TxtMaker->setObjectName(QStringLiteral("TxtMaker"));
-    m_TxtMaker->setMaxLength(50);
+    widgets::CharacterLimit::apply(m_TxtMaker, 50);
     m_TxtBatch = new QLineEdit(this);
     m_TxtBatch->setObjectName(QStringLiteral("TxtBatch"));
-    m_TxtBatch->setMaxLength(20);
+    widgets::CharacterLimit::apply(m_TxtBatch, 20);
     m_DatExpiry = new QDateEdit(m_today, this);
     m_DatExpiry->setObjectName(QStringLiteral("DatExpiry"));
     m_DatExpiry->setDisplayFormat(QStringLiteral("yyyy-M-d"));
