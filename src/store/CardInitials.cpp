@@ -13,7 +13,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace mirelto::store {
@@ -126,7 +128,7 @@ struct CardNames {
 // each read whole before its readings are written: the driver streams a
 // forward-only result, and a statement run on the connection meanwhile would
 // cut it off.
-bool fillThroughDriver(Database &cards, const CardsRead &cardsRead, QString *error) {
+bool fillThroughDriver(Database &cards, qint64 after, const CardsRead &cardsRead, QString *error) {
     QSqlQuery read(cards.connection());
     read.setForwardOnly(true);
     if (!read.prepare(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %1 > ? ORDER BY %1 LIMIT ?")
@@ -135,7 +137,6 @@ bool fillThroughDriver(Database &cards, const CardsRead &cardsRead, QString *err
         return fail(read, error);
     ArrayWriter writer(cards);
     qint64 done = 0;
-    qint64 after = std::numeric_limits<qint64>::min();
     std::vector<CardNames> slice;
     do {
         read.addBindValue(after);
@@ -194,8 +195,8 @@ QString textColumn(sqlite3_stmt *statement, int column) {
 // QVariant per value, into the bare table. Two million readings inserted
 // into indexed order would scatter writes over both indexes and outgrow the
 // page cache; the indexes are made afterwards, sorted in one pass.
-bool fillThroughHandle(sqlite3 *handle, const CardsRead &cardsRead, QString *error) {
-    Statement read(handle, QStringLiteral("SELECT %1, %2, %3 FROM %4")
+bool fillThroughHandle(sqlite3 *handle, qint64 after, const CardsRead &cardsRead, QString *error) {
+    Statement read(handle, QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %1 > ?")
                                .arg(RowId, quoted(schema::CardFather), quoted(schema::CardChild),
                                     quoted(schema::CardTable)));
     Statement write(handle,
@@ -204,6 +205,7 @@ bool fillThroughHandle(sqlite3 *handle, const CardsRead &cardsRead, QString *err
                              quoted(CardInitials::lettersField())));
     if (!read.get() || !write.get())
         return failOn(handle, error);
+    sqlite3_bind_int64(read.get(), 1, after);
     qint64 done = 0;
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(read.get())) == SQLITE_ROW) {
@@ -284,8 +286,9 @@ bool fillAndIndex(Database &cards, const Progress &progress, QString *error) {
             progress(fillShare(done), total);
     };
     sqlite3 *handle = sqliteHandle(cards.connection());
-    if (!(handle ? fillThroughHandle(handle, cardsRead, error)
-                 : fillThroughDriver(cards, cardsRead, error)))
+    const qint64 all = std::numeric_limits<qint64>::min();
+    if (!(handle ? fillThroughHandle(handle, all, cardsRead, error)
+                 : fillThroughDriver(cards, all, cardsRead, error)))
         return false;
     WorkPacer pacer(progress ? WorkPacer::Turn([&] {
         progress(fillShare(total), total);
@@ -293,6 +296,78 @@ bool fillAndIndex(Database &cards, const Progress &progress, QString *error) {
     })
                              : WorkPacer::Turn());
     if (!createIndexesPaced(cards, pacer, error))
+        return false;
+    if (progress)
+        progress(total, total);
+    return true;
+}
+
+// A single number a statement gives, or nothing (NULL, or a failed read).
+std::optional<qint64> numberOf(Database &cards, const QString &sql,
+                               const QVariantList &values = {}) {
+    QSqlQuery query(cards.connection());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return std::nullopt;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec() || !query.next() || query.value(0).isNull())
+        return std::nullopt;
+    return query.value(0).toLongLong();
+}
+
+// The last card whose readings are kept, and the file's last card. Cards
+// that another program wrote (a restore, an import) come after the last one
+// this program filled; both are read from an index's end.
+struct FilledUpTo {
+    std::optional<qint64> lastFilled;
+    std::optional<qint64> lastCard;
+};
+
+FilledUpTo filledUpTo(Database &cards) {
+    return {
+        numberOf(cards, QStringLiteral("SELECT max(%1) FROM %2")
+                            .arg(quoted(CardInitials::cardField()), quoted(CardInitials::table()))),
+        numberOf(cards,
+                 QStringLiteral("SELECT max(%1) FROM %2").arg(RowId, quoted(schema::CardTable)))};
+}
+
+// Whether a card after `after` has a name to read: cards without 姓名 and
+// 父名 keep no readings, so they are not missing any.
+bool namedCardAfter(Database &cards, qint64 after) {
+    return numberOf(cards,
+                    QStringLiteral("SELECT 1 FROM %1 WHERE %2 > ? AND (%3 <> '' OR %4 <> '') "
+                                   "LIMIT 1")
+                        .arg(quoted(schema::CardTable), RowId, quoted(schema::CardFather),
+                             quoted(schema::CardChild)),
+                    {after})
+        .has_value();
+}
+
+// The readings of the cards after the last one filled, into the indexed
+// table (a few cards as a rule), and none left for cards that are gone.
+bool fillMissing(Database &cards, const Progress &progress, QString *error) {
+    const FilledUpTo upTo = filledUpTo(cards);
+    const qint64 lastCard = upTo.lastCard.value_or(0);
+    if (upTo.lastFilled.value_or(0) > lastCard &&
+        !cards.exec(QStringLiteral("DELETE FROM %1 WHERE %2 > ?")
+                        .arg(quoted(CardInitials::table()), quoted(CardInitials::cardField())),
+                    {lastCard})) {
+        if (error)
+            *error = cards.errorText();
+        return false;
+    }
+    const qint64 after =
+        std::min(upTo.lastFilled.value_or(std::numeric_limits<qint64>::min()), lastCard);
+    const qint64 total =
+        cards.count(schema::CardTable, RowId + QStringLiteral(" > ?"), {after}).value_or(0);
+    const CardsRead cardsRead = [&](qint64 done) {
+        if (progress)
+            progress(std::min(done, total), total);
+    };
+    sqlite3 *handle = sqliteHandle(cards.connection());
+    if (!(handle ? fillThroughHandle(handle, after, cardsRead, error)
+                 : fillThroughDriver(cards, after, cardsRead, error)))
         return false;
     if (progress)
         progress(total, total);
@@ -318,9 +393,20 @@ bool CardInitials::kept(Database &cards) {
     return cards.hasTable(table());
 }
 
+bool CardInitials::complete(Database &cards) {
+    if (!kept(cards))
+        return false;
+    const FilledUpTo upTo = filledUpTo(cards);
+    if (!upTo.lastCard)
+        return true; // no cards, nothing to read
+    if (!upTo.lastFilled)
+        return !namedCardAfter(cards, std::numeric_limits<qint64>::min());
+    return *upTo.lastFilled <= *upTo.lastCard && !namedCardAfter(cards, *upTo.lastFilled);
+}
+
 bool CardInitials::build(Database &cards, const std::function<void(qint64, qint64)> &progress,
                          QString *error) {
-    if (kept(cards))
+    if (complete(cards))
         return true;
     if (!cards.hasTable(schema::CardTable)) {
         if (error)
@@ -332,13 +418,28 @@ bool CardInitials::build(Database &cards, const std::function<void(qint64, qint6
             *error = describeSqlError(cards.connection().lastError().text());
         return false;
     }
-    // Readings are at most as long as a name (8 characters).
-    const TableDef def{
-        table(), {FieldDef::longInteger(cardField()), FieldDef::text(lettersField(), 16)}, {}};
-    bool ok = cards.createTable(def);
-    if (!ok && error)
-        *error = cards.errorText();
-    ok = ok && fillAndIndex(cards, progress, error);
+    bool ok = true;
+    if (kept(cards)) {
+        // Readings for some cards: those written since another way are added
+        // to them; none at all (a file restored or written by another
+        // program) is filled like an older file, the indexes made afterwards.
+        const bool empty = !filledUpTo(cards).lastFilled;
+        if (!empty) {
+            ok = fillMissing(cards, progress, error);
+        } else if (!(ok = cards.exec(QStringLiteral("DROP TABLE %1").arg(quoted(table()))))) {
+            if (error)
+                *error = cards.errorText();
+        }
+    }
+    if (ok && !kept(cards)) {
+        // Readings are at most as long as a name (8 characters).
+        const TableDef def{
+            table(), {FieldDef::longInteger(cardField()), FieldDef::text(lettersField(), 16)}, {}};
+        ok = cards.createTable(def);
+        if (!ok && error)
+            *error = cards.errorText();
+        ok = ok && fillAndIndex(cards, progress, error);
+    }
     if (ok && !cards.commit()) {
         ok = false;
         if (error)

@@ -23,12 +23,19 @@ public:
     // Whether the file keeps initials (an older or rebuilt card file does not
     // until build() has run on it).
     static bool kept(Database &cards);
+    // Whether they are kept for every card: cards that another program wrote
+    // (a restore, an import) after the last card this program filled have
+    // none. A cheap look at the ends of two indexes, for every opening.
+    static bool complete(Database &cards);
 
     // Makes the table and its indexes and fills it for every card, all in one
     // transaction; progress(done, total) is called every few thousand cards
     // and while the indexes are sorted after the fill (done then stands below
     // total). The last call has done == total, the card count.
-    // Nothing is left behind on failure. True at once when kept already.
+    // A file that keeps initials for some cards gets those of the cards
+    // after them (total is then their count); one whose table is empty is
+    // filled as a whole. Nothing is left behind on failure. True at once
+    // when complete already.
     static bool build(Database &cards, const std::function<void(qint64, qint64)> &progress,
                       QString *error);
 

@@ -14,6 +14,8 @@
 
 #include <QSqlQuery>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace mirelto;
@@ -221,6 +223,81 @@ TEST_F(CardSearchTest, BuildingTwiceChangesNothing) {
     QString error;
     EXPECT_TRUE(CardInitials::build(*db, {}, &error));
     EXPECT_EQ(readingsKept(), before);
+}
+
+// Cards that another program wrote keep no readings: a file restored with an
+// empty table of readings, cards appended after the last one filled, and
+// readings left for cards that are gone. The opening's check sees each, and
+// the fill leaves the readings a save of every card would.
+TEST_F(CardSearchTest, ReadingsMissingForCardsWrittenElsewhereAreFilled) {
+    const QStringList whole = readings();
+    const auto insertCard = [this](int number, const char *father, const char *child) {
+        return db->exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, ?, ?)")
+                            .arg(store::quoted(store::schema::CardTable),
+                                 store::quoted(store::schema::CardNumber),
+                                 store::quoted(store::schema::CardFather),
+                                 store::quoted(store::schema::CardChild)),
+                        {number, u(father), u(child)});
+    };
+    const auto clearReadings = [this] {
+        return db->exec(QStringLiteral("DELETE FROM %1").arg(store::quoted(CardInitials::table())));
+    };
+    struct Case {
+        const char *name;
+        std::function<bool()> elsewhere;
+        qint64 cardsFilled; // the progress's total
+    };
+    const Case cases[] = {
+        {"restored with no readings", clearReadings, 6},
+        {"cards appended",
+         [&] {
+             return insertCard(7, "解放", "") && insertCard(8, "", "") &&
+                    insertCard(9, "王", "吴小明");
+         },
+         3},
+        {"the last card deleted",
+         [this] {
+             return db->exec(QStringLiteral("DELETE FROM %1 WHERE %2 = 9")
+                                 .arg(store::quoted(store::schema::CardTable),
+                                      store::quoted(store::schema::CardNumber)));
+         },
+         0},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(c.elsewhere()) << c.name;
+        EXPECT_FALSE(CardInitials::complete(*db)) << c.name;
+        qint64 lastDone = -1;
+        qint64 lastTotal = -1;
+        QString error;
+        ASSERT_TRUE(CardInitials::build(
+            *db,
+            [&](qint64 done, qint64 total) {
+                lastDone = done;
+                lastTotal = total;
+            },
+            &error))
+            << c.name << error.toStdString();
+        EXPECT_TRUE(CardInitials::complete(*db)) << c.name;
+        EXPECT_EQ(lastTotal, c.cardsFilled) << c.name;
+        EXPECT_EQ(lastDone, c.cardsFilled) << c.name;
+    }
+    // What a save of each card keeps, the cards of the other program found.
+    EXPECT_EQ(byInitials(QStringLiteral("jf")), QList<int>{7});
+    EXPECT_EQ(byInitials(QStringLiteral("wxm")), (QList<int>{1, 2}));
+    const QStringList filled = readings();
+    QSqlQuery ids(db->connection());
+    ASSERT_TRUE(ids.exec(
+        QStringLiteral("SELECT rowid FROM %1").arg(store::quoted(store::schema::CardTable))));
+    QList<qint64> cards;
+    while (ids.next())
+        cards << ids.value(0).toLongLong();
+    ids.finish();
+    ASSERT_TRUE(clearReadings());
+    QString error;
+    for (qint64 card : cards)
+        ASSERT_TRUE(CardInitials::writeFor(*db, card, &error)) << error.toStdString();
+    EXPECT_EQ(readings(), filled);
+    EXPECT_EQ(filled.size(), whole.size() + 2); // 解放 reads two ways
 }
 
 // The first fill of a file's cards (on SQLite straight through its own

@@ -13,7 +13,7 @@
 namespace mirelto::shell {
 
 bool fillCardInitials(store::Database &cards, QWidget *parent) {
-    if (store::CardInitials::kept(cards))
+    if (store::CardInitials::complete(cards))
         return true;
     QProgressDialog progress(QStringLiteral("正在为现有的卡片建立拼音首字母，请稍候……"), QString(),
                              0, 0, parent);
@@ -35,7 +35,7 @@ bool fillCardInitials(store::Database &cards, QWidget *parent) {
     QApplication::restoreOverrideCursor();
     progress.reset();
     // Another desk may have made them at the same moment.
-    if (built || store::CardInitials::kept(cards))
+    if (built || store::CardInitials::complete(cards))
         return true;
     widgets::MessageBox::inform(parent,
                                 QStringLiteral("无法为现有的卡片建立拼音首字母：%1\n"
