@@ -59,6 +59,15 @@ QString cut(const QString &text, int cells, int *used) {
     return end == text.size() ? text : text.left(end);
 }
 
+// Whether every character of text takes one cell, seen without a look-up.
+bool halfWidthOnly(const QString &text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x1100)
+            return false;
+    }
+    return true;
+}
+
 QString blanks(int count) {
     return QString(std::max(count, 0), QLatin1Char(' '));
 }
@@ -192,7 +201,20 @@ int TablePrintLayout::columnsLeftOut() const {
     return count;
 }
 
-const QString &TablePrintLayout::printed(const QString &text, const Column &column) const {
+QString TablePrintLayout::printed(const QString &text, const Column &column) const {
+    // Each half-width character takes one cell: the text's length is its width.
+    const qsizetype size = text.size();
+    if (size <= column.cells && halfWidthOnly(text) && !text.endsWith(QLatin1Char(' '))) {
+        const int room = column.cells - static_cast<int>(size);
+        switch (column.alignment) {
+        case 0:
+            return text;
+        case 1:
+            return blanks(room) + text;
+        default:
+            return blanks(room / 2) + text + blanks(room - room / 2);
+        }
+    }
     QHash<QString, QString> &known = m_printed[static_cast<size_t>(column.shape)];
     auto found = known.constFind(text);
     if (found != known.constEnd())

@@ -128,9 +128,10 @@ public:
 
 private:
     qint64 pageTableTop(int page) const;
-    // A field's text as printed: fitted once for each distinct text of a
-    // column shape and looked up after that (a table repeats its dates).
-    const QString &printed(const QString &text, const Column &column) const;
+    // A field's text as printed. A short half-width text that fits is set
+    // at once; any other is fitted once for each distinct text of a column
+    // shape and looked up after that (a table repeats its dates).
+    QString printed(const QString &text, const Column &column) const;
 
     QList<PrintColumn> m_input;
     QList<Column> m_columns;

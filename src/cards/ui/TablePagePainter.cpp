@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPrinter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -65,17 +66,32 @@ void TablePagePainter::useSize(int points) {
         font = m_fonts.insert(points, tableFont(points, m_dotsPerInch, m_painter.device()));
     m_painter.setFont(*font);
     m_metrics.emplace(*font, m_painter.device());
-    m_sizeAdvances = &m_advances[points];
+    m_sizeShaped = &m_shaped[points];
     m_size = points;
 }
 
-double TablePagePainter::advance(const QString &text) {
-    auto known = m_sizeAdvances->constFind(text);
-    if (known != m_sizeAdvances->constEnd())
+const TablePagePainter::Shaped &TablePagePainter::shaped(const QString &text) {
+    auto known = m_sizeShaped->constFind(text);
+    if (known != m_sizeShaped->constEnd())
         return *known;
-    const double width = m_metrics->horizontalAdvance(text);
-    m_sizeAdvances->insert(text, width);
-    return width;
+    // Card numbers seldom repeat: the memory stays bounded on a long table.
+    if (m_sizeShaped->size() >= 50000)
+        m_sizeShaped->clear();
+    QTextLayout layout(text, m_painter.font(), m_painter.device());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    Shaped result;
+    result.runs = layout.glyphRuns();
+    result.width = m_metrics->horizontalAdvance(text);
+    result.ascent = line.isValid() ? line.ascent() : m_metrics->ascent();
+    return *m_sizeShaped->insert(text, result);
+}
+
+void TablePagePainter::drawShaped(QPointF baseline, const Shaped &text) {
+    const QPointF top = baseline - QPointF(0, text.ascent);
+    for (const QGlyphRun &run : text.runs)
+        m_painter.drawGlyphRun(top, run);
 }
 
 void TablePagePainter::drawText(const PrintOp &op) {
@@ -95,18 +111,18 @@ void TablePagePainter::drawText(const PrintOp &op) {
     // A fitted text stands in its field of cells; the field's alignment
     // places it, as blanks do in a fixed-pitch face.
     const double field = op.cells * CellTwips * m_scale;
-    const double width = advance(shown);
-    if (width > field) {
+    const Shaped &text = shaped(shown);
+    if (text.width > field) {
         m_painter.save();
         m_painter.translate(origin);
-        m_painter.scale(field / width, 1);
-        m_painter.drawText(QPointF(), shown);
+        m_painter.scale(field / text.width, 1);
+        drawShaped(QPointF(), text);
         m_painter.restore();
         return;
     }
     if (op.alignment != 0)
-        origin.rx() += op.alignment == 1 ? field - width : (field - width) / 2;
-    m_painter.drawText(origin, shown);
+        origin.rx() += op.alignment == 1 ? field - text.width : (field - text.width) / 2;
+    drawShaped(origin, text);
 }
 
 void TablePagePainter::paint(const PrintPage &page) {

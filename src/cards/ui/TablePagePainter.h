@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPointF>
 
@@ -47,9 +48,16 @@ public:
 private:
     void useSize(int points);
     void drawText(const PrintOp &op);
-    // The width of a text at the current size, measured once per distinct
-    // text and size: a table repeats its dates and names thousands of times.
-    double advance(const QString &text);
+    // A text at the current size, shaped once per distinct text and size: a
+    // table repeats its dates and names thousands of times, and drawing
+    // shaped glyphs skips the shaping that drawing a string does every time.
+    struct Shaped {
+        QList<QGlyphRun> runs;
+        double width = 0;  // the advance, as the face's metrics give it
+        double ascent = 0; // from the line's top to its baseline
+    };
+    const Shaped &shaped(const QString &text);
+    void drawShaped(QPointF baseline, const Shaped &text);
 
     QPainter &m_painter;
     double m_dotsPerInch;
@@ -61,8 +69,8 @@ private:
     std::optional<QFontMetricsF> m_metrics;
     int m_lineWidth = 0;
     QHash<int, QFont> m_fonts;
-    QHash<int, QHash<QString, double>> m_advances; // by size, then text
-    QHash<QString, double> *m_sizeAdvances = nullptr;
+    QHash<int, QHash<QString, Shaped>> m_shaped; // by size, then text
+    QHash<QString, Shaped> *m_sizeShaped = nullptr;
 };
 
 } // namespace mirelto::cards
