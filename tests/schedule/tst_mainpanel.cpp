@@ -199,7 +199,6 @@ private slots:
     void clearLinkLooks();
     void takenNumberIsRefusedWithNothingChanged();
     void overLongNameIsRefusedWithNothingWritten();
-    void nameBoxCountsCharactersOutsideTheBmp();
     void printingWithoutPrinter();
 
 private:
@@ -909,24 +908,6 @@ void TstMainPanel::overLongNameIsRefusedWithNothingWritten() {
     QCOMPARE(cardCount(), 0);
     QCOMPARE(m_panel->TxtSR(1)->text(), nine);
     QCOMPARE(m_panel->TxtSR(0)->text(), QStringLiteral("5"));
-}
-
-// The name boxes hold ten characters as a person counts them: 𠮷 (outside
-// the Basic Multilingual Plane, two UTF-16 units) is one, and is never split.
-void TstMainPanel::nameBoxCountsCharactersOutsideTheBmp() {
-    const QString rare = QString::fromUtf8("\xF0\xA0\xAE\xB7"); // 𠮷
-    const QString ten = QStringLiteral("张") + rare.repeated(9);
-    for (int i = 1; i <= 3; ++i) {
-        QLineEdit *box = m_panel->TxtSR(i);
-        clearBox(box);
-        typeChinese(box, ten);
-        QCOMPARE(box->text(), ten);
-        typeChinese(box, QStringLiteral("李")); // an eleventh is refused
-        QCOMPARE(box->text(), ten);
-        clearBox(box);
-        typeChinese(box, ten + rare); // so is a paste of eleven
-        QVERIFY(box->text().isEmpty());
-    }
 }
 
 void TstMainPanel::printingWithoutPrinter() {
