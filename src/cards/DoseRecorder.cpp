@@ -12,7 +12,13 @@ bool packageHasDoseLeft(store::Database &cards, const DoseRecorder::Prepared &pr
                         const DoseRecord &record, QString *why) {
     if (record.code.isEmpty())
         return true;
-    const int used = codeUses(cards, record.code);
+    int used = codeUses(cards, record.code);
+    // Doses written while the code was kept in its older form count too.
+    const QString &older = prepared.check.code.olderText;
+    if (used >= 0 && !older.isEmpty() && older != record.code) {
+        const int olderUses = codeUses(cards, older);
+        used = olderUses < 0 ? olderUses : used + olderUses;
+    }
     const int doses = std::max(1, prepared.check.batch.dosesPerPackage);
     if (used < 0) {
         *why = cards.errorText();
@@ -44,7 +50,7 @@ DoseRecorder::Prepared DoseRecorder::checked(int number, const DoseEntry &entry,
         entry, m_batches,
         [&](const QString &code) {
             const int used = codeUses(m_cards, code);
-            unreadable = used < 0;
+            unreadable = unreadable || used < 0;
             return std::max(used, 0) + (notYetWritten ? notYetWritten(code) : 0);
         },
         today);

@@ -222,6 +222,38 @@ TEST_F(DoseRecordTest, KillBetweenTheCardAndItsRecordLeavesNeither) {
     EXPECT_EQ(codeUses(*db, HepBVial), 0);
 }
 
+// A single-dose package of a batch whose name holds a bracket, its dose
+// written while the code was kept in the bracket form: scanned again, the
+// package is used up, and it is counted once its code reads one way.
+TEST_F(DoseRecordTest, ADoseKeptUnderTheOlderFormOfItsCodeCounts) {
+    VaccineBatch batch = bcg();
+    batch.batch = QStringLiteral("K(21)1");
+    const DoseRecorder bracketed(*db, Vaccines, {batch});
+    DoseRecord older;
+    older.number = 1;
+    older.vaccine = QStringLiteral("卡介苗");
+    older.givenOn = Today.addDays(-3);
+    older.batch = batch.batch;
+    older.code = QStringLiteral("(01)04006381333931(10)K(21)1(21)7");
+    older.givenBy = QStringLiteral("李护士");
+    older.writtenAt = Now.addDays(-3);
+    QString error;
+    ASSERT_TRUE(writeDoseRecord(*db, older, &error)) << error.toStdString();
+    const QString scan = QStringLiteral("0104006381333931") + QStringLiteral("10K(21)1") +
+                         QChar(0x1D) + QStringLiteral("217");
+    const auto prepared = bracketed.prepare(2, scanned("卡介苗", scan), Today);
+    EXPECT_FALSE(prepared.ok);
+    EXPECT_TRUE(prepared.problem.contains(QStringLiteral("只有1剂")))
+        << prepared.problem.toStdString();
+    // Another package of the batch is not taken for it.
+    const auto other = bracketed.prepare(2,
+                                         scanned("卡介苗", QStringLiteral("0104006381333931") +
+                                                               QStringLiteral("10K(21)1") +
+                                                               QChar(0x1D) + QStringLiteral("218")),
+                                         Today);
+    EXPECT_TRUE(other.ok) << other.problem.toStdString();
+}
+
 // 接种人 is kept to 20 characters, counted as a person counts them: a
 // character outside the Basic Multilingual Plane is one, and is never split.
 TEST_F(DoseRecordTest, GivenByIsCutAtAWholeCharacter) {
