@@ -1,0 +1,279 @@
+#include "forecast/Engine.h"
+
+#include "forecast/SeriesRun.h"
+
+#include <algorithm>
+
+namespace mirelto::forecast {
+
+namespace {
+
+bool withinAge(const AntigenContext &ctx, const Period &begin, const Period &end, Day day) {
+    return day >= ctx.age(begin, kNoMinDay) && day < ctx.age(end, kNoMaxDay);
+}
+
+bool isImmune(const AntigenContext &ctx, const Antigen &antigen) {
+    for (int code : antigen.immunityObservations)
+        if (ctx.hasObservation(code))
+            return true;
+    if (antigen.immunityBirthDate != 0 && ctx.patient->birth < antigen.immunityBirthDate)
+        return std::none_of(antigen.immunityExclusions.begin(), antigen.immunityExclusions.end(),
+                            [&](int code) { return ctx.hasObservation(code); });
+    return false;
+}
+
+bool isContraindicated(const AntigenContext &ctx, const Antigen &antigen) {
+    for (const AgeWindowedObservation &c : antigen.contraindications)
+        if (c.codes.empty() && ctx.hasObservation(c.observation) &&
+            withinAge(ctx, c.beginAge, c.endAge, ctx.assessment))
+            return true;
+    return false;
+}
+
+bool relevant(const AntigenContext &ctx, const Series &series) {
+    if (series.requiredGender != 0 && ctx.patient->gender != series.requiredGender)
+        return false;
+    if (!series.risk)
+        return true;
+    for (const Indication &ind : series.indications)
+        if (ctx.hasObservation(ind.observation) &&
+            withinAge(ctx, ind.beginAge, ind.endAge, ctx.assessment))
+            return true;
+    return false;
+}
+
+// Ties go to the higher priority (A before B), then the preferred series.
+bool ranksBefore(const SeriesRun &a, const SeriesRun &b) {
+    if (a.series().priority != b.series().priority)
+        return a.series().priority < b.series().priority;
+    return a.series().preference < b.series().preference;
+}
+
+// The best series of one series group: a complete one, else the in-process one
+// that scores best, else the default (or the one the patient can start now).
+const SeriesRun *bestInGroup(const std::vector<const SeriesRun *> &runs) {
+    if (runs.size() == 1)
+        return runs.front();
+    std::vector<const SeriesRun *> complete;
+    std::vector<const SeriesRun *> inProcess;
+    for (const SeriesRun *r : runs) {
+        if (r->complete() && r->validCount() > 0)
+            complete.push_back(r);
+        else if (r->validCount() > 0 && r->startedInWindow())
+            inProcess.push_back(r);
+    }
+    const auto first = [](std::vector<const SeriesRun *> list) {
+        return *std::min_element(
+            list.begin(), list.end(),
+            [](const SeriesRun *a, const SeriesRun *b) { return ranksBefore(*a, *b); });
+    };
+    if (!complete.empty())
+        return first(complete);
+    if (!inProcess.empty()) {
+        int mostValid = 0;
+        int fewestLeft = 1 << 30;
+        Day soonest = kNoMaxDay;
+        for (const SeriesRun *r : inProcess) {
+            mostValid = std::max(mostValid, r->validCount());
+            fewestLeft = std::min(fewestLeft, r->remaining());
+            if (r->result().status == SeriesStatus::NotComplete)
+                soonest = std::min(soonest, r->result().earliest);
+        }
+        const SeriesRun *best = nullptr;
+        int bestScore = -1;
+        for (const SeriesRun *r : inProcess) {
+            int score = 0;
+            score += r->validCount() == mostValid ? 1 : 0;
+            score += r->remaining() == fewestLeft ? 1 : 0;
+            score +=
+                r->result().status == SeriesStatus::NotComplete && r->result().earliest == soonest;
+            if (score > bestScore || (score == bestScore && ranksBefore(*r, *best))) {
+                best = r;
+                bestScore = score;
+            }
+        }
+        return best;
+    }
+    std::vector<const SeriesRun *> startable;
+    for (const SeriesRun *r : runs)
+        if (r->series().isDefault && r->startedInWindow())
+            return r;
+    for (const SeriesRun *r : runs)
+        if (r->startedInWindow())
+            startable.push_back(r);
+    if (!startable.empty())
+        return first(startable);
+    for (const SeriesRun *r : runs)
+        if (r->series().isDefault)
+            return r;
+    return first(runs);
+}
+
+AntigenResult evaluateAntigen(const ScheduleData &data, int antigenIndex, AntigenContext &ctx,
+                              size_t givenCount) {
+    const Antigen &antigen = data.antigens[size_t(antigenIndex)];
+    AntigenResult result;
+    result.antigen = antigenIndex;
+    result.doses.assign(givenCount, DoseResult{});
+    ctx.doses.clear();
+    for (const AntigenDose &d : *ctx.all)
+        for (const Association &a : data.associations[size_t(d.code)])
+            if (a.antigen == antigenIndex && withinAge(ctx, a.beginAge, a.endAge, d.date)) {
+                ctx.doses.push_back(d);
+                break;
+            }
+    std::vector<SeriesRun> runs;
+    runs.reserve(antigen.series.size());
+    for (const Series &s : antigen.series)
+        if (relevant(ctx, s))
+            runs.emplace_back(ctx, s);
+    if (runs.empty()) {
+        result.forecast.status = SeriesStatus::NotRecommended;
+        return result;
+    }
+    for (SeriesRun &r : runs) {
+        r.evaluate();
+        r.forecast();
+    }
+    // Best per series group, then across groups by priority.
+    std::vector<const SeriesRun *> bests;
+    std::vector<int> groups;
+    for (const SeriesRun &r : runs)
+        if (std::find(groups.begin(), groups.end(), r.series().group) == groups.end())
+            groups.push_back(r.series().group);
+    for (int g : groups) {
+        std::vector<const SeriesRun *> members;
+        for (const SeriesRun &r : runs)
+            if (r.series().group == g)
+                members.push_back(&r);
+        bests.push_back(bestInGroup(members));
+    }
+    const SeriesRun *chosen = bests.front();
+    for (const SeriesRun *r : bests)
+        if (ranksBefore(*r, *chosen))
+            chosen = r;
+    result.series = &chosen->series();
+    for (size_t i = 0; i < ctx.doses.size(); ++i)
+        result.doses[size_t(ctx.doses[i].given)] = chosen->results()[i];
+    result.forecast = chosen->result();
+    if (isImmune(ctx, antigen))
+        result.forecast = Forecast{SeriesStatus::Immune, 0, 0, 0, 0, 0};
+    else if (isContraindicated(ctx, antigen))
+        result.forecast = Forecast{SeriesStatus::Contraindicated, 0, 0, 0, 0, 0};
+    return result;
+}
+
+// One answer for the group from its antigens' answers.
+void combine(const VaccineGroup &group, GroupResult *out) {
+    const size_t n = out->doses.size();
+    for (size_t i = 0; i < n; ++i) {
+        DoseResult merged;
+        for (const AntigenResult &a : out->antigens) {
+            const DoseResult &d = a.doses[i];
+            if (d.status == DoseStatus::NotValid) {
+                merged = d;
+                break;
+            }
+            if (d.status == DoseStatus::Valid ||
+                (d.status == DoseStatus::Extraneous && merged.status == DoseStatus::NotEvaluated))
+                merged = d;
+        }
+        out->doses[i] = merged;
+    }
+    const auto has = [&](SeriesStatus s) {
+        return std::any_of(out->antigens.begin(), out->antigens.end(),
+                           [s](const AntigenResult &a) { return a.forecast.status == s; });
+    };
+    const auto all = [&](SeriesStatus s) {
+        return std::all_of(out->antigens.begin(), out->antigens.end(),
+                           [s](const AntigenResult &a) { return a.forecast.status == s; });
+    };
+    Forecast f;
+    if (has(SeriesStatus::Contraindicated)) {
+        f.status = SeriesStatus::Contraindicated;
+    } else if (has(SeriesStatus::NotComplete)) {
+        bool first = true;
+        for (const AntigenResult &a : out->antigens) {
+            const Forecast &af = a.forecast;
+            if (af.status != SeriesStatus::NotComplete)
+                continue;
+            if (first) {
+                f = af;
+                first = false;
+            } else if (group.administerFull) {
+                f.earliest = std::max(f.earliest, af.earliest);
+                f.recommended = std::max(f.recommended, af.recommended);
+                f.pastDue = std::max(f.pastDue, af.pastDue);
+            } else if (af.earliest < f.earliest) {
+                f = af;
+            }
+        }
+    } else if (all(SeriesStatus::Immune)) {
+        f.status = SeriesStatus::Immune;
+    } else if (has(SeriesStatus::AgedOut)) {
+        f.status = SeriesStatus::AgedOut;
+    } else if (has(SeriesStatus::Complete) || has(SeriesStatus::Immune)) {
+        f.status = SeriesStatus::Complete;
+    } else {
+        f.status = SeriesStatus::NotRecommended;
+    }
+    out->forecast = f;
+}
+
+} // namespace
+
+bool Engine::evaluate(const Patient &patient, const std::vector<GivenDose> &doses, Day assessment,
+                      int group, std::vector<GroupResult> *out, QString *error) const {
+    out->clear();
+    if (patient.birth == 0 || assessment == 0) {
+        if (error)
+            *error = QStringLiteral("缺少出生日期或评估日期");
+        return false;
+    }
+    std::vector<AntigenDose> all;
+    all.reserve(doses.size());
+    for (size_t i = 0; i < doses.size(); ++i) {
+        const Code code = m_data.codeOf(doses[i].vaccine);
+        if (code < 0) {
+            if (error)
+                *error = QStringLiteral("第 %1 剂的疫苗代码“%2”不在本方案的疫苗表中")
+                             .arg(i + 1)
+                             .arg(doses[i].vaccine);
+            return false;
+        }
+        if (doses[i].date == 0) {
+            if (error)
+                *error = QStringLiteral("第 %1 剂缺少接种日期").arg(i + 1);
+            return false;
+        }
+        all.push_back(AntigenDose{doses[i].date, code, static_cast<int>(i)});
+    }
+    std::stable_sort(all.begin(), all.end(),
+                     [](const AntigenDose &a, const AntigenDose &b) { return a.date < b.date; });
+    AntigenContext ctx;
+    ctx.data = &m_data;
+    ctx.patient = &patient;
+    ctx.all = &all;
+    ctx.assessment = assessment;
+    ctx.monthEnd = m_data.policy.monthEnd;
+    const int firstGroup = group < 0 ? 0 : group;
+    const int lastGroup = group < 0 ? static_cast<int>(m_data.groups.size()) - 1 : group;
+    if (group >= static_cast<int>(m_data.groups.size())) {
+        if (error)
+            *error = QStringLiteral("疫苗组编号 %1 不存在").arg(group);
+        return false;
+    }
+    for (int g = firstGroup; g <= lastGroup; ++g) {
+        const VaccineGroup &vg = m_data.groups[size_t(g)];
+        GroupResult result;
+        result.group = g;
+        result.doses.assign(doses.size(), DoseResult{});
+        for (int antigen : vg.antigens)
+            result.antigens.push_back(evaluateAntigen(m_data, antigen, ctx, doses.size()));
+        combine(vg, &result);
+        out->push_back(std::move(result));
+    }
+    return true;
+}
+
+} // namespace mirelto::forecast
