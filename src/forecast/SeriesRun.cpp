@@ -283,9 +283,11 @@ void SeriesRun::forecast() {
             continue;
         if (!iv.min.isEmpty())
             earliest = std::max(earliest, iv.min.addTo(ref, me));
-        if (!iv.earliestRec.isEmpty())
+        // The recommended ages win; the recommended intervals stand in where
+        // the dose has none.
+        if (!iv.earliestRec.isEmpty() && (!row || row->earliestRec.isEmpty()))
             recommended = std::max(recommended, iv.earliestRec.addTo(ref, me));
-        if (!iv.latestRec.isEmpty())
+        if (!iv.latestRec.isEmpty() && (!row || row->latestRec.isEmpty()))
             pastDue = std::max(pastDue, iv.latestRec.addTo(ref, me) - 1);
     }
     // A live vaccine due next waits out the conflict with a live dose already given.
@@ -305,7 +307,8 @@ void SeriesRun::forecast() {
             }
     }
     m_forecast.status = SeriesStatus::NotComplete;
-    m_forecast.nextDose = target.number;
+    // Counted as the patient counts doses: skipped target doses are no doses.
+    m_forecast.nextDose = m_valid + 1;
     m_forecast.earliest = earliest;
     m_forecast.recommended = std::max(recommended, earliest);
     m_forecast.pastDue = pastDue;

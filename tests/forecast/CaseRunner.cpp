@@ -117,6 +117,27 @@ QJsonObject answerCase(const Engine &engine, const QJsonObject &testCase) {
                   due ? dateValue(r.forecast.recommended) : QJsonValue());
     answer.insert(QStringLiteral("pastDueDate"),
                   due ? dateValue(r.forecast.pastDue) : QJsonValue());
+    // For whoever studies a difference: each antigen's series and answer.
+    if (qEnvironmentVariableIsSet("CDSI_CASES_DETAIL")) {
+        QJsonArray antigens;
+        for (const AntigenResult &a : r.antigens) {
+            QJsonObject o;
+            o.insert(QStringLiteral("antigen"), data.antigens[size_t(a.antigen)].name);
+            o.insert(QStringLiteral("series"), a.series ? a.series->name : QString());
+            o.insert(QStringLiteral("status"), seriesText(a.forecast.status));
+            o.insert(QStringLiteral("next"), a.forecast.nextDose);
+            o.insert(QStringLiteral("dates"), QStringLiteral("%1 %2 %3")
+                                                  .arg(isoText(a.forecast.earliest),
+                                                       isoText(a.forecast.recommended),
+                                                       isoText(a.forecast.pastDue)));
+            QStringList ds;
+            for (const DoseResult &d : a.doses)
+                ds << statusText(d.status) + u'/' + reasonText(d.reason);
+            o.insert(QStringLiteral("doses"), ds.join(u", "));
+            antigens.append(o);
+        }
+        answer.insert(QStringLiteral("antigens"), antigens);
+    }
     return answer;
 }
 
