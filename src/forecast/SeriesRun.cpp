@@ -311,7 +311,8 @@ void SeriesRun::forecast() {
     m_forecast.nextDose = m_valid + 1;
     m_forecast.earliest = earliest;
     m_forecast.recommended = std::max(recommended, earliest);
-    m_forecast.pastDue = pastDue;
+    // A dose already overdue is overdue from the day it may be given.
+    m_forecast.pastDue = pastDue == 0 ? 0 : std::max(pastDue, m_forecast.recommended);
 }
 
 bool SeriesRun::startedInWindow() const {
