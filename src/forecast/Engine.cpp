@@ -94,19 +94,32 @@ const SeriesRun *bestInGroup(const std::vector<const SeriesRun *> &runs) {
         }
         return best;
     }
-    std::vector<const SeriesRun *> startable;
-    for (const SeriesRun *r : runs)
-        if (r->series().isDefault && r->startedInWindow())
-            return r;
-    for (const SeriesRun *r : runs)
-        if (r->startedInWindow())
-            startable.push_back(r);
-    if (!startable.empty())
-        return first(startable);
+    // Nothing given yet that counts: the default series.
     for (const SeriesRun *r : runs)
         if (r->series().isDefault)
             return r;
     return first(runs);
+}
+
+// A series group may be started at the patient's age today (its series' lowest
+// start age is reached), or the patient has started it already.
+bool groupOpen(const AntigenContext &ctx, const std::vector<const SeriesRun *> &runs) {
+    for (const SeriesRun *r : runs)
+        if (r->validCount() > 0 || ctx.assessment >= ctx.age(r->series().minAgeToStart, kNoMinDay))
+            return true;
+    return false;
+}
+
+// Across series groups: one the patient has doses in, then the higher priority,
+// then the group meant for the older patient (its start age is later).
+bool groupRanksBefore(const AntigenContext &ctx, const SeriesRun &a, const SeriesRun &b) {
+    const bool aStarted = a.validCount() > 0;
+    const bool bStarted = b.validCount() > 0;
+    if (aStarted != bStarted)
+        return aStarted;
+    if (a.series().priority != b.series().priority)
+        return a.series().priority < b.series().priority;
+    return ctx.age(a.series().minAgeToStart, kNoMinDay) > ctx.age(b.series().minAgeToStart, kNoMinDay);
 }
 
 AntigenResult evaluateAntigen(const ScheduleData &data, int antigenIndex, AntigenContext &ctx,
@@ -146,11 +159,14 @@ AntigenResult evaluateAntigen(const ScheduleData &data, int antigenIndex, Antige
         for (const SeriesRun &r : runs)
             if (r.series().group == g)
                 members.push_back(&r);
-        bests.push_back(bestInGroup(members));
+        if (groupOpen(ctx, members))
+            bests.push_back(bestInGroup(members));
     }
+    if (bests.empty())
+        bests.push_back(&runs.front());
     const SeriesRun *chosen = bests.front();
     for (const SeriesRun *r : bests)
-        if (ranksBefore(*r, *chosen))
+        if (groupRanksBefore(ctx, *r, *chosen))
             chosen = r;
     result.series = &chosen->series();
     for (size_t i = 0; i < ctx.doses.size(); ++i)

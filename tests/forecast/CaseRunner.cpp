@@ -2,6 +2,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace mirelto::forecast {
 
 QString statusText(DoseStatus status) {
@@ -96,7 +98,20 @@ QJsonObject answerCase(const Engine &engine, const QJsonObject &testCase) {
         answer.insert(QStringLiteral("error"), error);
         return answer;
     }
-    const GroupResult &r = results.front();
+    GroupResult r = results.front();
+    // A dose of another group's vaccine is answered as its own group sees it.
+    const bool foreign = std::any_of(r.doses.begin(), r.doses.end(), [](const DoseResult &d) {
+        return d.status == DoseStatus::NotEvaluated;
+    });
+    if (foreign) {
+        std::vector<GroupResult> everyGroup;
+        engine.evaluate(patient, doses, parseIso(testCase.value(u"assessmentDate").toString()), -1,
+                        &everyGroup, &error);
+        for (size_t i = 0; i < r.doses.size(); ++i)
+            for (const GroupResult &other : everyGroup)
+                if (r.doses[i].status == DoseStatus::NotEvaluated)
+                    r.doses[i] = other.doses[i];
+    }
     QJsonArray doseAnswers;
     for (const DoseResult &d : r.doses) {
         QJsonObject o;
