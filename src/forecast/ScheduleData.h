@@ -79,6 +79,8 @@ struct ConditionalSkip {
 struct TargetDose {
     int number = 0;
     bool recurring = false;
+    Day seasonStart = 0; // a seasonal dose is not forecast before this day; 0 = not seasonal
+    Day seasonEnd = 0;
     std::vector<AgeRow> ages;
     std::vector<IntervalRow> intervals;
     std::vector<IntervalRow> allowableIntervals; // only absMin is used

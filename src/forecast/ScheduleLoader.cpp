@@ -36,7 +36,7 @@ public:
     Day date(const QJsonObject &o, const char *key, Day fallback, const QString &where) const {
         const QString text = o.value(QLatin1String(key)).toString();
         const Day day = parseCompact(text, fallback);
-        if (day == 0)
+        if (day == 0 && !text.trimmed().isEmpty())
             fail(where + u'/' + QLatin1String(key), QStringLiteral("的日期“%1”无法识别").arg(text));
         return day;
     }
@@ -266,6 +266,11 @@ TargetDose readDose(const Reader &r, const QJsonObject &o, const QString &where)
     dose.number =
         o.value(u"doseNumber").toString().remove(QStringLiteral("Dose")).trimmed().toInt();
     dose.recurring = yes(o.value(u"recurringDose"));
+    const QJsonObject season = o.value(u"seasonalRecommendation").toObject();
+    if (!season.isEmpty()) {
+        dose.seasonStart = r.date(season, "startDate", 0, where + QStringLiteral("/seasonalRecommendation"));
+        dose.seasonEnd = r.date(season, "endDate", 0, where + QStringLiteral("/seasonalRecommendation"));
+    }
     const int grace = r.m_data->policy.gracePeriodDays;
     for (const QJsonValue &v : o.value(u"age").toArray()) {
         const QJsonObject a = v.toObject();
