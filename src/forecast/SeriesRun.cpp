@@ -310,7 +310,7 @@ void SeriesRun::forecast() {
         earliest = std::max(earliest, target.seasonStart);
     m_forecast.status = SeriesStatus::NotComplete;
     // Counted as the patient counts doses: skipped target doses are no doses.
-    m_forecast.nextDose = target.recurring ? target.number : m_valid + 1;
+    m_forecast.nextDose = target.recurring && target.number == 1 ? 1 : m_valid + 1;
     m_forecast.earliest = earliest;
     m_forecast.recommended = std::max(recommended, earliest);
     // A dose already overdue is overdue from the day it may be given.
