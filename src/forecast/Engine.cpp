@@ -119,7 +119,8 @@ bool groupRanksBefore(const AntigenContext &ctx, const SeriesRun &a, const Serie
         return aStarted;
     if (a.series().priority != b.series().priority)
         return a.series().priority < b.series().priority;
-    return ctx.age(a.series().minAgeToStart, kNoMinDay) > ctx.age(b.series().minAgeToStart, kNoMinDay);
+    return ctx.age(a.series().minAgeToStart, kNoMinDay) >
+           ctx.age(b.series().minAgeToStart, kNoMinDay);
 }
 
 AntigenResult evaluateAntigen(const ScheduleData &data, int antigenIndex, AntigenContext &ctx,

@@ -10,7 +10,8 @@ Day dayOf(int year, int month, int day) {
 
 namespace {
 
-bool unitOf(QStringView word, Period::Unit *unit) {
+bool unitOf(const QString &text, Period::Unit *unit) {
+    QString word = text.toLower();
     if (word.endsWith(u's'))
         word.chop(1);
     if (word == u"day")

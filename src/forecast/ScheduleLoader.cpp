@@ -268,8 +268,10 @@ TargetDose readDose(const Reader &r, const QJsonObject &o, const QString &where)
     dose.recurring = yes(o.value(u"recurringDose"));
     const QJsonObject season = o.value(u"seasonalRecommendation").toObject();
     if (!season.isEmpty()) {
-        dose.seasonStart = r.date(season, "startDate", 0, where + QStringLiteral("/seasonalRecommendation"));
-        dose.seasonEnd = r.date(season, "endDate", 0, where + QStringLiteral("/seasonalRecommendation"));
+        dose.seasonStart =
+            r.date(season, "startDate", 0, where + QStringLiteral("/seasonalRecommendation"));
+        dose.seasonEnd =
+            r.date(season, "endDate", 0, where + QStringLiteral("/seasonalRecommendation"));
     }
     const int grace = r.m_data->policy.gracePeriodDays;
     for (const QJsonValue &v : o.value(u"age").toArray()) {

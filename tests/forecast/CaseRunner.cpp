@@ -141,10 +141,10 @@ QJsonObject answerCase(const Engine &engine, const QJsonObject &testCase) {
             o.insert(QStringLiteral("series"), a.series ? a.series->name : QString());
             o.insert(QStringLiteral("status"), seriesText(a.forecast.status));
             o.insert(QStringLiteral("next"), a.forecast.nextDose);
-            o.insert(QStringLiteral("dates"), QStringLiteral("%1 %2 %3")
-                                                  .arg(isoText(a.forecast.earliest),
-                                                       isoText(a.forecast.recommended),
-                                                       isoText(a.forecast.pastDue)));
+            o.insert(QStringLiteral("dates"),
+                     QStringLiteral("%1 %2 %3")
+                         .arg(isoText(a.forecast.earliest), isoText(a.forecast.recommended),
+                              isoText(a.forecast.pastDue)));
             QStringList ds;
             for (const DoseResult &d : a.doses)
                 ds << statusText(d.status) + u'/' + reasonText(d.reason);
