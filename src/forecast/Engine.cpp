@@ -113,6 +113,9 @@ bool groupOpen(const AntigenContext &ctx, const std::vector<const SeriesRun *> &
 // Across series groups: one the patient has doses in, then the higher priority,
 // then the group meant for the older patient (its start age is later).
 bool groupRanksBefore(const AntigenContext &ctx, const SeriesRun &a, const SeriesRun &b) {
+    // A risk series is only here when the patient has its indication.
+    if (a.series().risk != b.series().risk)
+        return a.series().risk;
     const bool aStarted = a.validCount() > 0;
     const bool bStarted = b.validCount() > 0;
     if (aStarted != bStarted)
