@@ -4,8 +4,43 @@
 
 namespace mirelto::forecast {
 
+namespace {
+
+// Civil dates to day numbers and back without a QDate: the engine adds periods
+// millions of times in a list. Julian day 2440588 is 1970-01-01.
+constexpr int kEpochJulianDay = 2440588;
+
+int daysFromCivil(int y, int m, int d) {
+    y -= m <= 2 ? 1 : 0;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civilFromDays(int z, int *year, int *month, int *day) {
+    z += 719468;
+    const int era = (z >= 0 ? z : z - 146096) / 146097;
+    const int doe = z - era * 146097;
+    const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int mp = (5 * doy + 2) / 153;
+    *day = doy - (153 * mp + 2) / 5 + 1;
+    *month = mp < 10 ? mp + 3 : mp - 9;
+    *year = yoe + era * 400 + (*month <= 2 ? 1 : 0);
+}
+
+int daysInMonth(int y, int m) {
+    static constexpr int kLength[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : kLength[m - 1];
+}
+
+} // namespace
+
 Day dayOf(int year, int month, int day) {
-    return static_cast<Day>(QDate(year, month, day).toJulianDay());
+    return static_cast<Day>(daysFromCivil(year, month, day) + kEpochJulianDay);
 }
 
 namespace {
@@ -82,11 +117,11 @@ Day addMonths(Day from, int months, MonthEnd monthEnd) {
     int y = 0;
     int m = 0;
     int d = 0;
-    QDate::fromJulianDay(from).getDate(&y, &m, &d);
-    int index = y * 12 + (m - 1) + months;
+    civilFromDays(from - kEpochJulianDay, &y, &m, &d);
+    const int index = y * 12 + (m - 1) + months;
     y = index / 12;
     m = index % 12 + 1;
-    const int length = QDate(y, m, 1).daysInMonth();
+    const int length = daysInMonth(y, m);
     if (d <= length)
         return dayOf(y, m, d);
     if (monthEnd == MonthEnd::ClampToLastDay)
