@@ -67,8 +67,15 @@ const SeriesRun *bestInGroup(const std::vector<const SeriesRun *> &runs) {
             list.begin(), list.end(),
             [](const SeriesRun *a, const SeriesRun *b) { return ranksBefore(*a, *b); });
     };
-    if (!complete.empty())
-        return first(complete);
+    if (!complete.empty()) {
+        // Of several complete series, the one that counts the most doses.
+        const SeriesRun *best = nullptr;
+        for (const SeriesRun *r : complete)
+            if (!best || r->validCount() > best->validCount() ||
+                (r->validCount() == best->validCount() && ranksBefore(*r, *best)))
+                best = r;
+        return best;
+    }
     if (!inProcess.empty()) {
         int mostValid = 0;
         int fewestLeft = 1 << 30;
@@ -221,9 +228,15 @@ void combine(const VaccineGroup &group, GroupResult *out) {
                 f = af;
                 first = false;
             } else if (group.administerFull) {
-                f.earliest = std::max(f.earliest, af.earliest);
-                f.recommended = std::max(f.recommended, af.recommended);
-                f.pastDue = std::max(f.pastDue, af.pastDue);
+                // One vaccine for all antigens: the antigen furthest behind leads,
+                // and the dose waits until every antigen may have it.
+                const Day earliest = std::max(f.earliest, af.earliest);
+                if (af.nextDose < f.nextDose)
+                    f = af;
+                f.earliest = earliest;
+                f.recommended = std::max(f.recommended, earliest);
+                if (f.pastDue != 0)
+                    f.pastDue = std::max(f.pastDue, f.recommended);
             } else if (af.earliest < f.earliest) {
                 f = af;
             }

@@ -300,10 +300,7 @@ void SeriesRun::forecast() {
             for (const AntigenDose &prev : *m_ctx.all) {
                 if (prev.code != lc.previous || prev.date > today)
                     continue;
-                const Day begin = lc.begin.addOr(prev.date, me, prev.date);
-                const Day end = lc.end.addOr(prev.date, me, prev.date);
-                if (earliest >= begin && earliest < end)
-                    earliest = end;
+                earliest = std::max(earliest, lc.end.addOr(prev.date, me, prev.date));
             }
     }
     if (target.seasonStart != 0)
