@@ -31,7 +31,8 @@ bool isContraindicated(const AntigenContext &ctx, const Antigen &antigen) {
 }
 
 bool relevant(const AntigenContext &ctx, const Series &series) {
-    if (series.requiredGender != 0 && ctx.patient->gender != series.requiredGender)
+    if (series.evaluationOnly ||
+        (series.requiredGender != 0 && ctx.patient->gender != series.requiredGender))
         return false;
     if (!series.risk)
         return true;
@@ -91,7 +92,8 @@ const SeriesRun *bestInGroup(const std::vector<const SeriesRun *> &runs) {
         for (const SeriesRun *r : inProcess) {
             int score = 0;
             score += r->validCount() == mostValid ? 1 : 0;
-            score += r->remaining() == fewestLeft ? 1 : 0;
+            // Closest to completion weighs most: fewer doses left for the child.
+            score += r->remaining() == fewestLeft ? 2 : 0;
             score +=
                 r->result().status == SeriesStatus::NotComplete && r->result().earliest == soonest;
             if (score > bestScore || (score == bestScore && ranksBefore(*r, *best))) {

@@ -97,6 +97,7 @@ struct Indication {
 struct Series {
     QString name;
     bool risk = false;
+    bool evaluationOnly = false; // never chosen for the forecast
     bool isDefault = false;
     bool productPath = false;
     int group = 0;

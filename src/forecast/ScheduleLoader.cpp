@@ -311,6 +311,10 @@ Series readSeries(const Reader &r, const QJsonObject &o) {
     s.name = o.value(u"seriesName").toString();
     const QString where = QStringLiteral("series“%1”").arg(s.name);
     s.risk = o.value(u"seriesType").toString().trimmed().compare(u"Risk", Qt::CaseInsensitive) == 0;
+    s.evaluationOnly = o.value(u"seriesType")
+                           .toString()
+                           .trimmed()
+                           .compare(u"Evaluation Only", Qt::CaseInsensitive) == 0;
     const QJsonObject select = o.value(u"selectSeries").toObject();
     s.isDefault = yes(select.value(u"defaultSeries"));
     s.productPath = yes(select.value(u"productPath"));
