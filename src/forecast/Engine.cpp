@@ -69,11 +69,18 @@ const SeriesRun *bestInGroup(const std::vector<const SeriesRun *> &runs) {
             [](const SeriesRun *a, const SeriesRun *b) { return ranksBefore(*a, *b); });
     };
     if (!complete.empty()) {
-        // Of several complete series, the one that counts the most doses.
+        // Of several complete series, the one complete first, then the one that
+        // counts the most doses.
+        const auto better = [](const SeriesRun *a, const SeriesRun *b) {
+            if (a->lastValidDate() != b->lastValidDate())
+                return a->lastValidDate() < b->lastValidDate();
+            if (a->validCount() != b->validCount())
+                return a->validCount() > b->validCount();
+            return ranksBefore(*a, *b);
+        };
         const SeriesRun *best = nullptr;
         for (const SeriesRun *r : complete)
-            if (!best || r->validCount() > best->validCount() ||
-                (r->validCount() == best->validCount() && ranksBefore(*r, *best)))
+            if (!best || better(r, best))
                 best = r;
         return best;
     }

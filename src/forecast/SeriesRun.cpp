@@ -224,6 +224,7 @@ void SeriesRun::evaluate() {
     m_satisfiedBy.assign(targets.size(), kOpen);
     m_next = 0;
     m_valid = 0;
+    m_lastValid = 0;
     for (size_t i = 0; i < n; ++i) {
         while (size_t(m_next) < targets.size() &&
                skipped(targets[size_t(m_next)], false, m_ctx.doses[i].date, i))
@@ -236,6 +237,7 @@ void SeriesRun::evaluate() {
         m_results[i] = check(i, target);
         if (m_results[i].status == DoseStatus::Valid) {
             ++m_valid;
+            m_lastValid = m_ctx.doses[i].date;
             m_satisfiedBy[size_t(m_next)] = static_cast<int>(i);
             if (!target.recurring)
                 ++m_next;
@@ -307,7 +309,10 @@ void SeriesRun::forecast() {
         earliest = std::max(earliest, target.seasonStart);
     m_forecast.status = SeriesStatus::NotComplete;
     // Counted as the patient counts doses: skipped target doses are no doses.
-    m_forecast.nextDose = target.recurring && target.number == 1 ? 1 : m_valid + 1;
+    // A seasonal dose, and a first dose that recurs, keep their own number.
+    m_forecast.nextDose = target.seasonStart != 0 || (target.recurring && target.number == 1)
+                              ? target.number
+                              : m_valid + 1;
     m_forecast.earliest = earliest;
     m_forecast.recommended = std::max(recommended, earliest);
     // A dose already overdue is overdue from the day it may be given.

@@ -43,6 +43,7 @@ public:
     const std::vector<DoseResult> &results() const { return m_results; }
     const Forecast &result() const { return m_forecast; }
     int validCount() const { return m_valid; }
+    Day lastValidDate() const { return m_lastValid; }
     bool complete() const { return m_forecast.status == SeriesStatus::Complete; }
     int remaining() const { return static_cast<int>(m_series->doses.size()) - m_next; }
     // The first valid dose was given within the series' age window to start.
@@ -64,6 +65,7 @@ private:
     std::vector<int> m_satisfiedBy;    // by target dose: antigen dose, kSkipped or kOpen
     int m_next = 0;
     int m_valid = 0;
+    Day m_lastValid = 0;
     Forecast m_forecast;
 };
 
