@@ -58,7 +58,7 @@ const SeriesRun *bestInGroup(const std::vector<const SeriesRun *> &runs) {
     std::vector<const SeriesRun *> complete;
     std::vector<const SeriesRun *> inProcess;
     for (const SeriesRun *r : runs) {
-        if (r->complete() && r->validCount() > 0)
+        if (r->complete() && r->validCount() > 0 && r->startedInTime())
             complete.push_back(r);
         else if (r->validCount() > 0 && r->startedInWindow())
             inProcess.push_back(r);

@@ -307,6 +307,9 @@ void SeriesRun::forecast() {
     }
     if (target.seasonStart != 0)
         earliest = std::max(earliest, target.seasonStart);
+    // Never before a dose of the antigen already given, counted or not.
+    if (n > 0)
+        earliest = std::max(earliest, m_ctx.doses[n - 1].date);
     m_forecast.status = SeriesStatus::NotComplete;
     // Counted as the patient counts doses: skipped target doses are no doses.
     // A seasonal dose, and a first dose that recurs, keep their own number.
@@ -319,15 +322,21 @@ void SeriesRun::forecast() {
     m_forecast.pastDue = pastDue == 0 ? 0 : std::max(pastDue, m_forecast.recommended);
 }
 
-bool SeriesRun::startedInWindow() const {
-    Day start = m_ctx.assessment;
+Day SeriesRun::startDate() const {
     for (size_t i = 0; i < m_results.size(); ++i)
-        if (m_results[i].status == DoseStatus::Valid) {
-            start = m_ctx.doses[i].date;
-            break;
-        }
+        if (m_results[i].status == DoseStatus::Valid)
+            return m_ctx.doses[i].date;
+    return m_ctx.assessment;
+}
+
+bool SeriesRun::startedInWindow() const {
+    const Day start = startDate();
     return start >= m_ctx.age(m_series->minAgeToStart, kNoMinDay) &&
            start < m_ctx.age(m_series->maxAgeToStart, kNoMaxDay);
+}
+
+bool SeriesRun::startedInTime() const {
+    return startDate() < m_ctx.age(m_series->maxAgeToStart, kNoMaxDay);
 }
 
 } // namespace mirelto::forecast

@@ -48,6 +48,8 @@ public:
     int remaining() const { return static_cast<int>(m_series->doses.size()) - m_next; }
     // The first valid dose was given within the series' age window to start.
     bool startedInWindow() const;
+    // The first valid dose was given before the series' last age to start.
+    bool startedInTime() const;
 
 private:
     DoseResult check(size_t i, const TargetDose &target) const;
@@ -58,6 +60,7 @@ private:
     // The date an interval counts from, or 0 when it does not apply.
     Day reference(const IntervalRow &row, size_t before, Day at) const;
     int previousDose(size_t before) const;
+    Day startDate() const;
 
     const AntigenContext &m_ctx;
     const Series *m_series;
