@@ -200,8 +200,9 @@ DoseResult SeriesRun::check(size_t i, const TargetDose &target) const {
     if (const AgeRow *row = ageRowAt(target, d.date)) {
         if (d.date < m_ctx.age(row->absMin, kNoMinDay))
             return {DoseStatus::NotValid, DoseReason::TooYoung};
+        // Past the maximum age the dose is not needed any more, rather than wrong.
         if (d.date >= m_ctx.age(row->max, kNoMaxDay))
-            return {DoseStatus::NotValid, DoseReason::TooOld};
+            return {DoseStatus::Extraneous, DoseReason::TooOld};
     }
     if (!intervalsHold(i, target))
         return {DoseStatus::NotValid, DoseReason::TooSoon};
