@@ -313,10 +313,18 @@ void SeriesRun::forecast() {
         earliest = std::max(earliest, m_ctx.doses[n - 1].date);
     m_forecast.status = SeriesStatus::NotComplete;
     // Counted as the patient counts doses: skipped target doses are no doses.
-    // A seasonal dose, and a first dose that recurs, keep their own number.
-    m_forecast.nextDose = target.seasonStart != 0 || (target.recurring && target.number == 1)
-                              ? target.number
-                              : m_valid + 1;
+    // A seasonal dose counts the doses of its season; a first dose that recurs
+    // keeps its own number.
+    if (target.seasonStart != 0) {
+        int inSeason = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (m_results[i].status == DoseStatus::Valid &&
+                m_ctx.doses[i].date >= target.seasonStart)
+                ++inSeason;
+        m_forecast.nextDose = inSeason + 1;
+    } else {
+        m_forecast.nextDose = target.recurring && target.number == 1 ? 1 : m_valid + 1;
+    }
     m_forecast.earliest = earliest;
     m_forecast.recommended = std::max(recommended, earliest);
     // A dose already overdue is overdue from the day it may be given.
