@@ -30,7 +30,10 @@ bool isContraindicated(const AntigenContext &ctx, const Antigen &antigen) {
     return false;
 }
 
-bool relevant(const AntigenContext &ctx, const Series &series) {
+// A risk series applies while the patient's age is within its indication's
+// ages; when none of the antigen's does, one whose ages are still to come (the
+// child is forecast the series from its begin age).
+bool relevant(const AntigenContext &ctx, const Series &series, bool later) {
     if (series.evaluationOnly ||
         (series.requiredGender != 0 && ctx.patient->gender != series.requiredGender))
         return false;
@@ -38,7 +41,8 @@ bool relevant(const AntigenContext &ctx, const Series &series) {
         return true;
     for (const Indication &ind : series.indications)
         if (ctx.hasObservation(ind.observation) &&
-            withinAge(ctx, ind.beginAge, ind.endAge, ctx.assessment))
+            (later ? ctx.assessment < ctx.age(ind.endAge, kNoMaxDay)
+                   : withinAge(ctx, ind.beginAge, ind.endAge, ctx.assessment)))
             return true;
     return false;
 }
@@ -69,9 +73,11 @@ const SeriesRun *bestInGroup(const std::vector<const SeriesRun *> &runs) {
             [](const SeriesRun *a, const SeriesRun *b) { return ranksBefore(*a, *b); });
     };
     if (!complete.empty()) {
-        // Of several complete series, the one complete first, then the one that
-        // counts the most doses.
+        // Of several complete series, the higher priority, then the one complete
+        // first, then the one that counts the most doses.
         const auto better = [](const SeriesRun *a, const SeriesRun *b) {
+            if (a->series().priority != b->series().priority)
+                return a->series().priority < b->series().priority;
             if (a->lastValidDate() != b->lastValidDate())
                 return a->lastValidDate() < b->lastValidDate();
             if (a->validCount() != b->validCount())
@@ -157,9 +163,16 @@ AntigenResult evaluateAntigen(const ScheduleData &data, int antigenIndex, Antige
             }
     std::vector<SeriesRun> runs;
     runs.reserve(antigen.series.size());
+    bool riskNow = false;
     for (const Series &s : antigen.series)
-        if (relevant(ctx, s))
+        if (relevant(ctx, s, false)) {
             runs.emplace_back(ctx, s);
+            riskNow = riskNow || s.risk;
+        }
+    if (!riskNow)
+        for (const Series &s : antigen.series)
+            if (s.risk && relevant(ctx, s, true))
+                runs.emplace_back(ctx, s);
     if (runs.empty()) {
         result.forecast.status = SeriesStatus::NotRecommended;
         return result;
