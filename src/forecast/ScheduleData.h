@@ -155,7 +155,10 @@ struct ScheduleData {
     // file and the element.
     static bool load(const QString &dir, ScheduleData *out, QString *error);
 
-    Code codeOf(const QString &cvx) const { return codeIndex.value(cvx.trimmed(), -1); }
+    Code codeOf(const QString &cvx) const {
+        const auto it = codeIndex.constFind(cvx);
+        return it != codeIndex.constEnd() ? *it : codeIndex.value(cvx.trimmed(), -1);
+    }
     int groupIndex(const QString &name) const;
 };
 
