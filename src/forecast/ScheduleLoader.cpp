@@ -18,7 +18,8 @@ struct LoadError {
 
 class Reader {
 public:
-    Reader(ScheduleData *data, QString file) : m_data(data), m_file(std::move(file)) {}
+    Reader(ScheduleData *data, QString file, QHash<QString, Period> *periods)
+        : m_data(data), m_file(std::move(file)), m_periods(periods) {}
 
     [[noreturn]] void fail(const QString &element, const QString &what) const {
         throw LoadError{QStringLiteral("%1：%2 %3").arg(m_file, element, what)};
@@ -26,10 +27,15 @@ public:
 
     Period period(const QJsonObject &o, const char *key, const QString &where) const {
         const QString text = o.value(QLatin1String(key)).toString();
+        // The same few periods recur thousands of times in a schedule.
+        const auto known = m_periods->constFind(text);
+        if (known != m_periods->constEnd())
+            return *known;
         Period p;
         if (!Period::parse(text, &p))
             fail(where + u'/' + QLatin1String(key),
                  QStringLiteral("的时间段“%1”无法识别").arg(text));
+        m_periods->insert(text, p);
         return p;
     }
 
@@ -62,6 +68,7 @@ public:
 
     ScheduleData *m_data;
     QString m_file;
+    QHash<QString, Period> *m_periods;
 };
 
 QJsonObject readJson(const QString &dir, const QString &name) {
@@ -95,10 +102,10 @@ bool yes(const QJsonValue &v) {
            v.toString().trimmed().compare(u"Y", Qt::CaseInsensitive) == 0;
 }
 
-void readSchedule(const QString &dir, ScheduleData *data) {
+void readSchedule(const QString &dir, ScheduleData *data, QHash<QString, Period> *periods) {
     const QString name = QStringLiteral("schedule.json");
     const QJsonObject root = readJson(dir, name);
-    Reader r(data, name);
+    Reader r(data, name, periods);
     const QJsonArray maps = root.value(u"cvxToAntigenMap").toObject().value(u"cvxMap").toArray();
     for (const QJsonValue &v : maps)
         intern(data, v.toObject().value(u"cvx").toString());
@@ -347,9 +354,10 @@ Series readSeries(const Reader &r, const QJsonObject &o) {
     return s;
 }
 
-void readAntigen(const QString &dir, const QString &file, Antigen *antigen, ScheduleData *data) {
+void readAntigen(const QString &dir, const QString &file, Antigen *antigen, ScheduleData *data,
+                 QHash<QString, Period> *periods) {
     const QJsonObject root = readJson(dir, file);
-    Reader r(data, file);
+    Reader r(data, file, periods);
     const QJsonObject immunity = root.value(u"immunity").toObject();
     for (const QJsonValue &v : immunity.value(u"clinicalHistory").toArray())
         antigen->immunityObservations.push_back(
@@ -438,9 +446,10 @@ bool ScheduleData::load(const QString &dir, ScheduleData *out, QString *error) {
             data.antigens.push_back(a);
             files << v.toObject().value(u"file").toString();
         }
-        readSchedule(dir, &data);
+        QHash<QString, Period> periods;
+        readSchedule(dir, &data, &periods);
         for (size_t i = 0; i < data.antigens.size(); ++i)
-            readAntigen(dir, files[qsizetype(i)], &data.antigens[i], &data);
+            readAntigen(dir, files[qsizetype(i)], &data.antigens[i], &data, &periods);
     } catch (const LoadError &e) {
         if (error)
             *error = e.message;
