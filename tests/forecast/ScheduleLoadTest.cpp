@@ -1,6 +1,8 @@
 #include "FixtureSchedule.h"
 #include "forecast/ScheduleData.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 using namespace mirelto::forecast;
@@ -98,4 +100,20 @@ TEST(ScheduleLoadTest, BrokenJsonIsAnErrorNotACrash) {
     FixtureSchedule fixture;
     fixture.changeAlpha(QStringLiteral("\"series\": ["), QStringLiteral("\"series\": [[{"));
     EXPECT_TRUE(loadError(fixture).contains(QStringLiteral("antigens/Alpha.json")));
+}
+
+// Every schedule shipped with the program (built into the library from
+// src/forecast/data) loads without an error.
+TEST(ScheduleLoadTest, ShippedSchedulesLoad) {
+    const QStringList names = QDir(QStringLiteral(":/forecast")).entryList(QDir::Dirs);
+    if (names.isEmpty())
+        GTEST_SKIP() << "no schedule is shipped in this build";
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ScheduleData data;
+        QString error;
+        EXPECT_TRUE(ScheduleData::load(QStringLiteral(":/forecast/") + name, &data, &error))
+            << error.toStdString();
+        EXPECT_FALSE(data.groups.empty());
+    }
 }
