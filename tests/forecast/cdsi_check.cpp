@@ -76,9 +76,10 @@ int main(int argc, char **argv) {
                 std::printf("LISTED BUT PASSES %s: remove it from the differences file\n",
                             qPrintable(id));
             }
-        } else if (!isListed) {
-            ++problems;
-            std::printf("FAIL %s (%s): %s\n", qPrintable(id),
+        } else {
+            if (!isListed)
+                ++problems;
+            std::printf("%s %s (%s): %s\n", isListed ? "LISTED" : "FAIL", qPrintable(id),
                         qPrintable(c.value(u"vaccineGroup").toString()),
                         qPrintable(diff.join(u"; ")));
         }
