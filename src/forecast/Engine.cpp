@@ -259,8 +259,13 @@ void combine(const VaccineGroup &group, GroupResult *out) {
                 f.recommended = std::max(f.recommended, earliest);
                 if (f.pastDue != 0)
                     f.pastDue = std::max(f.pastDue, f.recommended);
-            } else if (af.earliest < f.earliest) {
-                f = af;
+            } else {
+                // Antigens given apart: the soonest due leads; the dose number is
+                // the one of the antigen given most often.
+                const int next = std::max(f.nextDose, af.nextDose);
+                if (af.earliest < f.earliest)
+                    f = af;
+                f.nextDose = next;
             }
         }
     } else if (all(SeriesStatus::Immune)) {
