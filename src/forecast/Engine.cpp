@@ -67,6 +67,12 @@ const SeriesRun *bestInGroup(const std::vector<const SeriesRun *> &runs) {
         else if (r->validCount() > 0 && r->startedInWindow())
             inProcess.push_back(r);
     }
+    // Doses given before a series' first age to start still count when no series
+    // was begun within its ages.
+    if (inProcess.empty())
+        for (const SeriesRun *r : runs)
+            if (!r->complete() && r->validCount() > 0 && r->startedInTime())
+                inProcess.push_back(r);
     const auto first = [](std::vector<const SeriesRun *> list) {
         return *std::min_element(
             list.begin(), list.end(),
