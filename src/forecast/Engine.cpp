@@ -208,9 +208,22 @@ AntigenResult evaluateAntigen(const ScheduleData &data, int antigenIndex, Antige
         if (groupRanksBefore(ctx, *r, *chosen))
             chosen = r;
     result.series = &chosen->series();
-    for (size_t i = 0; i < ctx.doses.size(); ++i)
-        result.doses[size_t(ctx.doses[i].given)] = chosen->results()[i];
+    // A dose that counts in the best series of another series group (the
+    // standard doses of a child now on a risk series) still counts.
+    int merged = 0;
+    for (size_t i = 0; i < ctx.doses.size(); ++i) {
+        DoseResult d = chosen->results()[i];
+        for (const SeriesRun *r : bests)
+            if (r->results()[i].status == DoseStatus::Valid)
+                d = r->results()[i];
+        result.doses[size_t(ctx.doses[i].given)] = d;
+        merged += d.status == DoseStatus::Valid ? 1 : 0;
+    }
     result.forecast = chosen->result();
+    // The dose number counts those doses as the patient's too.
+    if (result.forecast.status == SeriesStatus::NotComplete &&
+        result.forecast.nextDose == chosen->validCount() + 1)
+        result.forecast.nextDose = merged + 1;
     if (isImmune(ctx, antigen))
         result.forecast = Forecast{SeriesStatus::Immune, 0, 0, 0, 0, 0};
     else if (isContraindicated(ctx, antigen))
