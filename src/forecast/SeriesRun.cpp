@@ -308,7 +308,9 @@ void SeriesRun::forecast() {
     }
     if (target.seasonStart != 0)
         earliest = std::max(earliest, target.seasonStart);
-    // Never before a dose of the antigen already given, counted or not.
+    // Never before birth, nor before a dose of the antigen already given,
+    // counted or not.
+    earliest = std::max(earliest, m_ctx.patient->birth);
     if (n > 0)
         earliest = std::max(earliest, m_ctx.doses[n - 1].date);
     m_forecast.status = SeriesStatus::NotComplete;
