@@ -242,3 +242,60 @@ TEST_F(EngineTest, AllGroupsAnswerTogether) {
     EXPECT_EQ(out[1].doses[0].status, DoseStatus::Valid);
     EXPECT_EQ(out[0].doses[0].status, DoseStatus::NotEvaluated);
 }
+
+// Dose 2 is not needed once the child is 4, or after a dose of A2.
+TEST_F(EngineTest, ConditionalSkipEndsTheSeriesEarly) {
+    FixtureSchedule fixture;
+    fixture.changeAlpha(QStringLiteral(R"("inadvertentVaccine": [], "conditionalSkip": []}]}]})"),
+                        QStringLiteral(R"("inadvertentVaccine": [], "conditionalSkip": [
+          {"context": "Both", "setLogic": "OR", "set": [
+            {"setID": "1", "conditionLogic": "", "condition": [{"conditionType": "Age", "beginAge": "4 years"}]},
+            {"setID": "2", "conditionLogic": "", "condition": [{"conditionType": "Vaccine Count by Age",
+              "beginAge": "", "endAge": "", "doseCount": "0", "doseType": "Total",
+              "doseCountLogic": "greater than", "vaccineTypes": "A2"}]}]}]}]}]})"));
+    load(fixture);
+    struct Case {
+        const char *what;
+        std::vector<Given> doses;
+        const char *today;
+        SeriesStatus status;
+    };
+    const Case cases[] = {
+        {"one dose, 3 years old", {{"2025-02-01", "A1"}}, "2027-01-14", SeriesStatus::NotComplete},
+        {"one dose, 4 years old", {{"2025-02-01", "A1"}}, "2028-01-15", SeriesStatus::Complete},
+        {"one dose of A2", {{"2025-02-01", "A2"}}, "2025-06-01", SeriesStatus::Complete},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(int(run(c.doses, c.today).forecast.status), int(c.status));
+    }
+    // Evaluated at its own date: a dose given at 4 years finds dose 2 skipped,
+    // so it is extraneous rather than dose 2.
+    const GroupResult late = run({{"2025-02-01", "A1"}, {"2028-02-01", "A1"}}, "2028-03-01");
+    EXPECT_EQ(late.doses[1].status, DoseStatus::Extraneous);
+}
+
+TEST_F(EngineTest, ObservationsMakeTheChildImmuneOrContraindicated) {
+    FixtureSchedule fixture;
+    fixture.changeAlpha(
+        QStringLiteral(R"("immunity": null, "contraindications": null,)"),
+        QStringLiteral(
+            R"("immunity": {"clinicalHistory": [{"guidelineCode": "020"}], "dateOfBirth": []},
+          "contraindications": {"vaccineGroup": {"contraindication": [
+            {"observationCode": "080", "beginAge": "", "endAge": ""}]}, "vaccine": null},)"));
+    load(fixture);
+    Engine engine(m_data);
+    const auto statusWith = [&](int observation) {
+        Patient patient;
+        patient.birth = iso("2024-01-15");
+        patient.observations.push_back(Observation{observation, iso("2025-01-01")});
+        std::vector<GroupResult> out;
+        QString error;
+        engine.evaluate(patient, {}, iso("2025-06-01"), m_data.groupIndex(QStringLiteral("Alpha")),
+                        &out, &error);
+        return out.empty() ? SeriesStatus::NotRecommended : out.front().forecast.status;
+    };
+    EXPECT_EQ(statusWith(20), SeriesStatus::Immune);
+    EXPECT_EQ(statusWith(80), SeriesStatus::Contraindicated);
+    EXPECT_EQ(statusWith(99), SeriesStatus::NotComplete);
+}
