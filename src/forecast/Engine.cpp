@@ -14,6 +14,8 @@ bool withinAge(const AntigenContext &ctx, const Period &begin, const Period &end
 }
 
 bool isImmune(const AntigenContext &ctx, const Antigen &antigen) {
+    if (ctx.patient->observations.empty() && antigen.immunityBirthDate == 0)
+        return false;
     for (int code : antigen.immunityObservations)
         if (ctx.hasObservation(code))
             return true;
@@ -24,6 +26,8 @@ bool isImmune(const AntigenContext &ctx, const Antigen &antigen) {
 }
 
 bool isContraindicated(const AntigenContext &ctx, const Antigen &antigen) {
+    if (ctx.patient->observations.empty())
+        return false;
     for (const AgeWindowedObservation &c : antigen.contraindications)
         if (c.codes.empty() && ctx.hasObservation(c.observation) &&
             withinAge(ctx, c.beginAge, c.endAge, ctx.assessment))
@@ -40,6 +44,8 @@ bool relevant(const AntigenContext &ctx, const Series &series, bool later) {
         return false;
     if (!series.risk)
         return true;
+    if (ctx.patient->observations.empty())
+        return false;
     for (const Indication &ind : series.indications)
         if (ctx.hasObservation(ind.observation) &&
             (later ? ctx.assessment < ctx.age(ind.endAge, kNoMaxDay)
