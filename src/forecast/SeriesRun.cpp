@@ -250,16 +250,32 @@ void SeriesRun::forecast() {
     const auto &targets = m_series->doses;
     const size_t n = m_ctx.doses.size();
     const Day today = m_ctx.assessment;
-    const MonthEnd me = m_ctx.monthEnd;
-    m_forecast = Forecast{};
     size_t t = size_t(m_next);
-    while (t < targets.size() && skipped(targets[t], true, today, n))
-        ++t;
-    if (t >= targets.size()) {
-        m_forecast.status = SeriesStatus::Complete;
+    for (;;) {
+        while (t < targets.size() && skipped(targets[t], true, today, n))
+            ++t;
+        if (t >= targets.size()) {
+            m_forecast = Forecast{};
+            m_forecast.status = SeriesStatus::Complete;
+            return;
+        }
+        forecastTarget(targets[t]);
+        // A dose that is not needed any more on the first day it could be given
+        // is passed over for the next one.
+        if (m_forecast.status == SeriesStatus::NotComplete && m_forecast.earliest > today &&
+            t + 1 < targets.size() && skipped(targets[t], true, m_forecast.earliest, n)) {
+            ++t;
+            continue;
+        }
         return;
     }
-    const TargetDose &target = targets[t];
+}
+
+void SeriesRun::forecastTarget(const TargetDose &target) {
+    const size_t n = m_ctx.doses.size();
+    const Day today = m_ctx.assessment;
+    const MonthEnd me = m_ctx.monthEnd;
+    m_forecast = Forecast{};
     const AgeRow *row = ageRowAt(target, today);
     Day earliest = kNoMinDay;
     Day recommended = 0;
