@@ -357,8 +357,11 @@ Day SeriesRun::startDate() const {
 }
 
 bool SeriesRun::startedInWindow() const {
+    // A first dose within the grace of the first age to start begins the series,
+    // as it would count as a dose.
     const Day start = startDate();
-    return start >= m_ctx.age(m_series->minAgeToStart, kNoMinDay) &&
+    const Period first = m_series->minAgeToStart.minusDays(m_ctx.data->policy.gracePeriodDays);
+    return start >= m_ctx.age(first, kNoMinDay) &&
            start < m_ctx.age(m_series->maxAgeToStart, kNoMaxDay);
 }
 
