@@ -125,8 +125,8 @@ Case twentyDoseChild(const ScheduleData &data) {
                 if (d.vaccine == data.cvxCodes[size_t(t.preferable.front().code)])
                     date = std::max(date, d.date + 28);
             if (date < c.assessment)
-                c.doses.push_back(
-                    GivenDose{date, data.cvxCodes[size_t(t.preferable.front().code)]});
+                c.doses.push_back(GivenDose{date, data.cvxCodes[size_t(t.preferable.front().code)],
+                                            t.preferable.front().code});
         }
     return c;
 }

@@ -194,7 +194,10 @@ bool Engine::evaluate(const Patient &patient, const std::vector<GivenDose> &dose
     std::vector<AntigenDose> all;
     all.reserve(doses.size());
     for (size_t i = 0; i < doses.size(); ++i) {
-        const Code code = m_data.codeOf(doses[i].vaccine);
+        const Code known = doses[i].code;
+        const Code code = known >= 0 && size_t(known) < m_data.cvxCodes.size()
+                              ? known
+                              : m_data.codeOf(doses[i].vaccine);
         if (code < 0) {
             if (error)
                 *error = QStringLiteral("第 %1 剂的疫苗代码“%2”不在本方案的疫苗表中")

@@ -13,6 +13,9 @@ namespace mirelto::forecast {
 struct GivenDose {
     Day date = 0;
     QString vaccine; // the schedule's vaccine code (CVX in CDC's data, national codes in China's)
+    // The code as ScheduleData::codeOf interns it, when the caller knows it: a
+    // list of a million children looks each vaccine up once, not per dose.
+    Code code = -1;
 };
 
 struct Observation {
