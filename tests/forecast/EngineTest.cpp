@@ -299,3 +299,24 @@ TEST_F(EngineTest, ObservationsMakeTheChildImmuneOrContraindicated) {
     EXPECT_EQ(statusWith(80), SeriesStatus::Contraindicated);
     EXPECT_EQ(statusWith(99), SeriesStatus::NotComplete);
 }
+
+// Odd records answer without a crash: a dose before birth, an assessment before
+// birth, many doses on one day, a dose on 29 February.
+TEST_F(EngineTest, OddRecordsAnswerWithoutACrash) {
+    FixtureSchedule fixture;
+    load(fixture);
+    const GroupResult beforeBirth = run({{"2023-12-01", "A1"}}, "2025-06-01");
+    EXPECT_EQ(beforeBirth.doses[0].reason, DoseReason::TooYoung);
+    const GroupResult unborn = run({}, "2023-06-01");
+    EXPECT_EQ(unborn.forecast.status, SeriesStatus::NotComplete);
+    EXPECT_EQ(isoText(unborn.forecast.earliest), QStringLiteral("2025-01-15"));
+    std::vector<Given> many(60, Given{"2025-06-01", "A1"});
+    const GroupResult sameDay = run(many, "2025-07-01");
+    ASSERT_EQ(sameDay.doses.size(), 60u);
+    EXPECT_EQ(sameDay.doses[0].status, DoseStatus::Valid);
+    EXPECT_EQ(sameDay.doses[1].reason, DoseReason::TooSoon);
+    // Born on 29 February: 12 months is "29 February 2025", that is 1 March.
+    const GroupResult leap = run({{"2025-02-01", "A1"}}, "2025-06-01", "2024-02-29");
+    EXPECT_EQ(leap.doses[0].reason, DoseReason::TooYoung);
+    EXPECT_EQ(isoText(leap.forecast.earliest), QStringLiteral("2025-03-01"));
+}
