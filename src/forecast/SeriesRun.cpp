@@ -254,6 +254,7 @@ void SeriesRun::forecast() {
     for (;;) {
         while (t < targets.size() && skipped(targets[t], true, today, n))
             ++t;
+        m_forecastTarget = static_cast<int>(t);
         if (t >= targets.size()) {
             m_forecast = Forecast{};
             m_forecast.status = SeriesStatus::Complete;

@@ -45,7 +45,8 @@ public:
     int validCount() const { return m_valid; }
     Day lastValidDate() const { return m_lastValid; }
     bool complete() const { return m_forecast.status == SeriesStatus::Complete; }
-    int remaining() const { return static_cast<int>(m_series->doses.size()) - m_next; }
+    // Target doses still to give, from the one forecast (skipped ones are none).
+    int remaining() const { return static_cast<int>(m_series->doses.size()) - m_forecastTarget; }
     // The first valid dose was given within the series' age window to start.
     bool startedInWindow() const;
     // The first valid dose was given before the series' last age to start.
@@ -68,6 +69,7 @@ private:
     std::vector<DoseResult> m_results; // by antigen dose
     std::vector<int> m_satisfiedBy;    // by target dose: antigen dose, kSkipped or kOpen
     int m_next = 0;
+    int m_forecastTarget = 0; // index of the target dose forecast; the size when complete
     int m_valid = 0;
     Day m_lastValid = 0;
     Forecast m_forecast;
