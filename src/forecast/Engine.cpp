@@ -83,10 +83,25 @@ AntigenResult evaluateAntigen(const ScheduleData &data, int antigenIndex, Antige
         result.forecast.status = SeriesStatus::NotRecommended;
         return result;
     }
+    ctx.completeGroups.clear();
     for (SeriesRun &r : runs) {
         r.evaluate();
         r.forecast();
     }
+    // A skip that asks whether another series is complete is answered once the
+    // others have been worked through.
+    bool again = false;
+    for (const SeriesRun &r : runs) {
+        if (r.complete() && r.validCount() > 0 && !r.series().asksCompletedSeries)
+            ctx.completeGroups.push_back(r.series().group);
+        again |= r.series().asksCompletedSeries;
+    }
+    if (again && !ctx.completeGroups.empty())
+        for (SeriesRun &r : runs)
+            if (r.series().asksCompletedSeries) {
+                r.evaluate();
+                r.forecast();
+            }
     std::vector<const SeriesRun *> bests;
     const SeriesRun *chosen = chooseSeries(ctx, runs, &bests);
     result.series = &chosen->series();

@@ -60,6 +60,7 @@ struct Condition {
     bool validOnly = false;
     Logic logic = Logic::Greater;
     std::vector<Code> codes;
+    std::vector<int> seriesGroups; // for CompletedSeries
 };
 
 struct ConditionSet {
@@ -97,7 +98,8 @@ struct Indication {
 struct Series {
     QString name;
     bool risk = false;
-    bool evaluationOnly = false; // never chosen for the forecast
+    bool evaluationOnly = false;      // never chosen for the forecast
+    bool asksCompletedSeries = false; // a skip depends on another series being complete
     bool isDefault = false;
     bool productPath = false;
     int group = 0;

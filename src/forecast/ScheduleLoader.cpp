@@ -241,6 +241,9 @@ Condition readCondition(const Reader &r, const QJsonObject &o, const QString &wh
                                           : Condition::Logic::Greater;
     c.codes =
         r.codeList(o.value(u"vaccineTypes").toString(), where + QStringLiteral("/vaccineTypes"));
+    for (const QString &g : o.value(u"seriesGroups").toString().split(u';', Qt::SkipEmptyParts))
+        if (!g.trimmed().isEmpty())
+            c.seriesGroups.push_back(g.trimmed().toInt());
     return c;
 }
 
@@ -351,6 +354,11 @@ Series readSeries(const Reader &r, const QJsonObject &o) {
         const QJsonObject d = v.toObject();
         s.doses.push_back(readDose(r, d, where + u'/' + d.value(u"doseNumber").toString()));
     }
+    for (const TargetDose &d : s.doses)
+        for (const ConditionalSkip &skip : d.skips)
+            for (const ConditionSet &set : skip.sets)
+                for (const Condition &c : set.conditions)
+                    s.asksCompletedSeries |= c.type == Condition::Type::CompletedSeries;
     return s;
 }
 

@@ -164,7 +164,10 @@ bool SeriesRun::conditionHolds(const Condition &c, Day ref, size_t before) const
         return false;
     }
     case Condition::Type::CompletedSeries:
-        return false; // not followed yet: the skip does not apply
+        return std::any_of(c.seriesGroups.begin(), c.seriesGroups.end(), [&](int g) {
+            return std::find(m_ctx.completeGroups.begin(), m_ctx.completeGroups.end(), g) !=
+                   m_ctx.completeGroups.end();
+        });
     }
     return false;
 }

@@ -27,6 +27,7 @@ struct AntigenContext {
         return p.addOr(patient->birth, monthEnd, fallback);
     }
     bool hasObservation(int code) const;
+    std::vector<int> completeGroups; // series groups with a complete series so far
     Day observationDate(int code) const;
 };
 
