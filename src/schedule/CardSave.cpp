@@ -171,8 +171,7 @@ CardSaveResult CardSave::save(const QString &cardFilePath, const CardInput &inpu
         return refuse(QStringLiteral("写入建卡数据库时出错：%1").arg(why));
     };
     if (together && !db->transaction())
-        return refuse(QStringLiteral("写入建卡数据库时出错：%1")
-                          .arg(store::describeSqlError(db->connection().lastError().text())));
+        return refuse(QStringLiteral("写入建卡数据库时出错：%1").arg(db->errorText()));
     if (!db->exec(sql, stored)) {
         if (together)
             db->rollback();
@@ -183,8 +182,9 @@ CardSaveResult CardSave::save(const QString &cardFilePath, const CardInput &inpu
     }
     if (initials) {
         QSqlQuery saved(db->connection());
-        saved.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?")
-                          .arg(store::quoted(schema::CardTable), store::quoted(schema::CardNumber)));
+        saved.prepare(
+            QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?")
+                .arg(store::quoted(schema::CardTable), store::quoted(schema::CardNumber)));
         saved.addBindValue(number);
         QString why;
         const bool located = saved.exec() && saved.next();
