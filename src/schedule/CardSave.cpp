@@ -182,9 +182,8 @@ CardSaveResult CardSave::save(const QString &cardFilePath, const CardInput &inpu
     }
     if (initials) {
         QSqlQuery saved(db->connection());
-        saved.prepare(
-            QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?")
-                .arg(store::quoted(schema::CardTable), store::quoted(schema::CardNumber)));
+        saved.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?")
+                          .arg(store::quoted(schema::CardTable), store::quoted(schema::CardNumber)));
         saved.addBindValue(number);
         QString why;
         const bool located = saved.exec() && saved.next();

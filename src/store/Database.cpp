@@ -744,7 +744,7 @@ QString describeSqlError(const QString &driverText, const TableDef *table,
     // The rest are troubles of the file or the disk: said in the operator's
     // words, with the engine's own text kept for whoever reads the log.
     qCWarning(lcStore, "%s%s%s", qUtf8Printable(fileName), fileName.isEmpty() ? "" : ": ",
-              qUtf8Printable(driverText));
+             qUtf8Printable(driverText));
     const QString file = fileName.isEmpty() ? QStringLiteral("数据文件")
                                             : QStringLiteral("数据文件“%1”").arg(fileName);
     const auto says = [&driverText](const char *text) {
