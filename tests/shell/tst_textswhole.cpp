@@ -28,6 +28,17 @@
 
 using namespace mirelto;
 
+namespace {
+
+// A part of a window as the operator sees it, when MIRELTO_GRAB_DIR asks.
+void grabPart(QWidget &window, const QRect &part, const QString &name) {
+    const QString out = qEnvironmentVariable("MIRELTO_GRAB_DIR");
+    if (!out.isEmpty())
+        window.grab(part).scaled(part.size() * 3).save(QDir(out).filePath(name));
+}
+
+} // namespace
+
 class TstTextsWhole : public QObject {
     Q_OBJECT
 private slots:
@@ -81,6 +92,12 @@ void TstTextsWhole::comparatorChoicesShowWhole() {
             const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
                                                               QStyle::SC_ComboBoxEditField, list);
             const int needed = list->fontMetrics().horizontalAdvance(list->currentText());
+            if (i == list->count() - 1)
+                grabPart(frm,
+                         list->geometry()
+                             .adjusted(-100, -20, 100, 4)
+                             .translated(list->mapTo(&frm, QPoint(0, 0)) - list->pos()),
+                         QStringLiteral("%1-last.png").arg(QString::fromLatin1(name)));
             QVERIFY2(needed <= field.width(),
                      qPrintable(QStringLiteral("%1 “%2”: %3 px in %4")
                                     .arg(QString::fromLatin1(name), list->currentText())
@@ -107,6 +124,8 @@ void TstTextsWhole::dateTableLabelClearOfTheScrollBar() {
              qPrintable(QStringLiteral("text ends at %1, the scroll bar begins at %2")
                             .arg(label->mapTo(&frm, QPoint(textRight, 0)).x())
                             .arg(scrollLeft)));
+    grabPart(frm, QRect(label->mapTo(&frm, QPoint(-20, -10)), QSize(140, 50)),
+             QStringLiteral("datetable.png"));
     const int textLeft = inside.left() + (inside.width() - width) / 2;
     QVERIFY(textLeft >= inside.left());
 }
