@@ -11,6 +11,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 #include "widgets/SaveFileDialog.h"
+#include "widgets/Translations.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QTimer>
@@ -58,6 +60,7 @@ private:
 
 void TstTextsWhole::initTestCase() {
     widgets::installFontSubstitutes();
+    widgets::installChineseTranslations(); // as the programs start
 }
 
 void TstTextsWhole::init() {
@@ -145,6 +148,14 @@ void TstTextsWhole::shortMessageLeavesRoomForItsTitle() {
         bold.setBold(true);
         titleWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
         width = box->width();
+        // Under a window manager the screen shows the title bar too.
+        QTest::qWait(300);
+        const QString out = qEnvironmentVariable("MIRELTO_GRAB_DIR");
+        if (!out.isEmpty() && box->screen())
+            box->screen()
+                ->grabWindow(0, box->frameGeometry().x(), box->frameGeometry().y(),
+                             box->frameGeometry().width(), box->frameGeometry().height())
+                .save(QDir(out).filePath(QStringLiteral("message-box.png")));
         box->accept();
     });
     QTimer::singleShot(5000, this, [] {
@@ -182,6 +193,9 @@ void TstTextsWhole::fileChooserColumnsInChinese() {
             rows << cells.join(QLatin1Char('|'));
         }
         poll.stop();
+        const QString out = qEnvironmentVariable("MIRELTO_GRAB_DIR");
+        if (!out.isEmpty())
+            dialog->grab().save(QDir(out).filePath(QStringLiteral("file-chooser.png")));
         dialog->reject();
     });
     poll.start(20);
