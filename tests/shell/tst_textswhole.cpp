@@ -16,6 +16,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -52,6 +53,7 @@ private slots:
     void dateTableLabelClearOfTheScrollBar();
     void shortMessageLeavesRoomForItsTitle();
     void fileChooserColumnsInChinese();
+    void qtsOwnFileListSaysFolderInChinese();
 
 private:
     std::unique_ptr<TempFolder> m_folder;
@@ -215,6 +217,17 @@ void TstTextsWhole::fileChooserColumnsInChinese() {
         QStringLiteral("Folder|File|Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec"));
     for (const QString &row : rows)
         QVERIFY2(!row.contains(english), qPrintable(row));
+}
+
+// The file list of Qt's other file choosers (the print dialog's, for a PDF
+// file) calls a folder 文件夹 too.
+void TstTextsWhole::qtsOwnFileListSaysFolderInChinese() {
+    QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("记录")));
+    QFileSystemModel files;
+    files.setRootPath(m_folder->path());
+    const QModelIndex folder = files.index(m_folder->file(QStringLiteral("记录")));
+    QVERIFY(folder.isValid());
+    QTRY_COMPARE(files.data(folder.siblingAtColumn(2)).toString(), QStringLiteral("文件夹"));
 }
 
 QTEST_MAIN(TstTextsWhole)
