@@ -9,6 +9,7 @@
 #include "store/DataFolder.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "store/TableBinding.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -125,6 +126,23 @@ bool recordDose(const QString &cardPath, QString *error) {
                            QDateTime(entry.givenOn, QTime(9, 30)), error);
 }
 
+// A card's name changed in the card grid, which writes it with its initials.
+bool editCard(const QString &cardPath, QString *error) {
+    auto db = store::Database::open(cardPath, error);
+    if (!db)
+        return false;
+    store::TableBinding cards(*db, store::schema::CardTable);
+    cards.moveFirst();
+    const bool written =
+        cards.setValue(store::schema::CardChild, QStringLiteral("王小红")) && cards.update();
+    if (!written)
+        *error = cards.errorText();
+    return written &&
+           db->count(store::schema::CardTable,
+                     QStringLiteral("%1 = ?").arg(store::quoted(store::schema::CardChild)),
+                     {QStringLiteral("王小红")}) == 1;
+}
+
 class WriteWhileAnotherDeskWrites : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(WriteWhileAnotherDeskWrites, WaitsForItAndIsKept) {
@@ -161,12 +179,13 @@ TEST_P(WriteWhileAnotherDeskWrites, WaitsForItAndIsKept) {
     EXPECT_EQ(db->count(GetParam().table), GetParam().rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writes, WriteWhileAnotherDeskWrites,
-                         ::testing::Values(WriteCase{"card", saveCard, store::schema::CardTable, 2},
-                                           WriteCase{"dose", recordDose, store::schema::DoseTable,
-                                                     1}),
-                         [](const ::testing::TestParamInfo<WriteCase> &writeCase) {
-                             return std::string(writeCase.param.what);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Writes, WriteWhileAnotherDeskWrites,
+    ::testing::Values(WriteCase{"card", saveCard, store::schema::CardTable, 2},
+                      WriteCase{"dose", recordDose, store::schema::DoseTable, 1},
+                      WriteCase{"edit", editCard, store::schema::CardTable, 1}),
+    [](const ::testing::TestParamInfo<WriteCase> &writeCase) {
+        return std::string(writeCase.param.what);
+    });
 
 } // namespace
