@@ -171,8 +171,7 @@ CardSaveResult CardSave::save(const QString &cardFilePath, const CardInput &inpu
         return refuse(QStringLiteral("写入建卡数据库时出错：%1").arg(why));
     };
     if (together && !db->transaction())
-        return refuse(QStringLiteral("写入建卡数据库时出错：%1")
-                          .arg(store::describeSqlError(db->connection().lastError().text())));
+        return refuse(QStringLiteral("写入建卡数据库时出错：%1").arg(db->errorText()));
     if (!db->exec(sql, stored)) {
         if (together)
             db->rollback();

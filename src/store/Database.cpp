@@ -643,7 +643,20 @@ std::optional<qint64> Database::count(const QString &table, const QString &where
 }
 
 bool Database::transaction() {
-    const bool begun = connection().transaction();
+    bool begun = false;
+    if (sqliteHandle(connection())) {
+        // The write lock first: a transaction that has read before it writes
+        // is refused at once when another desk writes meanwhile (SQLite will
+        // not wait there, lest the two wait for each other), where asking for
+        // the lock at the start waits out the busy timeout.
+        QSqlQuery begin(connection());
+        begun = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (!begun)
+            m_error = describeSqlError(begin.lastError(), nullptr, QFileInfo(m_path).fileName(),
+                                       connection());
+    } else {
+        begun = connection().transaction();
+    }
     if (begun)
         m_inTransaction = true;
     return begun;

@@ -17,6 +17,8 @@ const QHash<QRgb, QRgb> &textColours() {
         {qRgb(128, 128, 255), qRgb(0, 0, 0)},   // menu entry as created
         {qRgb(0, 0, 255), qRgb(0, 0, 160)},     // blue text, hovered links
         {qRgb(96, 103, 255), qRgb(0, 0, 160)},  // links at rest
+        {qRgb(0, 0, 112), qRgb(0, 0, 160)},     // the 清除 link at rest
+        {qRgb(0, 0, 64), qRgb(0, 0, 160)},      // and under the pointer
         {qRgb(255, 191, 127), qRgb(128, 0, 0)}, // the open panel's menu entry
         {qRgb(255, 192, 128), qRgb(128, 0, 0)},
         {qRgb(255, 128, 0), qRgb(112, 56, 0)}, // orange headings and title
@@ -102,9 +104,9 @@ QList<ColourPair> LookColours::pairs(Look look) {
         {QStringLiteral("菜单项（指针或焦点在上）"), blue, QColor(127, 127, 255), true},
         {QStringLiteral("菜单项（当前面板）"), QColor(255, 191, 127), gradientUnder(40, 488), true,
          true},
-        {QStringLiteral("“清除”链接"), link, gradientUnder(237, 489), false, true},
-        {QStringLiteral("“清除”链接（指针或焦点在上）"), blue, gradientUnder(237, 489), false,
-         true},
+        {QStringLiteral("“清除”链接"), QColor(0, 0, 112), gradientUnder(237, 489), false, true},
+        {QStringLiteral("“清除”链接（指针或焦点在上）"), QColor(0, 0, 64), gradientUnder(237, 489),
+         false, true},
         {QStringLiteral("“日期查询表”和时钟"), blue, gradientUnder(233, 489), false, true},
         {QStringLiteral("换算表的文字"), blue, entry},
         {QStringLiteral("换算表的标题"), blue, link},

@@ -1,11 +1,14 @@
 #include "MessageBox.h"
 
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QList>
 #include <QPushButton>
 #include <QQueue>
+#include <QSpacerItem>
 
 namespace mirelto::widgets {
 
@@ -44,6 +47,20 @@ QString captionOr(const QString &caption) {
     return caption.isEmpty() ? state().title : caption;
 }
 
+// The window manager writes the title in a bar beside the window's icon and
+// buttons; a box of a short text is narrower than that and shows "…" for
+// its title. The room the bar's icon and buttons take, at most.
+constexpr int TitleBarExtras = 160;
+
+void leaveRoomForTitle(QMessageBox &box) {
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int wanted = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + TitleBarExtras;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 std::optional<QString> runInput(QWidget *parent, const QString &prompt, const QString &caption,
                                 QLineEdit::EchoMode echo, const QString &defaultText = {}) {
     QInputDialog dialog(parent);
@@ -66,6 +83,7 @@ void MessageBox::inform(QWidget *parent, const QString &text, Icon icon, const Q
         return;
     QMessageBox box(toQt(icon), captionOr(caption), text, QMessageBox::Ok, parent);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    leaveRoomForTitle(box);
     box.exec();
 }
 
@@ -81,6 +99,7 @@ bool askWithDefault(QWidget *parent, const QString &text, MessageBox::Icon icon,
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
     box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
+    leaveRoomForTitle(box);
     return box.exec() == QMessageBox::Yes;
 }
 

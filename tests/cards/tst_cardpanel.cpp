@@ -1,12 +1,14 @@
 // The card database panel driven as an operator drives it: the query strip,
 // the grid with its in-place edits, the record menu and the Delete key, the
 // notice of the current card on the main panel, and the column choice.
+#include "ScannerKeys.h"
 #include "TempFolder.h"
 
 #include "cards/CardTableModel.h"
 #include "cards/ui/CardPanel.h"
 #include "cards/ui/CardTablePrintSource.h"
 #include "cards/ui/ColumnChoiceBox.h"
+#include "cards/ui/DoseEntryDialog.h"
 #include "schedule/ui/MainPanel.h"
 #include "shell/ui/FrmGen.h"
 #include "store/CardFile.h"
@@ -113,6 +115,7 @@ private slots:
     void gridShowsWholeDatesAndNumbers();
     void draggedWidthsKeptForNextStart();
     void escapeRestoresTheCell();
+    void aScanOnTheGridOpensTheDoseEntry();
     void undoWritesBackCardByCard();
     void undoOfAddedCard();
     void undoAfterCardDeleted();
@@ -983,6 +986,43 @@ void TstCardPanel::draggedWidthsKeptForNextStart() {
 }
 
 // --- Safe edits ----------------------------------------------------------------
+
+// A scanner's burst while the grid stands on a card's 编号: the dose entry
+// opens for that card with the code in its box, and the cell keeps its number.
+void TstCardPanel::aScanOnTheGridOpensTheDoseEntry() {
+    addNumberedCards(3);
+    // Its 卡介苗 not yet given.
+    QVERIFY(m_files.cards->exec(QStringLiteral(
+        "UPDATE \"儿童建卡数据库\" SET \"接种(1)\" = NULL WHERE \"编号\" = 20050002")));
+    auto frm = openPanel();
+    frm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frm.get()));
+    QTableView *grid = frm->cardDatabase()->DBGView();
+    grid->setFocus();
+    const QModelIndex cell = grid->model()->index(1, 0);
+    grid->setCurrentIndex(cell);
+    QCOMPARE(cell.data().toString(), QStringLiteral("20050002"));
+    QString codeSeen;
+    QString doseSeen;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto *entry = qobject_cast<cards::DoseEntryDialog *>(QApplication::activeModalWidget());
+        if (!entry || entry->TxtCode()->text().isEmpty())
+            return;
+        codeSeen = entry->TxtCode()->text();
+        doseSeen = entry->LabDose()->text();
+        entry->reject();
+    });
+    watch.start(10);
+    const QString code = QStringLiteral("81234561234567890123");
+    scannerkeys::type(code, 3);
+    QTRY_COMPARE(codeSeen, code);
+    QVERIFY2(doseSeen.startsWith(QStringLiteral("编号 20050002")), qPrintable(doseSeen));
+    QCOMPARE(cell.data().toString(), QStringLiteral("20050002"));
+    store::TableBinding stored(*m_files.cards, store::schema::CardTable);
+    QCOMPARE(stored.recordAt(1).at(0).toString(), QStringLiteral("20050002"));
+    QVERIFY(MessageBox::shown().isEmpty());
+}
 
 void TstCardPanel::escapeRestoresTheCell() {
     addNumberedCards(3);

@@ -1,6 +1,7 @@
 // The dose entry window as the desk uses it: a scanner types the code and
 // Enter into the box that has the focus, and the dose is recorded; a code
 // that fails a check is refused with its reason and nothing is written.
+#include "ScannerKeys.h"
 #include "TempFolder.h"
 
 #include "cards/BatchBook.h"
@@ -77,6 +78,9 @@ private slots:
     void theGivenByBoxCountsCharacters();
     void severalDosesOneAfterAnother();
     void noDateAfterToday();
+    void aScanLandsInTheCodeBoxWhereverTheFocusIs_data();
+    void aScanLandsInTheCodeBoxWhereverTheFocusIs();
+    void typingAsFastAsAPersonIsNoScan();
     void grab();
 
 private:
@@ -288,6 +292,45 @@ void TstDoseEntry::noDateAfterToday() {
     dialog->TxtCode()->setFocus();
     scan(*dialog, HepBVial);
     QCOMPARE(stored(1), QStringLiteral("2026-12-11/已种 | 乙肝1 B2026 %1 李护士").arg(HepBVial));
+}
+
+// A scanner's burst typed while another control has the focus (the window
+// may open with it elsewhere, or the operator moved) still records the dose
+// by its code, and leaves that control as it was.
+void TstDoseEntry::aScanLandsInTheCodeBoxWhereverTheFocusIs_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("date") << QStringLiteral("DatGiven");
+    QTest::newRow("given by") << QStringLiteral("TxtGivenBy");
+    QTest::newRow("vaccine") << QStringLiteral("CobBatch");
+    QTest::newRow("button") << QStringLiteral("CmdRecord");
+}
+
+void TstDoseEntry::aScanLandsInTheCodeBoxWhereverTheFocusIs() {
+    QFETCH(QString, focus);
+    auto dialog = open({{1, QStringLiteral("张小"), QStringLiteral("乙肝1"), {}}});
+    auto *target = dialog->findChild<QWidget *>(focus);
+    QVERIFY(target);
+    target->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), target);
+    scannerkeys::type(HepBVial, 3);
+    QTRY_COMPARE(stored(1),
+                 QStringLiteral("2026-12-14/已种 | 乙肝1 B2026 %1 李护士").arg(HepBVial));
+    QCOMPARE(dialog->DatGiven()->date(), Today);
+    QCOMPARE(dialog->TxtGivenBy()->text(), QStringLiteral("李护士"));
+    QCOMPARE(dialog->CobBatch()->currentIndex(), 0);
+}
+
+// The same keys at a person's pace are typing: they stay where the focus
+// is, and no dose is recorded from them.
+void TstDoseEntry::typingAsFastAsAPersonIsNoScan() {
+    auto dialog = open({{1, QStringLiteral("张小"), QStringLiteral("乙肝1"), {}}});
+    dialog->TxtGivenBy()->setFocus(Qt::TabFocusReason);
+    dialog->TxtGivenBy()->clear();
+    scannerkeys::type(QStringLiteral("Li12345678"), 120);
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog->TxtGivenBy()->text(), QStringLiteral("Li12345678"));
+    QVERIFY(dialog->TxtCode()->text().isEmpty());
+    QCOMPARE(stored(1), QStringLiteral("2026-12-01/"));
 }
 
 void TstDoseEntry::grab() {

@@ -1,6 +1,7 @@
 // The due-list window driven as the operator drives it: the list it opens
 // with, a narrower query, a refused range, printing and CSV export, and the
 // record menu entry that opens it.
+#include "ScannerKeys.h"
 #include "TempFolder.h"
 
 #include "cards/BatchBook.h"
@@ -101,6 +102,7 @@ private slots:
     void markCancelledWritesNothing();
     void markScannedWritesAndLeavesTheList();
     void markWithoutSelectionIsRefused();
+    void aScanRightAfterAltMIsRecorded();
     void tallyOfTheMonthPrintedAndExported();
     void recordMenuOpensIt();
     void modelPassesTester();
@@ -303,6 +305,40 @@ QString TstDueList::storedDose(int number, const QString &vaccine, const QString
     if (!query.exec() || !query.next())
         return QStringLiteral("(none)");
     return query.value(0).toString() + QLatin1Char('/') + query.value(1).toString();
+}
+
+// Alt+M, and 50 ms later the scanner: the dose entry window has just
+// opened, wherever its focus is, and the dose is recorded with the code.
+void TstDueList::aScanRightAfterAltMIsRecorded() {
+    cards::VaccineBatch bcg;
+    bcg.vaccine = QStringLiteral("卡介苗");
+    bcg.batch = QStringLiteral("K01");
+    bcg.expiry = QDate(2006, 1, 31);
+    bcg.productCode = QStringLiteral("8000001");
+    QString error;
+    QVERIFY(cards::addBatch(*m_files.start, bcg, nullptr, &error));
+    cards::DeskSession::setGivenBy(QStringLiteral("李护士"));
+    DueListDialog dialog(*m_files.cards, Vaccines, cards::PageSettings{}, nullptr, Today);
+    dialog.setBatchSource(m_files.start.get());
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.GrdDue()->setFocus();
+    dialog.GrdDue()->selectRow(0); // 1 张小 卡介苗
+
+    const QString code = QStringLiteral("80000011234567890123");
+    QTimer::singleShot(50, &dialog, [code] { scannerkeys::type(code, 3); });
+    // Whatever happened, the window does not stay open for ever.
+    QTimer::singleShot(10000, &dialog, [] {
+        if (auto *entry = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            entry->reject();
+    });
+    QTest::keyClick(dialog.GrdDue(), Qt::Key_M, Qt::AltModifier);
+    QTRY_COMPARE(storedDose(1, QStringLiteral("卡介苗"), QStringLiteral("接种(1)")),
+                 QStringLiteral("2005-03-01/已种"));
+    const auto records = cards::doseRecordsOf(*m_files.cards, 1);
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.at(0).code, code);
 }
 
 void TstDueList::markCancelledWritesNothing() {

@@ -858,19 +858,19 @@ void TstMainPanel::clearLinkLooks() {
     QCOMPARE(link->text(), QStringLiteral("清除"));
     QCOMPARE(link->toolTip(), QStringLiteral("清除"));
     auto colour = [&] { return link->palette().color(QPalette::WindowText); };
-    QCOMPARE(colour(), QColor(96, 103, 255));
+    QCOMPARE(colour(), QColor(0, 0, 112));
     QVERIFY(!link->font().underline());
 
     moveOver(link, QPoint(5, 5));
-    QCOMPARE(colour(), QColor(0, 0, 255));
+    QCOMPARE(colour(), QColor(0, 0, 64));
     QVERIFY(link->font().underline());
     moveOver(m_panel->LstSee()->viewport(), QPoint(5, 5));
-    QCOMPARE(colour(), QColor(96, 103, 255));
+    QCOMPARE(colour(), QColor(0, 0, 112));
     QVERIFY(!link->font().underline());
 
     moveOver(link, QPoint(5, 5));
     moveOver(m_panel, QPoint(515, 470)); // the panel's free area
-    QCOMPARE(colour(), QColor(96, 103, 255));
+    QCOMPARE(colour(), QColor(0, 0, 112));
     QVERIFY(!link->font().underline());
 }
 

@@ -1,5 +1,6 @@
 // The batch window of the setup program: a batch entered by scanning one of
 // its codes, checked before it is stored, changed and removed.
+#include "ScannerKeys.h"
 #include "TempFolder.h"
 
 #include "cards/BatchBook.h"
@@ -30,6 +31,7 @@ private slots:
 
     void aScannedBatchIsFilledCheckedAndAdded();
     void aBadScanOrEntryIsRefusedAndNothingStored();
+    void aScanWhereverTheFocusFillsTheBatch();
     void changedAndRemoved();
 
 private:
@@ -107,6 +109,30 @@ void TstBatchEditor::aScannedBatchIsFilledCheckedAndAdded() {
     const QString out = qEnvironmentVariable("MIRELTO_GRAB_DIR");
     if (!out.isEmpty())
         dialog->grab().save(QDir(out).filePath(QStringLiteral("batches.png")));
+}
+
+// A scanner's burst while the maker's box has the focus fills the batch
+// from the code and leaves the maker as typed; the same keys at a person's
+// pace are the maker's name.
+void TstBatchEditor::aScanWhereverTheFocusFillsTheBatch() {
+    auto dialog = open();
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    dialog->TxtMaker()->setText(QStringLiteral("某生物"));
+    dialog->TxtMaker()->setFocus();
+    scannerkeys::type(QStringLiteral("(01)04006381333931(17)270630(10)AB12"), 3);
+    QTRY_COMPARE(dialog->TxtGtin()->text(), QStringLiteral("04006381333931"));
+    QCOMPARE(dialog->TxtBatch()->text(), QStringLiteral("AB12"));
+    QCOMPARE(dialog->DatExpiry()->date(), QDate(2027, 6, 30));
+    QCOMPARE(dialog->TxtMaker()->text(), QStringLiteral("某生物"));
+    QVERIFY2(MessageBox::shown().isEmpty(), qPrintable(MessageBox::shown().value(0).text));
+
+    dialog->TxtBatch()->clear();
+    dialog->TxtBatch()->setFocus();
+    scannerkeys::type(QStringLiteral("XY202612"), 120);
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog->TxtBatch()->text(), QStringLiteral("XY202612"));
+    QCOMPARE(dialog->TxtGtin()->text(), QStringLiteral("04006381333931"));
 }
 
 void TstBatchEditor::aBadScanOrEntryIsRefusedAndNothingStored() {

@@ -14,6 +14,7 @@
 #include "store/DataFiles.h"
 #include "store/Database.h"
 #include "widgets/Fonts.h"
+#include "widgets/Gradient.h"
 #include "widgets/LookChoice.h"
 #include "widgets/LookColours.h"
 #include "widgets/LookSwitch.h"
@@ -67,6 +68,7 @@ private slots:
     void formulaKnownValues_data();
     void formulaKnownValues();
     void highContrastPairsReachTheirRatio();
+    void clearLinkReadableInTheNormalLook();
     void everyWindowKeepsItsPlacesInBothLooks();
     void choiceKeptPerAccountAndTakenBack();
 
@@ -134,6 +136,26 @@ void TstContrast::highContrastPairsReachTheirRatio() {
     }
     // The clinic's own colours are kept: the normal look is not the other.
     QVERIFY(LookColours::contrast(normal.at(0).text, normal.at(0).back) < 4.5);
+}
+
+// The 清除 link on the main panel, as the window colours it, at rest and
+// under the pointer, against the gradient where its top stands.
+void TstContrast::clearLinkReadableInTheNormalLook() {
+    shell::FrmGen frm(m_files);
+    frm.Timer1()->stop();
+    frm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frm));
+    auto *link = frm.findChild<QLabel *>(QStringLiteral("labClear"));
+    QVERIFY(link);
+    const QColor back =
+        widgets::gradientColourAt(link->mapTo(&frm, QPoint(0, 0)).y(), frm.height());
+    const auto ratio = [&] {
+        return LookColours::contrast(link->palette().color(QPalette::WindowText), back);
+    };
+    QVERIFY2(ratio() >= 4.5, qPrintable(QString::number(ratio())));
+    QTest::mouseMove(link, link->rect().center());
+    QVERIFY(link->font().underline());
+    QVERIFY2(ratio() >= 4.5, qPrintable(QString::number(ratio())));
 }
 
 QList<WindowMaker> TstContrast::windows() {

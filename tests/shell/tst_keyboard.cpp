@@ -152,6 +152,7 @@ private slots:
     void tabWalksTheDueListAndTheLogin();
     void converterOpensAndLetsTheFocusGo();
     void childNoticePrintAndCard();
+    void printLeavesTheFocusOnItsWay();
     void findCardNoticeAndPrintTable();
     void recordMenuByMenuKeyAndShiftF10();
     void dueListMarkAndExport();
@@ -418,6 +419,39 @@ void TstKeyboard::childNoticePrintAndCard() {
     QCOMPARE(cards.text(1), QStringLiteral("Li"));
     QCOMPARE(cards.text(2), QStringLiteral("Ming"));
     QCOMPARE(cards.text(3), QStringLiteral("East St 12"));
+}
+
+// Printing keeps the keyboard where it was: Tab goes on from 打印 through
+// the date table and the converter to 编号, as it does before any printing.
+void TstKeyboard::printLeavesTheFocusOnItsWay() {
+    schedule::NoticePrinter::setPdfInsteadOfPrinter(m_folder->file(QStringLiteral("n.pdf")));
+    auto frm = openWindow();
+    QVERIFY(tabTo(QStringLiteral("Txtborn")));
+    QTest::keyClicks(QApplication::focusWidget(),
+                     store::forms::shortDate(QDate::currentDate().addDays(-30)));
+    press(Qt::Key_Return);
+    QVERIFY(tabTo(QStringLiteral("CmdPrview")));
+    press(Qt::Key_Space);
+    QVERIFY(tabTo(QStringLiteral("CmdPrint")));
+    const auto stopsToNumber = [] {
+        QStringList met;
+        for (int step = 0; step < 40 && focusName() != QLatin1String("TxtSR(0)"); ++step) {
+            press(Qt::Key_Tab);
+            closePopup();
+            met << focusName();
+        }
+        return met;
+    };
+    const QStringList unprinted = stopsToNumber();
+    QCOMPARE(unprinted.value(0), QStringLiteral("DTPicker1"));
+    QCOMPARE(unprinted.constLast(), QStringLiteral("TxtSR(0)"));
+
+    QVERIFY(tabTo(QStringLiteral("Txtborn")));
+    QVERIFY(tabTo(QStringLiteral("CmdPrint")));
+    press(Qt::Key_Space);
+    QVERIFY(QFileInfo::exists(m_folder->file(QStringLiteral("n.pdf"))));
+    QCOMPARE(focusName(), QStringLiteral("CmdPrint"));
+    QCOMPARE(stopsToNumber(), unprinted);
 }
 
 void TstKeyboard::findCardNoticeAndPrintTable() {

@@ -110,21 +110,22 @@ CardPanel::CardPanel(store::TableBinding &sjk, store::TableBinding &headEnd, QWi
 void CardPanel::buildStrip() {
     const QStringList heads = {QStringLiteral("查询项目"), QStringLiteral("比较符"),
                                QStringLiteral("查询数据")};
-    const int headX[3] = {32, 107, 176};
+    const int headX[3] = {28, 107, 180};
     for (int i = 0; i < 3; ++i)
         m_LabFind.at(static_cast<size_t>(i)) =
             makeLabel(m_panel, QStringLiteral("LabFind(%1)").arg(i), heads.at(i), headX[i], 8);
 
-    m_CobFind = makeList(m_panel, QStringLiteral("CobFind"), {8, 24, 97, 20});
+    // The comparator list is wide enough for 包含 beside its arrow.
+    m_CobFind = makeList(m_panel, QStringLiteral("CobFind"), {8, 24, 89, 20});
     m_LabFind[0]->setBuddy(m_CobFind);
-    m_CobBj = makeList(m_panel, QStringLiteral("CobBj"), {104, 24, 41, 20});
+    m_CobBj = makeList(m_panel, QStringLiteral("CobBj"), {96, 24, 57, 20});
     m_LabFind[1]->setBuddy(m_CobBj);
     m_CobBj->addItems(comparators());
     m_CobBj->addItem(containsComparator()); // after the six, so they keep their places
     m_TxtFind = new QLineEdit(m_panel);
     m_TxtFind->setObjectName(QStringLiteral("TxtFind"));
     m_LabFind[2]->setBuddy(m_TxtFind);
-    m_TxtFind->setGeometry(144, 24, 97, 20);
+    m_TxtFind->setGeometry(152, 24, 89, 20);
     m_TxtFind->setFont(widgets::songti(9));
     paintBackground(m_TxtFind, QPalette::Base, BoxGreen);
 
@@ -137,16 +138,16 @@ void CardPanel::buildStrip() {
     m_Cmdallot = makeButton(m_panel, QStringLiteral("Cmdallot"), QStringLiteral("全部数据"), 376);
     m_Command1 = makeButton(m_panel, QStringLiteral("Command1"), QStringLiteral("全部项目"), 448);
 
-    m_CobFind2 = makeList(m_panel, QStringLiteral("CobFind2"), {8, 48, 97, 20});
+    m_CobFind2 = makeList(m_panel, QStringLiteral("CobFind2"), {8, 48, 89, 20});
     m_CobFind2->setAccessibleName(QStringLiteral("第二个查询项目"));
-    m_CobBj2 = makeList(m_panel, QStringLiteral("CobBj2"), {104, 48, 41, 20});
+    m_CobBj2 = makeList(m_panel, QStringLiteral("CobBj2"), {96, 48, 57, 20});
     m_CobBj2->setAccessibleName(QStringLiteral("第二个比较符"));
     m_CobBj2->addItems(comparators());
     m_CobBj2->addItem(containsComparator());
     m_TxtFind2 = new QLineEdit(m_panel);
     m_TxtFind2->setObjectName(QStringLiteral("TxtFind2"));
     m_TxtFind2->setAccessibleName(QStringLiteral("第二个查询数据"));
-    m_TxtFind2->setGeometry(144, 48, 97, 20);
+    m_TxtFind2->setGeometry(152, 48, 89, 20);
     m_TxtFind2->setFont(widgets::songti(9));
     paintBackground(m_TxtFind2, QPalette::Base, BoxGreen);
     for (QWidget *second : {static_cast<QWidget *>(m_CobFind2), static_cast<QWidget *>(m_CobBj2),

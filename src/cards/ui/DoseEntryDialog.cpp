@@ -41,7 +41,11 @@ DoseEntryDialog::DoseEntryDialog(store::Database &cards, QList<schedule::Vaccine
                                  QList<VaccineBatch> batches, QList<DoseToGive> doses,
                                  QWidget *parent, QDate today, Keeping keeping)
     : QDialog(parent), m_cards(cards), m_vaccines(std::move(vaccines)),
-      m_batches(std::move(batches)), m_doses(std::move(doses)), m_today(today), m_keeping(keeping) {
+      m_batches(std::move(batches)), m_doses(std::move(doses)), m_today(today), m_keeping(keeping),
+      // What is typed with 无追溯码 ticked is its reason, however fast.
+      m_scans(
+          this, [this](QWidget *) { return !m_ChkNoCode->isChecked(); },
+          [this](const QString &code) { takeScan(code); }) {
     setObjectName(QStringLiteral("FrmDose"));
     setWindowTitle(QStringLiteral("接种登记"));
     buildControls();
@@ -245,6 +249,14 @@ void DoseEntryDialog::showProblem(const QString &problem) {
         m_TxtCode->setFocus();
         m_TxtCode->selectAll();
     }
+}
+
+void DoseEntryDialog::takeScan(const QString &code) {
+    if (m_current >= m_doses.size() || !m_TxtCode->isEnabled())
+        return;
+    m_TxtCode->setText(code);
+    m_TxtCode->setFocus();
+    cmdRecordClick();
 }
 
 void DoseEntryDialog::cmdRecordClick() {

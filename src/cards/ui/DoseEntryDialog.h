@@ -3,6 +3,7 @@
 #include "cards/DoseCheck.h"
 #include "cards/DoseRecorder.h"
 #include "schedule/DueDates.h"
+#include "widgets/ScanBurst.h"
 
 #include <QDate>
 #include <QDialog>
@@ -75,6 +76,9 @@ public:
     void cmdRecordClick();
     // Leaves the dose shown unrecorded and goes on to the next.
     void cmdSkipClick();
+    // A code scanned wherever the focus was: into the code box, and recorded
+    // as Enter there would.
+    void takeScan(const QString &code);
 
 signals:
     // A card was written: whoever shows cards reads them again.
@@ -117,6 +121,7 @@ private:
     QPushButton *m_CmdRecord = nullptr;
     QPushButton *m_CmdSkip = nullptr;
     QPushButton *m_CmdClose = nullptr;
+    widgets::ScanTarget m_scans;
 };
 
 } // namespace mirelto::cards

@@ -3,9 +3,9 @@
 #include "cards/CsvText.h"
 #include "widgets/BusyWork.h"
 #include "widgets/MessageBox.h"
+#include "widgets/SaveFileDialog.h"
 
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -123,10 +123,10 @@ void DoseTallyDialog::runPrint(const CardTablePrintJob::Source &source) {
 }
 
 QString DoseTallyDialog::chooseCsvPath() {
-    return QFileDialog::getSaveFileName(this, QStringLiteral("导出接种统计"),
-                                        tallyTitle(m_month.year(), m_month.month()) +
-                                            QStringLiteral(".csv"),
-                                        QStringLiteral("CSV 文件 (*.csv)"));
+    return widgets::saveFileName(this, QStringLiteral("导出接种统计"),
+                                 tallyTitle(m_month.year(), m_month.month()) +
+                                     QStringLiteral(".csv"),
+                                 QStringLiteral("CSV 文件 (*.csv)"));
 }
 
 void DoseTallyDialog::cmdExportClick() {

@@ -13,11 +13,12 @@
 #include "store/Schema.h"
 #include "widgets/BusyWork.h"
 #include "widgets/MessageBox.h"
+#include "widgets/SaveFileDialog.h"
+#include "widgets/ScanBurst.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -128,6 +129,7 @@ void DueListDialog::buildControls() {
     m_CmdClose->setObjectName(QStringLiteral("CmdClose"));
     m_CmdMark = new QPushButton(QStringLiteral("标记已种(&M)"), this);
     m_CmdMark->setObjectName(QStringLiteral("CmdMark"));
+    widgets::clickAtOnce(m_CmdMark); // the scan that follows Alt+M finds its window
     m_CmdTally = new QPushButton(QStringLiteral("月统计(&T)"), this);
     m_CmdTally->setObjectName(QStringLiteral("CmdTally"));
     m_CmdDoseExport = new QPushButton(QStringLiteral("导出接种记录(&X)"), this);
@@ -236,9 +238,9 @@ void DueListDialog::runPrint(const CardTablePrintJob::Source &source) {
 }
 
 QString DueListDialog::chooseCsvPath() {
-    return QFileDialog::getSaveFileName(this, QStringLiteral("导出应种名单"),
-                                        dueListTitle(m_shown) + QStringLiteral(".csv"),
-                                        QStringLiteral("CSV 文件 (*.csv)"));
+    return widgets::saveFileName(this, QStringLiteral("导出应种名单"),
+                                 dueListTitle(m_shown) + QStringLiteral(".csv"),
+                                 QStringLiteral("CSV 文件 (*.csv)"));
 }
 
 void DueListDialog::cmdExportClick() {
@@ -261,10 +263,10 @@ bool DueListDialog::exportTo(const QString &path) {
 }
 
 QString DueListDialog::chooseDoseCsvPath() {
-    return QFileDialog::getSaveFileName(
-        this, QStringLiteral("导出接种记录"),
-        doseExportTitle(m_DatFrom->date(), m_DatTo->date()) + QStringLiteral(".csv"),
-        QStringLiteral("CSV 文件 (*.csv)"));
+    return widgets::saveFileName(this, QStringLiteral("导出接种记录"),
+                                 doseExportTitle(m_DatFrom->date(), m_DatTo->date()) +
+                                     QStringLiteral(".csv"),
+                                 QStringLiteral("CSV 文件 (*.csv)"));
 }
 
 void DueListDialog::cmdDoseExportClick() {

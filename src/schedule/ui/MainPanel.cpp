@@ -12,6 +12,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -23,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 
@@ -34,8 +36,10 @@ namespace {
 
 using widgets::MessageBox;
 
-const QColor LinkColour(96, 103, 255);
-const QColor LinkHoverColour(0, 0, 255);
+// Dark enough to read on the gradient where the link stands (at least 4.5:1
+// at its top); the pointer or the focus on it darkens and underlines it.
+const QColor LinkColour(0, 0, 112);
+const QColor LinkHoverColour(0, 0, 64);
 
 // The panel's three columns, in pixels. The middle column from x 216 to 328
 // and y 160 to 368 holds the window's clock, date picker and picture ring.
@@ -311,9 +315,16 @@ void MainPanel::cmdPrviewClick() {
 
 void MainPanel::cmdPrintClick() {
     QWidget *frm = window();
+    // Disabling the window takes the focus away; it comes back to where it
+    // was (打印), so that Tab goes on from there.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
     frm->setEnabled(false);
     // The window is usable again whatever the printer did.
-    const auto enableAgain = qScopeGuard([frm] { frm->setEnabled(true); });
+    const auto enableAgain = qScopeGuard([frm, focused] {
+        frm->setEnabled(true);
+        if (focused && frm->isAncestorOf(focused))
+            focused->setFocus(Qt::OtherFocusReason);
+    });
     NoticePrinter::printOnDefaultPrinter(noticeText());
 }
 

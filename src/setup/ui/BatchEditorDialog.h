@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cards/BatchBook.h"
+#include "widgets/ScanBurst.h"
 
 #include <QDate>
 #include <QDialog>
@@ -72,6 +73,13 @@ private:
     QPushButton *m_CodAdd = nullptr;
     QPushButton *m_CodRen = nullptr;
     QPushButton *m_CodDel = nullptr;
+    // A scan typed wherever the focus is fills the batch from its code.
+    widgets::ScanTarget m_scans{this, [](QWidget *) { return true; },
+                                [this](const QString &code) {
+                                    m_TxtScan->setText(code);
+                                    m_TxtScan->setFocus();
+                                    txtScanReturn();
+                                }};
 };
 
 } // namespace mirelto::setup

@@ -32,6 +32,7 @@
 #include "widgets/LookSwitch.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Placement.h"
+#include "widgets/ScanBurst.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -46,10 +47,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QTime>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace mirelto::shell {
 
@@ -166,6 +170,19 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
     connect(m_cardDatabase, &cards::CardPanel::printRequested, this, &FrmGen::printCardTable);
     connect(m_cardDatabase, &cards::CardPanel::dueListRequested, this, &FrmGen::openDueList);
     connect(m_cardDatabase, &cards::CardPanel::doseEntryRequested, this, &FrmGen::openDoseEntry);
+    // A scanner's burst on the card grid is a dose for the card it stands
+    // on, not an edit of the cell.
+    m_scans = std::make_unique<widgets::ScanTarget>(
+        this,
+        [this](QWidget *where) {
+            QWidget *grid = m_cardDatabase->DBGView();
+            return where && (where == grid || grid->isAncestorOf(where));
+        },
+        [this](const QString &code) {
+            m_scanned = code;
+            m_cardDatabase->popDoseClick();
+            m_scanned.clear();
+        });
 
     buildMenu();
     buildMainPanelPictures();
@@ -184,6 +201,10 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
 
     // The converter beside the date picker, on the date table of Start.sjk.
     m_PicCtoE = new LunarConverter(*files.start, m_mainPanel);
+    // Its scroll bar stands over the right end of 日期查询表: the label's text
+    // is centred in what the bar leaves.
+    m_LabDTab->setContentsMargins(
+        0, 0, std::max(0, m_LabDTab->geometry().right() + 1 - m_PicCtoE->VScroll1()->x()), 0);
 
     m_Timer1 = new QTimer(this);
     m_Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -550,6 +571,8 @@ void FrmGen::openDoseEntry(int number) {
     cards::DoseEntryDialog entry(m_Sjk->database(), std::move(vaccines), readBatchesSaying(),
                                  {{number, card.child, card.unmarked.first(), card.unmarked}},
                                  this);
+    if (!m_scanned.isEmpty())
+        QTimer::singleShot(0, &entry, [&entry, code = m_scanned] { entry.takeScan(code); });
     if (entry.exec() == QDialog::Accepted || entry.recorded() > 0)
         m_Sjk->refresh();
 }

@@ -36,6 +36,9 @@ class PageSettingsPanel;
 namespace mirelto::settings {
 class SettingsPanel;
 }
+namespace mirelto::widgets {
+class ScanTarget;
+}
 
 namespace mirelto::shell {
 
@@ -205,6 +208,10 @@ private:
     bool m_filled = false;
     bool m_settingsOpened = false;
     std::optional<QSize> m_centredWithFrame;
+    // A scan typed while the card grid has the focus, and the code it
+    // carries to the dose entry it opens.
+    std::unique_ptr<widgets::ScanTarget> m_scans;
+    QString m_scanned;
 };
 
 } // namespace mirelto::shell

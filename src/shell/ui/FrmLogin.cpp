@@ -24,6 +24,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace mirelto::shell {
 
 namespace {
@@ -32,6 +34,13 @@ const QColor ButtonBlue(192, 192, 255);
 const QColor PasswordGreen(192, 247, 175);
 const QColor TitleOrange(255, 128, 0);
 const QColor TitleShadow(64, 64, 64);
+
+// The title's shadow lies 3 and 4 pixels of the screen right of and below
+// the letters. On a screen scaled by 2 the same offset in the window's own
+// pixels would be 6 and 8 and read as a second title.
+QPoint shadowOffset(qreal ratio) {
+    return {std::max(1, qRound(3 / ratio)), std::max(1, qRound(4 / ratio))};
+}
 const QColor ReminderBlue(0, 0, 255);
 
 void setTextColour(QWidget *widget, const QColor &colour) {
@@ -111,7 +120,8 @@ void FrmLogin::buildControls() {
         return label;
     };
     // Label1(1) lies in front of its shadow Label1(0).
-    m_Label1_0 = makeTitle(QStringLiteral("Label1(0)"), QPoint(63, 8), TitleShadow);
+    m_Label1_0 = makeTitle(QStringLiteral("Label1(0)"),
+                           QPoint(60, 4) + shadowOffset(devicePixelRatioF()), TitleShadow);
     m_Label1_1 = makeTitle(QStringLiteral("Label1(1)"), QPoint(60, 4), TitleOrange);
 
     m_LabaPass = new QLabel(QStringLiteral("请输入密码："), this);
