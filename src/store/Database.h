@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineErrors.h"
 #include "FieldDef.h"
 
 #include <QSqlDatabase>
@@ -129,15 +130,5 @@ QVariant bindable(const QSqlQuery &query, const QVariant &value);
 // QString::fromUtf8), so on the server such a text is read with one more
 // mark for it to drop, and arrives unchanged.
 QString readableField(const Database &db, const FieldDef &field);
-
-// The store's Chinese wording of an SQLite failure, naming the field where it
-// can and the file when given; the engine's own text goes to the log.
-QString describeSqlError(const QString &driverText, const TableDef *table = nullptr,
-                         const QString &fileName = {});
-// The same for an error of a statement: on the server decided on its SQLSTATE
-// (and, where there is none, on whether libpq still has its connection),
-// whatever language the server writes its messages in.
-QString describeSqlError(const QSqlError &error, const TableDef *table = nullptr,
-                         const QString &fileName = {}, const QSqlDatabase &db = {});
 
 } // namespace mirelto::store
