@@ -646,6 +646,18 @@ bool Database::transaction() {
         m_inTransaction = true;
     return begun;
 }
+bool Database::writeTransaction() {
+    if (m_onServer || !sqliteHandle(connection()))
+        return transaction();
+    QSqlQuery begin(connection());
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        m_error = describeSqlError(begin.lastError(), nullptr, QFileInfo(m_path).fileName(),
+                                   connection());
+        return false;
+    }
+    m_inTransaction = true;
+    return true;
+}
 bool Database::commit() {
     const bool committed = connection().commit();
     if (committed)

@@ -84,6 +84,10 @@ public:
                                 const QVariantList &values = {});
 
     bool transaction();
+    // A transaction that will write: on SQLite it takes the file's write lock
+    // at once, waiting for it as long as for any lock, so two writers that
+    // both read first never find each other holding the file and give up.
+    bool writeTransaction();
     bool commit();
     void rollback();
     // Whether a transaction is open on this file's connection (one begun
