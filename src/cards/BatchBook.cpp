@@ -71,7 +71,7 @@ bool readBatches(store::Database &start, QList<StoredBatch> *batches, QString *e
                              names.join(QStringLiteral(", ")),
                              store::quoted(schema::BatchTable)))) {
         if (error)
-            *error = store::describeSqlError(query.lastError());
+            *error = store::describeSqlError(query.lastError(), nullptr, {}, start.connection());
         return false;
     }
     while (query.next()) {
@@ -87,6 +87,12 @@ bool readBatches(store::Database &start, QList<StoredBatch> *batches, QString *e
         batch.gtin = query.value(7).toString();
         batch.outerCodes = outerCodesFrom(query.value(8).toString());
         batches->append(stored);
+    }
+    if (query.lastError().isValid()) {
+        batches->clear(); // not a shorter list of batches
+        if (error)
+            *error = store::describeSqlError(query.lastError(), nullptr, {}, start.connection());
+        return false;
     }
     return true;
 }

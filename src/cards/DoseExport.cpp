@@ -74,7 +74,8 @@ DoseExportRows doseExportRows(store::Database &cards, const QStringList &vaccine
     query.addBindValue(to.toString(Qt::ISODate));
     if (!query.exec()) {
         result.error =
-            QStringLiteral("无法读取接种记录：%1").arg(store::describeSqlError(query.lastError()));
+            QStringLiteral("无法读取接种记录：%1")
+                .arg(store::describeSqlError(query.lastError(), nullptr, {}, cards.connection()));
         return result;
     }
     while (query.next()) {
@@ -94,6 +95,14 @@ DoseExportRows doseExportRows(store::Database &cards, const QStringList &vaccine
                                    query.value(8).toString(),
                                    code,
                                    query.value(11).toString()};
+    }
+    // A read cut short (the connection lost midway) ends next() like the last row.
+    if (query.lastError().isValid()) {
+        result.error =
+            QStringLiteral("无法读取接种记录：%1")
+                .arg(store::describeSqlError(query.lastError(), nullptr, {}, cards.connection()));
+        result.rows.clear();
+        return result;
     }
     result.ok = true;
     return result;

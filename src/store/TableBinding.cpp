@@ -173,6 +173,9 @@ bool TableBinding::readMoreIds(int rows, int budgetMs) const {
             m_rowIds.push_back(query.value(0).toLongLong());
             ++read;
         }
+        // Cut short, the slice is not the end of the table.
+        if (query.lastError().isValid())
+            return false;
         query.finish();
         // The end of the table, or of the count read with the result (cards
         // another program deleted meanwhile leave their rows empty until the

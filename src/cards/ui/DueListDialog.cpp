@@ -250,9 +250,15 @@ void DueListDialog::cmdExportClick() {
 bool DueListDialog::exportTo(const QString &path) {
     QList<QStringList> rows;
     rows.reserve(m_model->rowCount());
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        rows << dueListRow(m_model->dose(row));
     QString error;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const std::optional<DueDose> dose = m_model->readDose(row, &error);
+        if (!dose) {
+            MessageBox::inform(this, error, MessageBox::Icon::Warning);
+            return false;
+        }
+        rows << dueListRow(*dose);
+    }
     if (!csv::writeFile(path, dueListHeader(), rows, &error)) {
         MessageBox::inform(this, error, MessageBox::Icon::Warning);
         return false;
