@@ -9,7 +9,6 @@
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -675,24 +674,6 @@ bool Database::inTransaction() const {
     if (sqlite3 *handle = sqliteHandle(connection()))
         return sqlite3_get_autocommit(handle) == 0;
     return m_inTransaction;
-}
-
-QVariant bindable(const QSqlQuery &query, const QVariant &value) {
-    if (value.typeId() != QMetaType::QString || !query.driver() ||
-        query.driver()->dbmsType() != QSqlDriver::SQLite)
-        return value;
-    const QString text = value.toString();
-    if (!text.startsWith(QChar(0xFEFF)))
-        return value;
-    return QVariant(QChar(0xFEFF) + text);
-}
-
-QString readableField(const Database &db, const FieldDef &field) {
-    const QString name = quoted(field.name);
-    if (!db.onServer() || field.type != FieldType::Text)
-        return name;
-    return QStringLiteral("CASE WHEN left(%1, 1) = chr(65279) THEN chr(65279) || %1 ELSE %1 END")
-        .arg(name);
 }
 
 } // namespace mirelto::store

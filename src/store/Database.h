@@ -2,6 +2,7 @@
 
 #include "EngineErrors.h"
 #include "FieldDef.h"
+#include "StoredText.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -122,17 +123,5 @@ private:
     bool m_inTransaction = false;
     QString m_error;
 };
-
-// The form in which a value is bound to query. SQLite drops a byte-order mark
-// at the start of a text bound as UTF-16 (as Qt binds every text), so
-// "\uFEFF王" would be stored as "王"; on SQLite such a text gets one more mark
-// for it to drop, and is stored and compared unchanged.
-QVariant bindable(const QSqlQuery &query, const QVariant &value);
-
-// A field as a query reads it. The server's Qt driver drops a byte-order
-// mark at the start of a text it reads back (it decodes with
-// QString::fromUtf8), so on the server such a text is read with one more
-// mark for it to drop, and arrives unchanged.
-QString readableField(const Database &db, const FieldDef &field);
 
 } // namespace mirelto::store
