@@ -5,9 +5,11 @@
 #include "Logging.h"
 #include "RowIds.h"
 #include "ServerConnection.h"
+#include "ServerProbe.h"
 #include "ServerSchemas.h"
 
 #include <QAtomicInt>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -123,9 +125,48 @@ Database::~Database() {
 }
 
 QSqlDatabase Database::connection() const {
-    if (m_server)
-        return m_server->connection();
-    return QSqlDatabase::database(m_connectionName, false);
+    if (!m_server)
+        return QSqlDatabase::database(m_connectionName, false);
+    // Inside a transaction the statements would go on outside it.
+    if (!m_inTransaction && m_server->isLost())
+        reconnect();
+    return m_server->connection();
+}
+
+bool Database::reconnect() const {
+    // A server that is away is tried again every two seconds, not at every statement.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (m_failedReconnect > 0 && now - m_failedReconnect < 2000 && m_failedReconnect <= now)
+        return false;
+    QString why;
+    // Asked on another thread first, so a server that does not answer holds
+    // the window a second at most, not for the whole connect_timeout: this
+    // is an operator's action, which a busy server may take that long to admit.
+    if (!ServerProbe::answers(Engine::server(), 1000)) {
+        m_error = lostConnectionText(fileNameOf(m_path));
+        m_unreachable = true;
+        m_failedReconnect = now;
+        return false;
+    }
+    CardFileLock *desk = CardFileLock::deskLock();
+    const bool held =
+        !desk || !desk->guards(m_schema) || desk->keepHeld(&why) == CardFileLock::Outcome::Locked;
+    if (!held || !m_server->reopen(&why)) {
+        m_error = why;
+        m_unreachable = true;
+        m_failedReconnect = now;
+        return false;
+    }
+    m_failedReconnect = 0;
+    ++m_generation;
+    return true;
+}
+
+void Database::noteFailure(const QSqlError &error) const {
+    const QSqlDatabase db =
+        m_server ? m_server->connection() : QSqlDatabase::database(m_connectionName, false);
+    m_unreachable = m_server && m_server->isLost();
+    m_error = describeSqlError(error, nullptr, fileNameOf(m_path), db);
 }
 
 bool Database::looksLikeDatabase(const QString &path) {
@@ -178,7 +219,14 @@ std::unique_ptr<Database> Database::openOnServer(const QString &path, QString *e
     const QString comment = schemaComment(db->connection(), schema);
     if (!schemaExists(db->connection(), schema)) {
         if (error)
-            *error = QStringLiteral("数据库服务器上没有数据“%1”（%2）。").arg(name, schema);
+            *error = db->m_server->isLost()
+                         ? lostConnectionText(name)
+                         : QStringLiteral("数据库服务器上没有数据“%1”（%2）。").arg(name, schema);
+        return nullptr;
+    }
+    if (db->m_server->isLost()) {
+        if (error)
+            *error = lostConnectionText(name);
         return nullptr;
     }
     if (comment != serverMark()) {
@@ -228,8 +276,10 @@ std::unique_ptr<Database> Database::openWithin(const QSqlDatabase &connection, c
     const QString schema = Engine::schemaFor(path);
     if (!schemaExists(connection, schema)) {
         if (error)
-            *error =
-                QStringLiteral("数据库服务器上没有数据“%1”（%2）。").arg(fileNameOf(path), schema);
+            *error = connectionLost(connection)
+                         ? lostConnectionText(fileNameOf(path))
+                         : QStringLiteral("数据库服务器上没有数据“%1”（%2）。")
+                               .arg(fileNameOf(path), schema);
         return nullptr;
     }
     if (schemaComment(connection, schema) != serverMark()) {
@@ -354,7 +404,7 @@ QStringList Database::tables() const {
     return names;
 }
 
-bool Database::hasTable(const QString &table) const {
+bool Database::hasTable(const QString &table, bool retried) const {
     QSqlQuery query(connection());
     if (m_onServer)
         query.prepare(QStringLiteral("SELECT 1 FROM pg_class WHERE relkind IN ('r', 'p') AND "
@@ -364,7 +414,13 @@ bool Database::hasTable(const QString &table) const {
         query.prepare(
             QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
     query.addBindValue(table);
-    return query.exec() && query.next();
+    if (query.exec()) {
+        m_unreachable = false;
+        return query.next();
+    }
+    noteFailure(query.lastError());
+    // A lost connection is opened again and asked once more.
+    return m_unreachable && !m_inTransaction && !retried && hasTable(table, true);
 }
 
 std::optional<TableDef> Database::tableDef(const QString &table) const {
@@ -383,8 +439,10 @@ std::optional<TableDef> Database::tableDef(const QString &table) const {
                                        "a.attnum")
                             .arg(tableOid));
         columns.addBindValue(table);
-        if (!columns.exec())
+        if (!columns.exec()) {
+            noteFailure(columns.lastError());
             return std::nullopt;
+        }
         while (columns.next()) {
             const QString name = columns.value(0).toString();
             if (name == hiddenKey())
@@ -400,6 +458,10 @@ std::optional<TableDef> Database::tableDef(const QString &table) const {
             else if (type == QLatin1String("mirelto_yes_no"))
                 field = FieldDef::yesNo(name);
             def.fields << field;
+        }
+        if (columns.lastError().isValid()) {
+            noteFailure(columns.lastError());
+            return std::nullopt;
         }
         QSqlQuery unique(connection());
         unique.prepare(QStringLiteral("SELECT a.attname FROM pg_index x JOIN pg_attribute a ON "
@@ -519,23 +581,20 @@ bool Database::exec(const QString &sql, const QVariantList &values) {
     // definitions; a statement without values needs no preparing.
     if (values.isEmpty()) {
         if (!query.exec(sql)) {
-            m_error = describeSqlError(query.lastError(), nullptr, QFileInfo(m_path).fileName(),
-                                       connection());
+            noteFailure(query.lastError());
             return false;
         }
         m_error.clear();
         return true;
     }
     if (!query.prepare(sql)) {
-        m_error = describeSqlError(query.lastError(), nullptr, QFileInfo(m_path).fileName(),
-                                   connection());
+        noteFailure(query.lastError());
         return false;
     }
     for (const QVariant &value : values)
         query.addBindValue(bindable(query, value));
     if (!query.exec()) {
-        m_error = describeSqlError(query.lastError(), nullptr, QFileInfo(m_path).fileName(),
-                                   connection());
+        noteFailure(query.lastError());
         return false;
     }
     m_error.clear();
@@ -547,27 +606,30 @@ std::optional<qint64> Database::count(const QString &table, const QString &where
     QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
-    QSqlQuery query(connection());
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        m_error = describeSqlError(query.lastError(), nullptr, QFileInfo(m_path).fileName(),
-                                   connection());
-        return std::nullopt;
+    // A lost connection is opened again and asked once more.
+    for (int tries = 0; tries < 2 && (tries == 0 || (m_unreachable && !m_inTransaction)); ++tries) {
+        QSqlQuery query(connection());
+        query.setForwardOnly(true);
+        bool read = query.prepare(sql);
+        for (const QVariant &value : values)
+            query.addBindValue(bindable(query, value));
+        read = read && query.exec() && query.next();
+        if (read) {
+            m_unreachable = false;
+            return query.value(0).toLongLong();
+        }
+        noteFailure(query.lastError());
     }
-    for (const QVariant &value : values)
-        query.addBindValue(bindable(query, value));
-    if (!query.exec() || !query.next()) {
-        m_error = describeSqlError(query.lastError(), nullptr, QFileInfo(m_path).fileName(),
-                                   connection());
-        return std::nullopt;
-    }
-    return query.value(0).toLongLong();
+    return std::nullopt;
 }
 
 bool Database::transaction() {
-    const bool begun = connection().transaction();
+    QSqlDatabase db = connection();
+    const bool begun = db.transaction();
     if (begun)
         m_inTransaction = true;
+    else
+        noteFailure(db.lastError());
     return begun;
 }
 bool Database::writeTransaction() {
@@ -575,17 +637,19 @@ bool Database::writeTransaction() {
         return transaction();
     QSqlQuery begin(connection());
     if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        m_error = describeSqlError(begin.lastError(), nullptr, QFileInfo(m_path).fileName(),
-                                   connection());
+        noteFailure(begin.lastError());
         return false;
     }
     m_inTransaction = true;
     return true;
 }
 bool Database::commit() {
-    const bool committed = connection().commit();
+    QSqlDatabase db = connection();
+    const bool committed = db.commit();
     if (committed)
         m_inTransaction = false;
+    else
+        noteFailure(db.lastError());
     return committed;
 }
 void Database::rollback() {

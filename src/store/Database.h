@@ -70,7 +70,7 @@ public:
     QString schema() const { return m_schema; }
 
     QStringList tables() const;
-    bool hasTable(const QString &table) const;
+    bool hasTable(const QString &table, bool retried = false) const;
     // The fields of a table with their types and sizes, as the file declares them.
     std::optional<TableDef> tableDef(const QString &table) const;
 
@@ -97,6 +97,14 @@ public:
 
     QString errorText() const { return m_error; }
     void setErrorText(const QString &error) { m_error = error; }
+    // The text for a table this file lacks, unless the last look for it
+    // failed for want of the server: then that is what is said.
+    QString tableProblem(const QString &missing) const { return m_unreachable ? m_error : missing; }
+    // On the server, a connection the server dropped (a restart, an ended
+    // process, a broken network) is opened again between transactions,
+    // never inside one. This counts the openings, so that a query prepared
+    // before one is prepared again.
+    int connectionGeneration() const { return m_generation; }
 
     // Whether the file at path starts like an SQLite database.
     static bool looksLikeDatabase(const QString &path);
@@ -113,6 +121,9 @@ private:
     static std::unique_ptr<Database> createOnServer(const QString &path, QString *error);
     static std::unique_ptr<Database> borrowing(const QSqlDatabase &connection, const QString &path);
     QString serverColumn(const FieldDef &field) const;
+    bool reconnect() const;
+    // Keeps the text of a failed statement, and whether the server was lost.
+    void noteFailure(const QSqlError &error) const;
 
     QString m_path;
     QString m_connectionName;
@@ -121,7 +132,10 @@ private:
     std::unique_ptr<ServerConnection> m_server;
     bool m_borrowed = false; // the connection is the caller's
     bool m_inTransaction = false;
-    QString m_error;
+    mutable QString m_error;
+    mutable bool m_unreachable = false;
+    mutable int m_generation = 0;
+    mutable qint64 m_failedReconnect = 0; // ms since the epoch of the last failed try
 };
 
 } // namespace mirelto::store

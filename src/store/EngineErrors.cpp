@@ -76,11 +76,17 @@ QString describeSqlError(const QString &driverText, const TableDef *table,
         return QStringLiteral("%1无法打开：文件夹可能是只读的，或者没有权限。").arg(file);
     if (says("disk I/O error"))
         return QStringLiteral("读写%1时磁盘出错。").arg(file);
-    // The server's own troubles.
-    if (says("server closed the connection") || says("no connection to the server") ||
-        says("terminating connection") || says("could not connect") || says("connection to server"))
-        return QStringLiteral("与数据库服务器的连接断开了，%1无法读写。请检查服务器和网络后再试。")
-            .arg(file);
+    // The server's own troubles: libpq's words for a connection lost or refused.
+    for (const char *lost :
+         {"server closed the connection", "no connection to the server", "terminating connection",
+          "could not connect", "connection to server", "could not receive data from server",
+          "could not send data to server", "connection refused", "connection reset", "broken pipe",
+          "EOF detected", "timeout expired", "connection timed out",
+          "the database system is shutting down", "the database system is starting up",
+          "the database system is in recovery mode", "lost synchronization with server"}) {
+        if (says(lost))
+            return lostConnectionText(fileName);
+    }
     if (says("could not obtain lock") || says("deadlock detected") || says("could not serialize"))
         return QStringLiteral("%1正被另一处使用，请稍后再试。").arg(file);
     if (says("permission denied"))
@@ -98,15 +104,21 @@ QString describeSqlError(const QString &driverText, const TableDef *table,
     return QStringLiteral("%1操作失败。").arg(file);
 }
 
-namespace {
+QString lostConnectionText(const QString &fileName) {
+    const QString file = fileName.isEmpty() ? QStringLiteral("数据文件")
+                                            : QStringLiteral("数据文件“%1”").arg(fileName);
+    return QStringLiteral("与数据库服务器的连接断开了，%1无法读写。请检查服务器和网络后再试。")
+        .arg(file);
+}
 
-// Whether libpq has lost the connection of a server's QSqlDatabase.
 bool connectionLost(const QSqlDatabase &db) {
     if (!db.isValid() || db.driverName() != QLatin1String("QPSQL") || !db.driver())
         return false;
     PGconn *conn = serverHandle(db);
     return !conn || PQstatus(conn) == CONNECTION_BAD;
 }
+
+namespace {
 
 QString fieldNamed(const QString &text, const TableDef *table) {
     if (!table)
@@ -162,9 +174,12 @@ QString describeSqlError(const QSqlError &error, const TableDef *table, const QS
                 .arg(field, describe(table->fields.at(table->indexOf(field))));
         return QStringLiteral("数据的类型或范围不符合字段的要求。");
     }
-    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
-        return QStringLiteral("与数据库服务器的连接断开了，%1无法读写。请检查服务器和网络后再试。")
-            .arg(file);
+    // 57P01-57P03: the server ends or refuses sessions (shut down, restarting).
+    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")) ||
+        connectionLost(db))
+        return lostConnectionText(fileName);
+    if (state == QLatin1String("57014"))
+        return QStringLiteral("数据库服务器没有及时完成，%1的这次读写已停止。请稍后再试。").arg(file);
     if (state == QLatin1String("55P03") || state == QLatin1String("40P01") ||
         state == QLatin1String("40001"))
         return QStringLiteral("%1正被另一处使用，请稍后再试。").arg(file);

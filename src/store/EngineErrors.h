@@ -18,4 +18,10 @@ QString describeSqlError(const QString &driverText, const TableDef *table = null
 QString describeSqlError(const QSqlError &error, const TableDef *table = nullptr,
                          const QString &fileName = {}, const QSqlDatabase &db = {});
 
+// The one text for a connection to the server lost or refused midway,
+// whatever the statement was doing: never a missing file or table.
+QString lostConnectionText(const QString &fileName = {});
+// Whether libpq has lost the connection of a server's QSqlDatabase.
+bool connectionLost(const QSqlDatabase &db);
+
 } // namespace mirelto::store
