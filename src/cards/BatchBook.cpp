@@ -63,7 +63,9 @@ bool readBatches(store::Database &start, QList<StoredBatch> *batches, QString *e
     batches->clear();
     QStringList names;
     for (const QString &field : batchFields())
-        names << store::quoted(field);
+        names << (field == schema::BatchDosesPerPackage
+                      ? store::quoted(field)
+                      : store::readableText(start, store::quoted(field)));
     QSqlQuery query(start.connection());
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")

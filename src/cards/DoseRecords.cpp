@@ -81,7 +81,8 @@ bool writeDoseRecord(store::Database &cards, const DoseRecord &record, QString *
 QList<DoseRecord> doseRecordsOf(store::Database &cards, int number) {
     QStringList names;
     for (const QString &field : recordFields())
-        names << store::quoted(field);
+        names << (field == schema::DoseCard ? store::quoted(field)
+                                            : store::readableText(cards, store::quoted(field)));
     QSqlQuery query(cards.connection());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4")

@@ -19,10 +19,16 @@ QVariant bindable(const QSqlQuery &query, const QVariant &value) {
 
 QString readableField(const Database &db, const FieldDef &field) {
     const QString name = quoted(field.name);
-    if (!db.onServer() || field.type != FieldType::Text)
+    if (field.type != FieldType::Text)
         return name;
+    return readableText(db, name);
+}
+
+QString readableText(const Database &db, const QString &column) {
+    if (!db.onServer())
+        return column;
     return QStringLiteral("CASE WHEN left(%1, 1) = chr(65279) THEN chr(65279) || %1 ELSE %1 END")
-        .arg(name);
+        .arg(column);
 }
 
 } // namespace mirelto::store

@@ -22,5 +22,8 @@ QVariant bindable(const QSqlQuery &query, const QVariant &value);
 // QString::fromUtf8), so on the server such a text is read with one more
 // mark for it to drop, and arrives unchanged.
 QString readableField(const Database &db, const FieldDef &field);
+// The same for any text column or expression a query reads (a joined
+// table's "c.姓名"): every query that reads text reads it through this.
+QString readableText(const Database &db, const QString &column);
 
 } // namespace mirelto::store
