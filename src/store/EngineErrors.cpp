@@ -179,7 +179,8 @@ QString describeSqlError(const QSqlError &error, const TableDef *table, const QS
         connectionLost(db))
         return lostConnectionText(fileName);
     if (state == QLatin1String("57014"))
-        return QStringLiteral("数据库服务器没有及时完成，%1的这次读写已停止。请稍后再试。").arg(file);
+        return QStringLiteral("数据库服务器没有及时完成，%1的这次读写已停止。请稍后再试。")
+            .arg(file);
     if (state == QLatin1String("55P03") || state == QLatin1String("40P01") ||
         state == QLatin1String("40001"))
         return QStringLiteral("%1正被另一处使用，请稍后再试。").arg(file);

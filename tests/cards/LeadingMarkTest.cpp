@@ -36,17 +36,15 @@ TEST(LeadingMark, IsKeptByTheDueListAndTheDoseExport) {
     };
     for (int i = 0; i < cases.size(); ++i) {
         const QStringList &c = cases.at(i);
-        ASSERT_TRUE(db->exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, \"乙肝2\") "
-                                            "VALUES (?, ?, ?, ?, '男', '2026-11-14', "
-                                            "'2026-12-14')")
-                                 .arg(store::quoted(schema::CardTable),
-                                      store::quoted(schema::CardNumber),
-                                      store::quoted(schema::CardChild),
-                                      store::quoted(schema::CardFather),
-                                      store::quoted(schema::CardAddress),
-                                      store::quoted(schema::CardSex),
-                                      store::quoted(schema::CardBirth)),
-                             {i + 1, c.at(0), c.at(1), c.at(2)}))
+        ASSERT_TRUE(
+            db->exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, \"乙肝2\") "
+                                    "VALUES (?, ?, ?, ?, '男', '2026-11-14', "
+                                    "'2026-12-14')")
+                         .arg(store::quoted(schema::CardTable), store::quoted(schema::CardNumber),
+                              store::quoted(schema::CardChild), store::quoted(schema::CardFather),
+                              store::quoted(schema::CardAddress), store::quoted(schema::CardSex),
+                              store::quoted(schema::CardBirth)),
+                     {i + 1, c.at(0), c.at(1), c.at(2)}))
             << db->errorText().toStdString();
         cards::DoseRecord record;
         record.number = i + 1;

@@ -57,14 +57,13 @@ protected:
             << error.toStdString();
         db = store::Database::open(path, &error);
         ASSERT_TRUE(db) << error.toStdString();
-        ASSERT_TRUE(db->exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, \"乙肝2\") SELECT g, "
-                                            "'孩子' || g, '男', '2026-11-14', '2026-12-14' FROM "
-                                            "generate_series(1, 2) g")
-                                 .arg(store::quoted(schema::CardTable),
-                                      store::quoted(schema::CardNumber),
-                                      store::quoted(schema::CardChild),
-                                      store::quoted(schema::CardSex),
-                                      store::quoted(schema::CardBirth))))
+        ASSERT_TRUE(
+            db->exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, \"乙肝2\") SELECT g, "
+                                    "'孩子' || g, '男', '2026-11-14', '2026-12-14' FROM "
+                                    "generate_series(1, 2) g")
+                         .arg(store::quoted(schema::CardTable), store::quoted(schema::CardNumber),
+                              store::quoted(schema::CardChild), store::quoted(schema::CardSex),
+                              store::quoted(schema::CardBirth))))
             << db->errorText().toStdString();
     }
 
@@ -98,9 +97,9 @@ TEST_F(ServerReconnect, KeptConnectionsComeBackAfterALoss) {
     for (const char *loss : {"ended", "fast", "immediate"}) {
         SCOPED_TRACE(loss);
         if (QByteArray(loss) == "ended")
-            ASSERT_TRUE(s_server->psql(QStringLiteral(
-                "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
-                "application_name = 'Mirelto'")));
+            ASSERT_TRUE(s_server->psql(
+                QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                               "application_name = 'Mirelto'")));
         else
             ASSERT_TRUE(s_server->restart(QString::fromLatin1(loss)));
         expectEveryReaderReads(reader, binding);
