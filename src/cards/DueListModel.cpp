@@ -48,6 +48,14 @@ std::optional<DueDose> DueListModel::readDose(int row, QString *error) const {
                      fields.value(2).toString());
 }
 
+bool DueListModel::readAll(QString *error) const {
+    for (int row = 0; row < rowCount(); ++row) {
+        if (!readDose(row, error))
+            return false;
+    }
+    return true;
+}
+
 int DueListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_list.entries.size());
 }

@@ -28,6 +28,9 @@ public:
     // The same for what is printed or exported: nothing, with *error,
     // when the card file could not be read.
     std::optional<DueDose> readDose(int row, QString *error) const;
+    // Reads every row, before a print: false (with *error) when the card
+    // file could not be read, so no list is printed with blank names.
+    bool readAll(QString *error) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

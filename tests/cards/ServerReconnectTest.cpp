@@ -6,6 +6,7 @@
 #include "OwnTestServer.h"
 #include "TempFolder.h"
 #include "cards/DueList.h"
+#include "cards/DueListModel.h"
 #include "store/CardFile.h"
 #include "store/CardFileLock.h"
 #include "store/Database.h"
@@ -112,6 +113,9 @@ TEST_F(ServerReconnect, WhileTheServerIsAwayItIsTheServerThatIsNamed) {
     cards::DueCardReader reader(*db);
     store::TableBinding binding(*db, schema::CardTable);
     expectEveryReaderReads(reader, binding);
+    cards::DueListModel listed;
+    listed.setList(*db, cards::findDueEntries(*db, ThisMonth));
+    ASSERT_EQ(listed.rowCount(), 2);
     ASSERT_TRUE(s_server->act("halt"));
     EXPECT_FALSE(db->tableDef(schema::CardTable));
     const QString missing = QStringLiteral("没有数据表");
@@ -127,10 +131,16 @@ TEST_F(ServerReconnect, WhileTheServerIsAwayItIsTheServerThatIsNamed) {
     QString error;
     EXPECT_FALSE(store::Database::open(path, &error));
     EXPECT_TRUE(saysServerAway(error)) << error.toStdString();
+    // A list found before, whose names are read for its print or export now.
+    EXPECT_FALSE(listed.readAll(&error));
+    EXPECT_TRUE(saysServerAway(error)) << error.toStdString();
+    EXPECT_FALSE(listed.readDose(0, &error));
 
     ASSERT_TRUE(s_server->act("resume"));
     QThread::msleep(2100); // a server away is tried again every two seconds
     expectEveryReaderReads(reader, binding);
+    EXPECT_TRUE(listed.readAll(&error)) << error.toStdString();
+    EXPECT_EQ(listed.dose(1).child, QStringLiteral("孩子2"));
 }
 
 // The desk's renewal while the server's processes are stopped: the look

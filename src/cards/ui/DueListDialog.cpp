@@ -227,6 +227,11 @@ CardTablePrintJob::Source DueListDialog::printSource() const {
 void DueListDialog::cmdPrintClick() {
     if (m_model->rowCount() == 0)
         return;
+    QString error;
+    if (!m_model->readAll(&error)) {
+        MessageBox::inform(this, error, MessageBox::Icon::Warning);
+        return;
+    }
     runPrint(printSource());
 }
 
