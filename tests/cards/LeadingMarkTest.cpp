@@ -76,6 +76,7 @@ TEST(LeadingMark, IsKeptByTheDueListAndTheDoseExport) {
         ASSERT_EQ(kept.size(), 1);
         EXPECT_EQ(kept.first().givenBy, c.at(3));
         EXPECT_EQ(kept.first().noCodeReason, c.at(4));
+        EXPECT_EQ(cards::cardDoses(*db, i + 1).child, c.at(0));
     }
 }
 
