@@ -4,6 +4,10 @@
 # and `stop` removes it all.
 #   test-server.sh start FOLDER   prints the folder once the server answers
 #   test-server.sh restart FOLDER fast|immediate   restarts it under its clients
+#   test-server.sh halt FOLDER    stops it, keeping its cluster, as a server gone away
+#   test-server.sh resume FOLDER  starts a halted one again
+#   test-server.sh freeze|thaw FOLDER   stops and continues its processes (SIGSTOP,
+#                                 SIGCONT), as a server that no longer answers
 #   test-server.sh stop FOLDER
 set -euo pipefail
 action=${1:?start or stop}
@@ -43,6 +47,21 @@ restart)
   "${as_owner[@]}" "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -m "$mode" -w -t 60 \
     restart >/dev/null
   ;;
+halt)
+  "${as_owner[@]}" "$bin/pg_ctl" -D "$folder/data" -m fast -w -t 60 stop >/dev/null
+  ;;
+resume)
+  "${as_owner[@]}" "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -t 60 \
+    -o "-k $folder -c listen_addresses='' -c fsync=off -c max_connections=200" start >/dev/null
+  ;;
+freeze | thaw)
+  signal=STOP
+  if [ "$action" = thaw ]; then signal=CONT; fi
+  # The server's own processes only: its postmaster (first line of its pid
+  # file) and that process's children.
+  main=$(head -n 1 "$folder/data/postmaster.pid")
+  kill -s "$signal" "$main" $(ps -o pid= --ppid "$main")
+  ;;
 stop)
   if [ -d "$folder/data" ]; then
     "${as_owner[@]}" "$bin/pg_ctl" -D "$folder/data" -m immediate -w stop >/dev/null 2>&1 || true
@@ -50,7 +69,7 @@ stop)
   rm -rf "$folder"
   ;;
 *)
-  echo "usage: $0 start|restart|stop FOLDER" >&2
+  echo "usage: $0 start|restart|halt|resume|freeze|thaw|stop FOLDER" >&2
   exit 2
   ;;
 esac

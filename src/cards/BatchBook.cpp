@@ -64,7 +64,9 @@ bool readBatches(store::Database &start, QList<StoredBatch> *batches, QString *e
     batches->clear();
     QStringList names;
     for (const QString &field : batchFields())
-        names << store::quoted(field);
+        names << (field == schema::BatchDosesPerPackage
+                      ? store::quoted(field)
+                      : store::readableText(start, store::quoted(field)));
     QSqlQuery query(start.connection());
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
@@ -72,7 +74,7 @@ bool readBatches(store::Database &start, QList<StoredBatch> *batches, QString *e
                              names.join(QStringLiteral(", ")),
                              store::quoted(schema::BatchTable)))) {
         if (error)
-            *error = store::describeSqlError(query.lastError());
+            *error = store::describeSqlError(query.lastError(), nullptr, {}, start.connection());
         return false;
     }
     while (query.next()) {
@@ -88,6 +90,12 @@ bool readBatches(store::Database &start, QList<StoredBatch> *batches, QString *e
         batch.gtin = query.value(7).toString();
         batch.outerCodes = outerCodesFrom(query.value(8).toString());
         batches->append(stored);
+    }
+    if (query.lastError().isValid()) {
+        batches->clear(); // not a shorter list of batches
+        if (error)
+            *error = store::describeSqlError(query.lastError(), nullptr, {}, start.connection());
+        return false;
     }
     return true;
 }

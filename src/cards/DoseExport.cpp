@@ -57,11 +57,19 @@ DoseExportRows doseExportRows(store::Database &cards, const QStringList &vaccine
     const QString card = QStringLiteral("c.");
     const auto d = [&](const QString &field) { return dose + store::quoted(field); };
     const auto c = [&](const QString &field) { return card + store::quoted(field); };
-    const QStringList columns = {
-        d(schema::DoseCard),  c(schema::CardChild),        c(schema::CardSex),
-        c(schema::CardBirth), d(schema::DoseVaccine),      d(schema::DoseGivenOn),
-        d(schema::DoseMaker), d(schema::DoseBatch),        d(schema::DoseExpiry),
-        d(schema::DoseCode),  d(schema::DoseNoCodeReason), d(schema::DoseGivenBy)};
+    const auto text = [&](const QString &column) { return store::readableText(cards, column); };
+    const QStringList columns = {d(schema::DoseCard),
+                                 text(c(schema::CardChild)),
+                                 text(c(schema::CardSex)),
+                                 c(schema::CardBirth),
+                                 text(d(schema::DoseVaccine)),
+                                 d(schema::DoseGivenOn),
+                                 text(d(schema::DoseMaker)),
+                                 text(d(schema::DoseBatch)),
+                                 d(schema::DoseExpiry),
+                                 text(d(schema::DoseCode)),
+                                 text(d(schema::DoseNoCodeReason)),
+                                 text(d(schema::DoseGivenBy))};
     QSqlQuery query(cards.connection());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT %1 FROM %2 d LEFT JOIN %3 c ON %4 = %5 "
@@ -74,7 +82,8 @@ DoseExportRows doseExportRows(store::Database &cards, const QStringList &vaccine
     query.addBindValue(to.toString(Qt::ISODate));
     if (!query.exec()) {
         result.error =
-            QStringLiteral("无法读取接种记录：%1").arg(store::describeSqlError(query.lastError()));
+            QStringLiteral("无法读取接种记录：%1")
+                .arg(store::describeSqlError(query.lastError(), nullptr, {}, cards.connection()));
         return result;
     }
     while (query.next()) {
@@ -94,6 +103,14 @@ DoseExportRows doseExportRows(store::Database &cards, const QStringList &vaccine
                                    query.value(8).toString(),
                                    code,
                                    query.value(11).toString()};
+    }
+    // A read cut short (the connection lost midway) ends next() like the last row.
+    if (query.lastError().isValid()) {
+        result.error =
+            QStringLiteral("无法读取接种记录：%1")
+                .arg(store::describeSqlError(query.lastError(), nullptr, {}, cards.connection()));
+        result.rows.clear();
+        return result;
     }
     result.ok = true;
     return result;

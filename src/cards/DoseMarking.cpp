@@ -194,7 +194,9 @@ bool writeMarking(store::Database &cards, const CardMarking &plan, QString *erro
     const auto def = cards.tableDef(schema::CardTable);
     if (!def || !plan.problem.isEmpty()) {
         if (error)
-            *error = def ? plan.problem : QStringLiteral("没有数据表“%1”。").arg(schema::CardTable);
+            *error =
+                def ? plan.problem
+                    : cards.tableProblem(QStringLiteral("没有数据表“%1”。").arg(schema::CardTable));
         return false;
     }
     QMap<QString, QString> markOf;

@@ -6,6 +6,28 @@ namespace mirelto::cards {
 
 namespace {
 
+// Desks giving doses of one package take turns from here to their commit, so
+// the later one counts the earlier one's record. The server's count reads
+// only committed records and each desk holds the row of its own card only,
+// so without this two desks both find the last dose left. On SQLite the
+// card's write before the count already holds the file's one write lock.
+bool holdCodes(store::Database &cards, QStringList codes, QString *why) {
+    if (!cards.onServer())
+        return true;
+    codes.removeAll(QString());
+    codes.sort(); // always the same order: two desks never wait for each other's
+    codes.removeDuplicates();
+    for (const QString &code : codes) {
+        if (!cards.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('接种记录追溯码'), "
+                                       "hashtext(current_schema() || ' ' || CAST(? AS text)))"),
+                        {code})) {
+            *why = cards.errorText();
+            return false;
+        }
+    }
+    return true;
+}
+
 // The package still has a dose for this record: counted inside the writing
 // transaction, where the records written before it in the same one count.
 bool packageHasDoseLeft(store::Database &cards, const DoseRecorder::Prepared &prepared,
@@ -100,6 +122,7 @@ bool DoseRecorder::record(const Prepared &prepared, const QString &givenBy, cons
         return fail(m_cards.errorText());
     QString why;
     bool ok = writeMarking(m_cards, prepared.plan, &why);
+    ok = ok && holdCodes(m_cards, {record.code}, &why);
     ok = ok && packageHasDoseLeft(m_cards, prepared, record, &why);
     if (ok && betweenWrites)
         betweenWrites();
@@ -128,6 +151,11 @@ bool DoseRecorder::writeForNewCard(store::Database &cards, const QList<Prepared>
     QString why;
     if (!doses.isEmpty() && givenBy.trimmed().isEmpty())
         why = QStringLiteral("请填写接种人。");
+    QStringList codes;
+    for (const Prepared &prepared : doses)
+        codes << doseRecordFor(prepared.number, prepared.entry, prepared.check, {}, {}).code;
+    if (why.isEmpty())
+        holdCodes(cards, codes, &why);
     for (const Prepared &prepared : doses) {
         if (!why.isEmpty())
             break;

@@ -6,6 +6,7 @@
 #include "store/Schema.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace mirelto::cards {
 
@@ -82,7 +83,8 @@ bool writeDoseRecord(store::Database &cards, const DoseRecord &record, QString *
 QList<DoseRecord> doseRecordsOf(store::Database &cards, int number) {
     QStringList names;
     for (const QString &field : recordFields())
-        names << store::quoted(field);
+        names << (field == schema::DoseCard ? store::quoted(field)
+                                            : store::readableText(cards, store::quoted(field)));
     QSqlQuery query(cards.connection());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4")
@@ -118,13 +120,15 @@ CardDoses cardDoses(store::Database &cards, int number) {
         return doses;
     QSqlQuery query(cards.connection());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?")
-                      .arg(store::quoted(schema::CardTable), store::quoted(schema::CardNumber)));
+    // The child's name once more, in the form that keeps a leading U+FEFF.
+    query.prepare(QStringLiteral("SELECT *, %3 FROM %1 WHERE %2 = ?")
+                      .arg(store::quoted(schema::CardTable), store::quoted(schema::CardNumber),
+                           store::readableText(cards, store::quoted(schema::CardChild))));
     query.addBindValue(number);
     if (!query.exec() || !query.next())
         return doses;
     doses.found = true;
-    doses.child = query.value(schema::CardChild).toString();
+    doses.child = query.value(query.record().count() - 1).toString();
     QList<std::pair<QString, QString>> dated; // date text (empty sorts last), vaccine
     for (const store::VaccineColumn &column : store::vaccineColumns(*def)) {
         if (!query.value(column.markName).toString().isEmpty())

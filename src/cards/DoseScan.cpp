@@ -119,7 +119,8 @@ bool scanOnSqlite(sqlite3 *handle, const QString &sql, const std::optional<RowRa
     stopped = stopped || (step == SQLITE_DONE && !goOn());
     const bool ok = !stopped && step == SQLITE_DONE;
     if (!ok)
-        *error = stopped ? stoppedText() : QString::fromUtf8(sqlite3_errmsg(handle));
+        *error = stopped ? stoppedText()
+                         : store::describeSqlError(QString::fromUtf8(sqlite3_errmsg(handle)));
     sqlite3_finalize(statement);
     return ok;
 }
@@ -129,7 +130,7 @@ bool scanThroughQuery(store::Database &cards, const QString &sql, int columnCoun
     QSqlQuery query(cards.connection());
     query.setForwardOnly(true);
     if (!query.exec(sql)) {
-        *error = query.lastError().text();
+        *error = store::describeSqlError(query.lastError(), nullptr, {}, cards.connection());
         return false;
     }
     std::vector<QByteArray> dates(static_cast<size_t>(columnCount));
@@ -151,7 +152,7 @@ bool scanThroughQuery(store::Database &cards, const QString &sql, int columnCoun
         }
     }
     if (query.lastError().isValid()) {
-        *error = query.lastError().text();
+        *error = store::describeSqlError(query.lastError(), nullptr, {}, cards.connection());
         return false;
     }
     if (pacer && !pacer->tick()) {

@@ -22,7 +22,8 @@ DoseTallyResult tallyDoses(store::Database &cards, int year, int month, store::W
     }
     const auto def = cards.tableDef(store::schema::CardTable);
     if (!def) {
-        result.error = QStringLiteral("没有数据表“%1”。").arg(store::schema::CardTable);
+        result.error =
+            cards.tableProblem(QStringLiteral("没有数据表“%1”。").arg(store::schema::CardTable));
         return result;
     }
     const QList<store::VaccineColumn> columns = store::vaccineColumns(*def);

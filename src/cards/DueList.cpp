@@ -129,7 +129,8 @@ DueEntries findDueEntries(store::Database &cards, const DueRequest &request,
     }
     const auto def = cards.tableDef(schema::CardTable);
     if (!def) {
-        result.error = QStringLiteral("没有数据表“%1”。").arg(schema::CardTable);
+        result.error =
+            cards.tableProblem(QStringLiteral("没有数据表“%1”。").arg(schema::CardTable));
         return result;
     }
     QList<VaccineColumn> columns = store::vaccineColumns(*def);
@@ -224,29 +225,50 @@ DueDose dueDoseOf(const DueEntries &list, const DueEntry &entry, const QString &
 }
 
 struct DueCardReader::Statement {
+    store::Database *cards = nullptr;
+    int generation = -1; // of the connection the query was prepared on
+    QSqlDatabase connection;
     QSqlQuery query;
 };
 
 DueCardReader::DueCardReader(store::Database &cards) : m_statement(std::make_unique<Statement>()) {
-    m_statement->query = QSqlQuery(cards.connection());
-    m_statement->query.setForwardOnly(true);
-    m_statement->query.prepare(
-        QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE rowid = ?")
-            .arg(store::quoted(schema::CardChild), store::quoted(schema::CardFather),
-                 store::quoted(schema::CardAddress), store::quoted(schema::CardTable)));
+    m_statement->cards = &cards;
 }
 
 DueCardReader::~DueCardReader() = default;
 
-QStringList DueCardReader::read(qint64 rowid) {
-    QSqlQuery &query = m_statement->query;
+std::optional<QStringList> DueCardReader::read(qint64 rowid) {
+    Statement &statement = *m_statement;
+    // Prepared again on a connection opened again after the server dropped it.
+    const QSqlDatabase connection = statement.cards->connection();
+    if (statement.generation != statement.cards->connectionGeneration()) {
+        statement.generation = statement.cards->connectionGeneration();
+        statement.connection = connection;
+        statement.query = QSqlQuery(connection);
+        statement.query.setForwardOnly(true);
+        statement.query.prepare(
+            QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE rowid = ?")
+                .arg(store::readableText(*statement.cards, store::quoted(schema::CardChild)),
+                     store::readableText(*statement.cards, store::quoted(schema::CardFather)),
+                     store::readableText(*statement.cards, store::quoted(schema::CardAddress)),
+                     store::quoted(schema::CardTable)));
+    }
+    QSqlQuery &query = statement.query;
     query.addBindValue(rowid);
     QStringList fields{QString(), QString(), QString()};
-    if (query.exec() && query.next()) {
+    const bool ran = query.exec();
+    if (ran && query.next()) {
         for (int i = 0; i < 3; ++i)
             fields[i] = query.value(i).toString();
     }
+    // No row is a card deleted meanwhile; a failed statement is not.
+    const QSqlError failed = query.lastError();
     query.finish();
+    if (!ran || failed.isValid()) {
+        m_error = QStringLiteral("无法读取卡片：%1")
+                      .arg(store::describeSqlError(failed, nullptr, {}, m_statement->connection));
+        return std::nullopt;
+    }
     return fields;
 }
 
@@ -260,8 +282,13 @@ DueResult findDueDoses(store::Database &cards, const DueRequest &request) {
     DueCardReader reader(cards);
     result.doses.reserve(static_cast<qsizetype>(list.entries.size()));
     for (const DueEntry &entry : list.entries) {
-        const QStringList fields = reader.read(entry.rowid);
-        result.doses << dueDoseOf(list, entry, fields.at(0), fields.at(1), fields.at(2));
+        const std::optional<QStringList> fields = reader.read(entry.rowid);
+        if (!fields) {
+            result.error = reader.error();
+            result.doses.clear();
+            return result;
+        }
+        result.doses << dueDoseOf(list, entry, fields->at(0), fields->at(1), fields->at(2));
     }
     result.ok = true;
     return result;

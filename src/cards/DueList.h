@@ -80,12 +80,16 @@ class DueCardReader {
 public:
     explicit DueCardReader(store::Database &cards);
     ~DueCardReader();
-    // 姓名, 父名, 住址 of the card; empty texts when it is gone.
-    QStringList read(qint64 rowid);
+    // 姓名, 父名, 住址 of the card; empty texts when it is gone. Nothing when
+    // the card file could not be read (error() says why): a list is never
+    // shown, printed or exported with names that were not read.
+    std::optional<QStringList> read(qint64 rowid);
+    QString error() const { return m_error; }
 
 private:
     struct Statement;
     std::unique_ptr<Statement> m_statement;
+    QString m_error;
 };
 
 // The whole list with every field, for short lists and tests.

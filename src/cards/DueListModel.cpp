@@ -18,17 +18,42 @@ void DueListModel::setList(store::Database &cards, DueEntries list) {
 }
 
 DueDose DueListModel::dose(int row) const {
-    if (row < 0 || row >= rowCount() || !m_reader)
+    QString unused;
+    if (const std::optional<DueDose> read = readDose(row, &unused))
+        return *read;
+    if (row < 0 || row >= rowCount())
         return {};
+    return dueDoseOf(m_list, m_list.entries[static_cast<size_t>(row)], {}, {}, {});
+}
+
+std::optional<DueDose> DueListModel::readDose(int row, QString *error) const {
+    if (row < 0 || row >= rowCount() || !m_reader)
+        return DueDose{};
+    // A row that could not be read is kept as no fields at all.
     const QVariantList &fields = m_cache.row(row, rowCount(), [this](int r) {
         QVariantList read;
-        for (const QString &field : m_reader->read(m_list.entries[static_cast<size_t>(r)].rowid))
-            read << field;
+        if (const auto texts = m_reader->read(m_list.entries[static_cast<size_t>(r)].rowid)) {
+            for (const QString &field : *texts)
+                read << field;
+        }
         return read;
     });
+    if (fields.isEmpty()) {
+        *error = m_reader->error();
+        m_cache.forget(row); // read again next time, not kept blank
+        return std::nullopt;
+    }
     const DueEntry &entry = m_list.entries[static_cast<size_t>(row)];
     return dueDoseOf(m_list, entry, fields.value(0).toString(), fields.value(1).toString(),
                      fields.value(2).toString());
+}
+
+bool DueListModel::readAll(QString *error) const {
+    for (int row = 0; row < rowCount(); ++row) {
+        if (!readDose(row, error))
+            return false;
+    }
+    return true;
 }
 
 int DueListModel::rowCount(const QModelIndex &parent) const {

@@ -22,8 +22,15 @@ public:
     // The list, and the card file its rows' names are read from.
     void setList(store::Database &cards, DueEntries list);
     const DueEntries &list() const { return m_list; }
-    // Every field of the dose of a row.
+    // Every field of the dose of a row; the names and address empty when
+    // they could not be read (read again when next asked for).
     DueDose dose(int row) const;
+    // The same for what is printed or exported: nothing, with *error,
+    // when the card file could not be read.
+    std::optional<DueDose> readDose(int row, QString *error) const;
+    // Reads every row, before a print: false (with *error) when the card
+    // file could not be read, so no list is printed with blank names.
+    bool readAll(QString *error) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

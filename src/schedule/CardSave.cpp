@@ -79,8 +79,9 @@ CardSaveResult CardSave::save(const QString &cardFilePath, const CardInput &inpu
         return refuse(QStringLiteral("无法打开建卡数据库。%1").arg(error));
     const auto found = db->tableDef(schema::CardTable);
     if (!found)
-        return refuse(QStringLiteral("建卡数据库“%1”中没有数据表“%2”。%3")
-                          .arg(QFileInfo(cardFilePath).fileName(), schema::CardTable, RebuildHint));
+        return refuse(db->tableProblem(
+            QStringLiteral("建卡数据库“%1”中没有数据表“%2”。%3")
+                .arg(QFileInfo(cardFilePath).fileName(), schema::CardTable, RebuildHint)));
     const TableDef &def = *found;
     for (const QString &fixed : schema::fixedCardFields()) {
         if (def.indexOf(fixed) < 0)

@@ -133,6 +133,10 @@ bool carryCards(store::Database &oldFile, const QString &newPath, const CarryPla
         }
         while (list.next())
             indexes << qMakePair(list.value(0).toString(), list.value(1).toString());
+        if (list.lastError().isValid()) { // an index not listed would not be made again
+            *error = store::describeSqlError(list.lastError().text());
+            return false;
+        }
         list.finish();
         for (const auto &index : std::as_const(indexes)) {
             if (!fresh->exec(QStringLiteral("DROP INDEX %1").arg(store::quoted(index.first)))) {

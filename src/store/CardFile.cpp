@@ -103,7 +103,7 @@ QList<VaccineColumn> vaccineColumns(const TableDef &cardTable) {
 bool ensureSearchIndexes(Database &cards, QString *error, WorkPacer *pacer) {
     if (!cards.hasTable(schema::CardTable)) {
         if (error)
-            *error = QStringLiteral("没有数据表“%1”。").arg(schema::CardTable);
+            *error = cards.tableProblem(QStringLiteral("没有数据表“%1”。").arg(schema::CardTable));
         return false;
     }
     // Building an index over a million cards takes seconds: the pacer gives

@@ -1,8 +1,11 @@
 #include "CardFileLock.h"
 
+#include "ConnectProblem.h"
 #include "Database.h"
 #include "Engine.h"
+#include "RowIds.h"
 #include "ServerConnection.h"
+#include "ServerProbe.h"
 
 #include "DataFolder.h"
 
@@ -19,6 +22,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <libpq-fe.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -206,6 +211,67 @@ QStringList CardFileLock::runningDesks(QString *error) {
 void CardFileLock::dropServer() {
     m_server.reset();
     m_serverLocked = false;
+    m_renewing = false;
+}
+
+// The renewal is sent without waiting for its answer longer than a moment: a
+// server that stopped answering (its processes stopped, a network dropping
+// packets) would otherwise hold the window's thread until it came back. The
+// answer is taken at a later look; meanwhile the desk counts as away.
+CardFileLock::Outcome CardFileLock::renewDesk(QString *error) {
+    PGconn *conn = serverHandle(m_server->connection());
+    if (!conn || m_deskId.isEmpty())
+        return registerDesk(error);
+    const auto fail = [&](const QString &why) {
+        m_renewing = false;
+        if (error)
+            *error = why;
+        return Outcome::Unavailable;
+    };
+    if (!m_renewing) {
+        const QByteArray sql =
+            QStringLiteral("UPDATE %1 SET seen = now() WHERE id = $1").arg(deskTable()).toUtf8();
+        const QByteArray id = m_deskId.toUtf8();
+        const char *values[] = {id.constData()};
+        if (!PQsendQueryParams(conn, sql.constData(), 1, nullptr, values, nullptr, nullptr, 0))
+            return fail(lostConnectionText(CardFile));
+        m_renewing = true;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (!PQconsumeInput(conn))
+            return fail(lostConnectionText(CardFile));
+        if (!PQisBusy(conn))
+            break;
+        const qint64 left = ServerProbe::WaitMs - waited.elapsed();
+        if (left <= 0) {
+            if (error)
+                *error = QStringLiteral("数据库服务器没有回答，请检查服务器和网络。");
+            return Outcome::Unavailable; // still renewing: asked again at the next look
+        }
+        pollfd socket{PQsocket(conn), POLLIN, 0};
+        ::poll(&socket, 1, static_cast<int>(left));
+    }
+    m_renewing = false;
+    Outcome outcome = Outcome::Locked;
+    QString why;
+    while (PGresult *result = PQgetResult(conn)) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+            outcome = Outcome::Unavailable;
+            why = describeSqlError(QString::fromUtf8(PQresultErrorMessage(result)), nullptr,
+                                   CardFile);
+        } else if (QByteArray(PQcmdTuples(result)) != "1") {
+            // A rebuild removed the row, having found it too old.
+            m_lost = true;
+            outcome = Outcome::Lost;
+            why = lostText();
+        }
+        PQclear(result);
+    }
+    if (error)
+        *error = why;
+    return outcome;
 }
 
 CardFileLock::Outcome CardFileLock::tryServerLock(Mode mode, QString *error) {
@@ -216,6 +282,16 @@ CardFileLock::Outcome CardFileLock::tryServerLock(Mode mode, QString *error) {
 CardFileLock::Outcome CardFileLock::takeServerLock(Mode mode, QString *error) {
     // A connection kept from a try that found the lock busy serves the next.
     if (!m_server) {
+        // Asked on another thread first: a server that does not answer would
+        // hold this one (the window's) for the whole connect_timeout.
+        if (!ServerProbe::answers(Engine::server())) {
+            if (error) {
+                ConnectProblem away;
+                away.kind = ConnectProblem::Kind::NoServer;
+                *error = away.describe(Engine::server());
+            }
+            return Outcome::Unavailable;
+        }
         auto connection = std::make_unique<ServerConnection>(Engine::server());
         if (!connection->open(error))
             return Outcome::Unavailable;
@@ -272,8 +348,9 @@ CardFileLock::Outcome CardFileLock::keepHeld(QString *error) {
         return Outcome::Lost;
     }
     if (m_serverLocked) {
-        const Outcome renewed = registerDesk(error);
-        if (renewed != Outcome::Unavailable)
+        const Outcome renewed = renewDesk(error);
+        // Not answered yet: the connection may still be there, and its lock.
+        if (renewed != Outcome::Unavailable || m_renewing)
             return renewed;
         // The connection is gone, and the server's lock with it.
         dropServer();
@@ -337,6 +414,8 @@ void CardFileLock::unlock() {
     // Closing the descriptor releases the lock; the lock file itself stays,
     // as removing it could race with a program that has just opened it.
     closeFile();
+    if (m_renewing) // a server that does not answer gets no more statements
+        dropServer();
     if (m_serverLocked && !m_deskId.isEmpty()) {
         QSqlQuery query(m_server->connection());
         query.prepare(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(deskTable()));

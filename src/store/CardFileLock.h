@@ -81,6 +81,7 @@ private:
     Outcome takeServerLock(Mode mode, QString *error);
     bool ensureDeskTable(QString *error);
     Outcome registerDesk(QString *error);
+    Outcome renewDesk(QString *error);
     QStringList runningDesks(QString *error);
     // Forgets the server's connection, and with it the server's lock, but not
     // the desk's row: the desk means to come back.
@@ -93,6 +94,7 @@ private:
     bool m_serverLocked = false;
     QString m_deskId; // this desk's row, while it has one
     bool m_lost = false;
+    bool m_renewing = false; // a renewal sent, its answer not yet taken
 };
 
 } // namespace mirelto::store

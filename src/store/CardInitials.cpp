@@ -410,7 +410,7 @@ bool CardInitials::build(Database &cards, const std::function<void(qint64, qint6
         return true;
     if (!cards.hasTable(schema::CardTable)) {
         if (error)
-            *error = QStringLiteral("没有数据表“%1”。").arg(schema::CardTable);
+            *error = cards.tableProblem(QStringLiteral("没有数据表“%1”。").arg(schema::CardTable));
         return false;
     }
     if (!cards.transaction()) {

@@ -5,17 +5,17 @@
 #include "Logging.h"
 #include "RowIds.h"
 #include "ServerConnection.h"
+#include "ServerProbe.h"
+#include "ServerSchemas.h"
 
 #include <QAtomicInt>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -46,84 +46,8 @@ QString checkFor(const FieldDef &field) {
     return QStringLiteral("1");
 }
 
-// The server's two types of our own, made in every schema of ours: a day kept
-// as yyyy-MM-dd text (so it sorts and compares as in the SQLite files) that
-// must be a real calendar day, and a yes/no kept as 0 or 1.
-const char *const ServerDomains[] = {
-    "CREATE DOMAIN mirelto_date AS varchar(10) COLLATE \"C\" CHECK (VALUE ~ "
-    "'^[0-9]{4}-[0-9]{2}-[0-9]{2}$' AND to_char(to_date(VALUE, 'YYYY-MM-DD'), 'YYYY-MM-DD') = "
-    "VALUE)",
-    "CREATE DOMAIN mirelto_yes_no AS smallint CHECK (VALUE IN (0, 1))",
-};
-
 QString fileNameOf(const QString &path) {
     return QFileInfo(path).fileName();
-}
-
-// The connection the server-side file operations (exists, create, rename,
-// remove) use: one per thread, kept open between them. A new connection costs
-// the server a process of its own, some 20 ms even on this machine, and
-// opening a data folder makes a dozen such checks. It holds no state between
-// uses: each operation ends its own transaction. A connection the server
-// dropped (a restart) is replaced.
-ServerConnection *adminConnection(QString *error) {
-    struct Kept {
-        ServerAddress address;
-        std::unique_ptr<ServerConnection> connection;
-    };
-    thread_local Kept kept;
-    const ServerAddress &address = Engine::server();
-    if (kept.connection) {
-        const bool sameServer =
-            kept.address.host == address.host && kept.address.port == address.port &&
-            kept.address.database == address.database && kept.address.user == address.user;
-        bool alive = false;
-        if (sameServer) {
-            QSqlQuery probe(kept.connection->connection());
-            alive = probe.exec(QStringLiteral("SELECT 1"));
-        }
-        if (alive)
-            return kept.connection.get();
-        kept.connection.reset();
-    }
-    auto connection = std::make_unique<ServerConnection>(address);
-    if (!connection->open(error))
-        return nullptr;
-    kept = {address, std::move(connection)};
-    return kept.connection.get();
-}
-
-QString schemaComment(const QSqlDatabase &db, const QString &schema) {
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT coalesce(obj_description(oid, 'pg_namespace'), '') FROM "
-                                 "pg_namespace WHERE nspname = ?"));
-    query.addBindValue(schema);
-    if (!query.exec() || !query.next())
-        return {};
-    return query.value(0).toString();
-}
-
-constexpr int MaxServerNameBytes = 63;
-
-// Makes a schema of ours on a connection inside its open transaction, and
-// points the connection's search_path at it.
-bool makeServerSchema(const QSqlDatabase &db, const QString &schema, QString *driverText) {
-    // The server would cut a longer name short and so lose track of it.
-    if (schema.toUtf8().size() > MaxServerNameBytes) {
-        if (driverText)
-            *driverText = QStringLiteral("name too long: %1").arg(schema);
-        return false;
-    }
-    QSqlQuery query(db);
-    bool made = query.exec(QStringLiteral("CREATE SCHEMA %1").arg(quoted(schema))) &&
-                query.exec(QStringLiteral("COMMENT ON SCHEMA %1 IS '%2'")
-                               .arg(quoted(schema), Database::serverMark())) &&
-                query.exec(QStringLiteral("SET LOCAL search_path TO %1").arg(quoted(schema)));
-    for (const char *domain : ServerDomains)
-        made = made && query.exec(QString::fromUtf8(domain));
-    if (!made && driverText)
-        *driverText = query.lastError().text();
-    return made;
 }
 
 const char *const CurrentSchemaOid =
@@ -201,9 +125,48 @@ Database::~Database() {
 }
 
 QSqlDatabase Database::connection() const {
-    if (m_server)
-        return m_server->connection();
-    return QSqlDatabase::database(m_connectionName, false);
+    if (!m_server)
+        return QSqlDatabase::database(m_connectionName, false);
+    // Inside a transaction the statements would go on outside it.
+    if (!m_inTransaction && m_server->isLost())
+        reconnect();
+    return m_server->connection();
+}
+
+bool Database::reconnect() const {
+    // A server that is away is tried again every two seconds, not at every statement.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (m_failedReconnect > 0 && now - m_failedReconnect < 2000 && m_failedReconnect <= now)
+        return false;
+    QString why;
+    // Asked on another thread first, so a server that does not answer holds
+    // the window a second at most, not for the whole connect_timeout: this
+    // is an operator's action, which a busy server may take that long to admit.
+    if (!ServerProbe::answers(Engine::server(), 1000)) {
+        m_error = lostConnectionText(fileNameOf(m_path));
+        m_unreachable = true;
+        m_failedReconnect = now;
+        return false;
+    }
+    CardFileLock *desk = CardFileLock::deskLock();
+    const bool held =
+        !desk || !desk->guards(m_schema) || desk->keepHeld(&why) == CardFileLock::Outcome::Locked;
+    if (!held || !m_server->reopen(&why)) {
+        m_error = why;
+        m_unreachable = true;
+        m_failedReconnect = now;
+        return false;
+    }
+    m_failedReconnect = 0;
+    ++m_generation;
+    return true;
+}
+
+void Database::noteFailure(const QSqlError &error) const {
+    const QSqlDatabase db =
+        m_server ? m_server->connection() : QSqlDatabase::database(m_connectionName, false);
+    m_unreachable = m_server && m_server->isLost();
+    m_error = describeSqlError(error, nullptr, fileNameOf(m_path), db);
 }
 
 bool Database::looksLikeDatabase(const QString &path) {
@@ -256,7 +219,14 @@ std::unique_ptr<Database> Database::openOnServer(const QString &path, QString *e
     const QString comment = schemaComment(db->connection(), schema);
     if (!schemaExists(db->connection(), schema)) {
         if (error)
-            *error = QStringLiteral("数据库服务器上没有数据“%1”（%2）。").arg(name, schema);
+            *error = db->m_server->isLost()
+                         ? lostConnectionText(name)
+                         : QStringLiteral("数据库服务器上没有数据“%1”（%2）。").arg(name, schema);
+        return nullptr;
+    }
+    if (db->m_server->isLost()) {
+        if (error)
+            *error = lostConnectionText(name);
         return nullptr;
     }
     if (comment != serverMark()) {
@@ -306,8 +276,10 @@ std::unique_ptr<Database> Database::openWithin(const QSqlDatabase &connection, c
     const QString schema = Engine::schemaFor(path);
     if (!schemaExists(connection, schema)) {
         if (error)
-            *error =
-                QStringLiteral("数据库服务器上没有数据“%1”（%2）。").arg(fileNameOf(path), schema);
+            *error = connectionLost(connection)
+                         ? lostConnectionText(fileNameOf(path))
+                         : QStringLiteral("数据库服务器上没有数据“%1”（%2）。")
+                               .arg(fileNameOf(path), schema);
         return nullptr;
     }
     if (schemaComment(connection, schema) != serverMark()) {
@@ -432,7 +404,7 @@ QStringList Database::tables() const {
     return names;
 }
 
-bool Database::hasTable(const QString &table) const {
+bool Database::hasTable(const QString &table, bool retried) const {
     QSqlQuery query(connection());
     if (m_onServer)
         query.prepare(QStringLiteral("SELECT 1 FROM pg_class WHERE relkind IN ('r', 'p') AND "
@@ -442,7 +414,13 @@ bool Database::hasTable(const QString &table) const {
         query.prepare(
             QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
     query.addBindValue(table);
-    return query.exec() && query.next();
+    if (query.exec()) {
+        m_unreachable = false;
+        return query.next();
+    }
+    noteFailure(query.lastError());
+    // A lost connection is opened again and asked once more.
+    return m_unreachable && !m_inTransaction && !retried && hasTable(table, true);
 }
 
 std::optional<TableDef> Database::tableDef(const QString &table) const {
@@ -461,8 +439,10 @@ std::optional<TableDef> Database::tableDef(const QString &table) const {
                                        "a.attnum")
                             .arg(tableOid));
         columns.addBindValue(table);
-        if (!columns.exec())
+        if (!columns.exec()) {
+            noteFailure(columns.lastError());
             return std::nullopt;
+        }
         while (columns.next()) {
             const QString name = columns.value(0).toString();
             if (name == hiddenKey())
@@ -478,6 +458,10 @@ std::optional<TableDef> Database::tableDef(const QString &table) const {
             else if (type == QLatin1String("mirelto_yes_no"))
                 field = FieldDef::yesNo(name);
             def.fields << field;
+        }
+        if (columns.lastError().isValid()) {
+            noteFailure(columns.lastError());
+            return std::nullopt;
         }
         QSqlQuery unique(connection());
         unique.prepare(QStringLiteral("SELECT a.attname FROM pg_index x JOIN pg_attribute a ON "
@@ -597,23 +581,20 @@ bool Database::exec(const QString &sql, const QVariantList &values) {
     // definitions; a statement without values needs no preparing.
     if (values.isEmpty()) {
         if (!query.exec(sql)) {
-            m_error = describeSqlError(query.lastError(), nullptr, QFileInfo(m_path).fileName(),
-                                       connection());
+            noteFailure(query.lastError());
             return false;
         }
         m_error.clear();
         return true;
     }
     if (!query.prepare(sql)) {
-        m_error = describeSqlError(query.lastError(), nullptr, QFileInfo(m_path).fileName(),
-                                   connection());
+        noteFailure(query.lastError());
         return false;
     }
     for (const QVariant &value : values)
         query.addBindValue(bindable(query, value));
     if (!query.exec()) {
-        m_error = describeSqlError(query.lastError(), nullptr, QFileInfo(m_path).fileName(),
-                                   connection());
+        noteFailure(query.lastError());
         return false;
     }
     m_error.clear();
@@ -625,46 +606,51 @@ std::optional<qint64> Database::count(const QString &table, const QString &where
     QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
-    QSqlQuery query(connection());
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        m_error = describeSqlError(query.lastError(), nullptr, QFileInfo(m_path).fileName(),
-                                   connection());
-        return std::nullopt;
+    // A lost connection is opened again and asked once more.
+    for (int tries = 0; tries < 2 && (tries == 0 || (m_unreachable && !m_inTransaction)); ++tries) {
+        QSqlQuery query(connection());
+        query.setForwardOnly(true);
+        bool read = query.prepare(sql);
+        for (const QVariant &value : values)
+            query.addBindValue(bindable(query, value));
+        read = read && query.exec() && query.next();
+        if (read) {
+            m_unreachable = false;
+            return query.value(0).toLongLong();
+        }
+        noteFailure(query.lastError());
     }
-    for (const QVariant &value : values)
-        query.addBindValue(bindable(query, value));
-    if (!query.exec() || !query.next()) {
-        m_error = describeSqlError(query.lastError(), nullptr, QFileInfo(m_path).fileName(),
-                                   connection());
-        return std::nullopt;
-    }
-    return query.value(0).toLongLong();
+    return std::nullopt;
 }
 
 bool Database::transaction() {
+    QSqlDatabase db = connection();
     bool begun = false;
-    if (sqliteHandle(connection())) {
+    if (!m_onServer && sqliteHandle(db)) {
         // The write lock first: a transaction that has read before it writes
         // is refused at once when another desk writes meanwhile (SQLite will
         // not wait there, lest the two wait for each other), where asking for
         // the lock at the start waits out the busy timeout.
-        QSqlQuery begin(connection());
+        QSqlQuery begin(db);
         begun = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
         if (!begun)
-            m_error = describeSqlError(begin.lastError(), nullptr, QFileInfo(m_path).fileName(),
-                                       connection());
+            noteFailure(begin.lastError());
     } else {
-        begun = connection().transaction();
+        begun = db.transaction();
+        if (!begun)
+            noteFailure(db.lastError());
     }
     if (begun)
         m_inTransaction = true;
     return begun;
 }
 bool Database::commit() {
-    const bool committed = connection().commit();
+    QSqlDatabase db = connection();
+    const bool committed = db.commit();
     if (committed)
         m_inTransaction = false;
+    else
+        noteFailure(db.lastError());
     return committed;
 }
 void Database::rollback() {
@@ -678,192 +664,6 @@ bool Database::inTransaction() const {
     if (sqlite3 *handle = sqliteHandle(connection()))
         return sqlite3_get_autocommit(handle) == 0;
     return m_inTransaction;
-}
-
-QVariant bindable(const QSqlQuery &query, const QVariant &value) {
-    if (value.typeId() != QMetaType::QString || !query.driver() ||
-        query.driver()->dbmsType() != QSqlDriver::SQLite)
-        return value;
-    const QString text = value.toString();
-    if (!text.startsWith(QChar(0xFEFF)))
-        return value;
-    return QVariant(QChar(0xFEFF) + text);
-}
-
-QString readableField(const Database &db, const FieldDef &field) {
-    const QString name = quoted(field.name);
-    if (!db.onServer() || field.type != FieldType::Text)
-        return name;
-    return QStringLiteral("CASE WHEN left(%1, 1) = chr(65279) THEN chr(65279) || %1 ELSE %1 END")
-        .arg(name);
-}
-
-QString describeSqlError(const QString &driverText, const TableDef *table,
-                         const QString &fileName) {
-    if (driverText.contains(QLatin1String("UNIQUE constraint failed"))) {
-        const qsizetype dot = driverText.lastIndexOf(QLatin1Char('.'));
-        QString field =
-            dot >= 0 ? driverText.mid(dot + 1).section(QLatin1Char(' '), 0, 0) : QString();
-        field = field.trimmed();
-        if (!field.isEmpty())
-            return QStringLiteral("“%1”的值已经存在，不能重复。").arg(field);
-        return QStringLiteral("该记录的值已经存在，不能重复。");
-    }
-    // The server names the unique index and repeats the key: Key ("编号")=(17).
-    if (driverText.contains(QLatin1String("duplicate key value violates unique constraint"))) {
-        static const QRegularExpression key(QStringLiteral("Key \\(\"?([^\")]+)\"?\\)="));
-        const QString field = key.match(driverText).captured(1);
-        if (!field.isEmpty())
-            return QStringLiteral("“%1”的值已经存在，不能重复。").arg(field);
-        return QStringLiteral("该记录的值已经存在，不能重复。");
-    }
-    if (table && driverText.contains(QLatin1String("value too long for type character varying("))) {
-        static const QRegularExpression size(QStringLiteral("character varying\\((\\d+)\\)"));
-        const int limit = size.match(driverText).captured(1).toInt();
-        for (const FieldDef &field : table->fields) {
-            if (field.type == FieldType::Text && field.size == limit)
-                return QStringLiteral("“%1”只能保存%2。").arg(field.name, describe(field));
-        }
-        return QStringLiteral("文本太长，超过了字段能保存的字数。");
-    }
-    if (table && (driverText.contains(QLatin1String("violates check constraint")) ||
-                  driverText.contains(QLatin1String("out of range")) ||
-                  driverText.contains(QLatin1String("invalid input syntax")))) {
-        for (const FieldDef &field : table->fields) {
-            if (driverText.contains(quoted(field.name)))
-                return QStringLiteral("“%1”只能保存%2。").arg(field.name, describe(field));
-        }
-        return QStringLiteral("数据的类型或范围不符合字段的要求。");
-    }
-    if (driverText.contains(QLatin1String("CHECK constraint failed")) && table) {
-        for (const FieldDef &field : table->fields) {
-            if (driverText.contains(quoted(field.name)) || driverText.contains(field.name))
-                return QStringLiteral("“%1”只能保存%2。").arg(field.name, describe(field));
-        }
-    }
-    // The rest are troubles of the file or the disk: said in the operator's
-    // words, with the engine's own text kept for whoever reads the log.
-    qCWarning(lcStore, "%s%s%s", qUtf8Printable(fileName), fileName.isEmpty() ? "" : ": ",
-             qUtf8Printable(driverText));
-    const QString file = fileName.isEmpty() ? QStringLiteral("数据文件")
-                                            : QStringLiteral("数据文件“%1”").arg(fileName);
-    const auto says = [&driverText](const char *text) {
-        return driverText.contains(QLatin1String(text), Qt::CaseInsensitive);
-    };
-    if (says("malformed") || says("not a database") || says("file is encrypted") ||
-        says("database corrupt"))
-        return QStringLiteral("%1已损坏，无法读取。请从备份中恢复它，或请技术人员检查。").arg(file);
-    if (says("disk is full") || says("database or disk is full"))
-        return QStringLiteral("磁盘空间不足，%1无法写入。请腾出磁盘空间后再试。").arg(file);
-    if (says("database is locked") || says("database table is locked"))
-        return QStringLiteral("%1正被另一个程序使用，请稍后再试。").arg(file);
-    if (says("readonly") || says("read-only"))
-        return QStringLiteral("%1或它所在的文件夹是只读的，无法写入。").arg(file);
-    if (says("unable to open"))
-        return QStringLiteral("%1无法打开：文件夹可能是只读的，或者没有权限。").arg(file);
-    if (says("disk I/O error"))
-        return QStringLiteral("读写%1时磁盘出错。").arg(file);
-    // The server's own troubles.
-    if (says("server closed the connection") || says("no connection to the server") ||
-        says("terminating connection") || says("could not connect") || says("connection to server"))
-        return QStringLiteral("与数据库服务器的连接断开了，%1无法读写。请检查服务器和网络后再试。")
-            .arg(file);
-    if (says("could not obtain lock") || says("deadlock detected") || says("could not serialize"))
-        return QStringLiteral("%1正被另一处使用，请稍后再试。").arg(file);
-    if (says("permission denied"))
-        return QStringLiteral("数据库服务器不允许这个用户读写%1。").arg(file);
-    if (says("relation") && says("does not exist"))
-        return QStringLiteral("%1中缺少数据表。").arg(file);
-    if (says("column") && says("does not exist"))
-        return QStringLiteral("%1中缺少字段。").arg(file);
-    if (says("could not extend file") || says("No space left"))
-        return QStringLiteral("数据库服务器的磁盘空间不足，%1无法写入。").arg(file);
-    if (says("no such table"))
-        return QStringLiteral("%1中缺少数据表。").arg(file);
-    if (says("no such column") || says("has no column"))
-        return QStringLiteral("%1中缺少字段。").arg(file);
-    return QStringLiteral("%1操作失败。").arg(file);
-}
-
-namespace {
-
-// Whether libpq has lost the connection of a server's QSqlDatabase.
-bool connectionLost(const QSqlDatabase &db) {
-    if (!db.isValid() || db.driverName() != QLatin1String("QPSQL") || !db.driver())
-        return false;
-    PGconn *conn = serverHandle(db);
-    return !conn || PQstatus(conn) == CONNECTION_BAD;
-}
-
-QString fieldNamed(const QString &text, const TableDef *table) {
-    if (!table)
-        return {};
-    for (const FieldDef &field : table->fields) {
-        if (text.contains(quoted(field.name)))
-            return field.name;
-    }
-    return {};
-}
-
-} // namespace
-
-QString describeSqlError(const QSqlError &error, const TableDef *table, const QString &fileName,
-                         const QSqlDatabase &db) {
-    const QString state = error.nativeErrorCode();
-    const QString text = error.text();
-    static const QRegularExpression sqlState(QStringLiteral("^[0-9A-Z]{5}$"));
-    // SQLite's codes are numbers of up to four digits; the server's are five characters.
-    if (!sqlState.match(state).hasMatch()) {
-        if (connectionLost(db))
-            return describeSqlError(QStringLiteral("server closed the connection"), table,
-                                    fileName);
-        return describeSqlError(text, table, fileName);
-    }
-    qWarning("store: %s%s%s", qUtf8Printable(fileName), fileName.isEmpty() ? "" : ": ",
-             qUtf8Printable(text));
-    const QString file = fileName.isEmpty() ? QStringLiteral("数据文件")
-                                            : QStringLiteral("数据文件“%1”").arg(fileName);
-    if (state == QLatin1String("23505")) {
-        // The detail repeats the key as (field)=(value) in every language.
-        static const QRegularExpression key(QStringLiteral("\\(\"?([^\")]+)\"?\\)=\\("));
-        const QString field = key.match(text).captured(1);
-        if (!field.isEmpty())
-            return QStringLiteral("“%1”的值已经存在，不能重复。").arg(field);
-        return QStringLiteral("该记录的值已经存在，不能重复。");
-    }
-    if (state == QLatin1String("22001")) {
-        // The message names the size of the type, as (8), in every language.
-        static const QRegularExpression size(QStringLiteral("\\((\\d+)\\)"));
-        const int limit = size.match(text).captured(1).toInt();
-        for (const FieldDef &field : table ? table->fields : QList<FieldDef>()) {
-            if (field.type == FieldType::Text && field.size == limit)
-                return QStringLiteral("“%1”只能保存%2。").arg(field.name, describe(field));
-        }
-        return QStringLiteral("文本太长，超过了字段能保存的字数。");
-    }
-    if (state == QLatin1String("23514") || state == QLatin1String("23502") ||
-        state.startsWith(QLatin1String("22"))) {
-        const QString field = fieldNamed(text, table);
-        if (!field.isEmpty())
-            return QStringLiteral("“%1”只能保存%2。")
-                .arg(field, describe(table->fields.at(table->indexOf(field))));
-        return QStringLiteral("数据的类型或范围不符合字段的要求。");
-    }
-    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
-        return QStringLiteral("与数据库服务器的连接断开了，%1无法读写。请检查服务器和网络后再试。")
-            .arg(file);
-    if (state == QLatin1String("55P03") || state == QLatin1String("40P01") ||
-        state == QLatin1String("40001"))
-        return QStringLiteral("%1正被另一处使用，请稍后再试。").arg(file);
-    if (state == QLatin1String("42501"))
-        return QStringLiteral("数据库服务器不允许这个用户读写%1。").arg(file);
-    if (state == QLatin1String("42P01") || state == QLatin1String("3F000"))
-        return QStringLiteral("%1中缺少数据表。").arg(file);
-    if (state == QLatin1String("42703"))
-        return QStringLiteral("%1中缺少字段。").arg(file);
-    if (state == QLatin1String("53100"))
-        return QStringLiteral("数据库服务器的磁盘空间不足，%1无法写入。").arg(file);
-    return QStringLiteral("%1操作失败。").arg(file);
 }
 
 } // namespace mirelto::store

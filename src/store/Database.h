@@ -1,6 +1,8 @@
 #pragma once
 
+#include "EngineErrors.h"
 #include "FieldDef.h"
+#include "StoredText.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -68,7 +70,7 @@ public:
     QString schema() const { return m_schema; }
 
     QStringList tables() const;
-    bool hasTable(const QString &table) const;
+    bool hasTable(const QString &table, bool retried = false) const;
     // The fields of a table with their types and sizes, as the file declares them.
     std::optional<TableDef> tableDef(const QString &table) const;
 
@@ -82,6 +84,9 @@ public:
     std::optional<qint64> count(const QString &table, const QString &where = {},
                                 const QVariantList &values = {});
 
+    // On SQLite a transaction takes the file's write lock at once, waiting
+    // for it as long as for any lock, so two writers that both read first
+    // never find each other holding the file and give up.
     bool transaction();
     bool commit();
     void rollback();
@@ -91,6 +96,14 @@ public:
 
     QString errorText() const { return m_error; }
     void setErrorText(const QString &error) { m_error = error; }
+    // The text for a table this file lacks, unless the last look for it
+    // failed for want of the server: then that is what is said.
+    QString tableProblem(const QString &missing) const { return m_unreachable ? m_error : missing; }
+    // On the server, a connection the server dropped (a restart, an ended
+    // process, a broken network) is opened again between transactions,
+    // never inside one. This counts the openings, so that a query prepared
+    // before one is prepared again.
+    int connectionGeneration() const { return m_generation; }
 
     // Whether the file at path starts like an SQLite database.
     static bool looksLikeDatabase(const QString &path);
@@ -107,6 +120,9 @@ private:
     static std::unique_ptr<Database> createOnServer(const QString &path, QString *error);
     static std::unique_ptr<Database> borrowing(const QSqlDatabase &connection, const QString &path);
     QString serverColumn(const FieldDef &field) const;
+    bool reconnect() const;
+    // Keeps the text of a failed statement, and whether the server was lost.
+    void noteFailure(const QSqlError &error) const;
 
     QString m_path;
     QString m_connectionName;
@@ -115,29 +131,10 @@ private:
     std::unique_ptr<ServerConnection> m_server;
     bool m_borrowed = false; // the connection is the caller's
     bool m_inTransaction = false;
-    QString m_error;
+    mutable QString m_error;
+    mutable bool m_unreachable = false;
+    mutable int m_generation = 0;
+    mutable qint64 m_failedReconnect = 0; // ms since the epoch of the last failed try
 };
-
-// The form in which a value is bound to query. SQLite drops a byte-order mark
-// at the start of a text bound as UTF-16 (as Qt binds every text), so
-// "\uFEFF王" would be stored as "王"; on SQLite such a text gets one more mark
-// for it to drop, and is stored and compared unchanged.
-QVariant bindable(const QSqlQuery &query, const QVariant &value);
-
-// A field as a query reads it. The server's Qt driver drops a byte-order
-// mark at the start of a text it reads back (it decodes with
-// QString::fromUtf8), so on the server such a text is read with one more
-// mark for it to drop, and arrives unchanged.
-QString readableField(const Database &db, const FieldDef &field);
-
-// The store's Chinese wording of an SQLite failure, naming the field where it
-// can and the file when given; the engine's own text goes to the log.
-QString describeSqlError(const QString &driverText, const TableDef *table = nullptr,
-                         const QString &fileName = {});
-// The same for an error of a statement: on the server decided on its SQLSTATE
-// (and, where there is none, on whether libpq still has its connection),
-// whatever language the server writes its messages in.
-QString describeSqlError(const QSqlError &error, const TableDef *table = nullptr,
-                         const QString &fileName = {}, const QSqlDatabase &db = {});
 
 } // namespace mirelto::store

@@ -4,11 +4,14 @@
 #include "Database.h"
 #include "FieldDef.h"
 #include "Logging.h"
+#include "RowIds.h"
 
 #include <QAtomicInt>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <libpq-fe.h>
 
 namespace mirelto::store {
 
@@ -55,9 +58,35 @@ bool ServerConnection::open(QString *error) {
     db.setDatabaseName(m_address.database);
     if (!m_address.user.isEmpty())
         db.setUserName(m_address.user);
-    // No password is set: libpq reads ~/.pgpass itself.
-    db.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=Mirelto")
+    // No password is set: libpq reads ~/.pgpass itself. Over the network,
+    // keepalives and a limit on unacknowledged data end a connection whose
+    // server went away in some twenty seconds, instead of never.
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=Mirelto;keepalives=1;"
+                                        "keepalives_idle=10;keepalives_interval=3;"
+                                        "keepalives_count=3;tcp_user_timeout=20000")
                              .arg(ConnectTimeoutSeconds));
+    return connect(error);
+}
+
+bool ServerConnection::isLost() const {
+    const QSqlDatabase db = connection();
+    if (!db.isValid() || !db.isOpen())
+        return true;
+    PGconn *conn = serverHandle(db);
+    return !conn || PQstatus(conn) == CONNECTION_BAD;
+}
+
+bool ServerConnection::reopen(QString *error) {
+    QSqlDatabase db = connection();
+    if (!db.isValid())
+        return open(error);
+    db.close();
+    qCInfo(lcStore, "server %s: connecting again", qUtf8Printable(m_address.describe()));
+    return connect(error);
+}
+
+bool ServerConnection::connect(QString *error) {
+    QSqlDatabase db = connection();
     QElapsedTimer tried;
     tried.start();
     if (!db.open()) {
@@ -85,10 +114,15 @@ bool ServerConnection::prepareSession(QString *error) {
     QSqlQuery setup(db);
     // Notices ("schema does not exist, skipping") are not for the operator.
     setup.exec(QStringLiteral("SET client_min_messages = warning"));
+    // A desk waits for another's lock (a card, a package's code) ten seconds
+    // at most and is then told the data are in use; no statement of ours
+    // runs for minutes, so one that does is stopped rather than waited for.
+    setup.exec(QStringLiteral("SET lock_timeout = '10s'"));
+    setup.exec(QStringLiteral("SET statement_timeout = '5min'"));
     if (!m_schema.isEmpty() &&
         !setup.exec(QStringLiteral("SET search_path TO %1").arg(quotedSchema(m_schema)))) {
         if (error)
-            *error = describeSqlError(setup.lastError().text());
+            *error = describeSqlError(setup.lastError(), nullptr, {}, db);
         return false;
     }
     return true;

@@ -22,6 +22,12 @@ public:
     // or refuses the user.
     bool open(QString *error);
     QSqlDatabase connection() const;
+    // Whether libpq has lost the connection (the server restarted, ended its
+    // process, or the network broke): it then answers nothing ever again.
+    bool isLost() const;
+    // Opens a lost connection again under the same name, with its schema;
+    // false with *error while the server cannot be reached.
+    bool reopen(QString *error);
     QString name() const { return m_name; }
 
     // A schema name quoted as an identifier.
@@ -29,6 +35,7 @@ public:
     static constexpr int ConnectTimeoutSeconds = 10;
 
 private:
+    bool connect(QString *error);
     bool prepareSession(QString *error);
 
     ServerAddress m_address;

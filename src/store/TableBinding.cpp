@@ -52,8 +52,8 @@ TableBinding::TableBinding(Database &db, const QString &table, QObject *parent)
         m_def = *def;
         m_open = reload();
     } else {
-        m_error = QStringLiteral("数据文件“%1”中没有数据表“%2”。")
-                      .arg(db.path().section(QLatin1Char('/'), -1), table);
+        m_error = db.tableProblem(QStringLiteral("数据文件“%1”中没有数据表“%2”。")
+                                      .arg(db.path().section(QLatin1Char('/'), -1), table));
     }
 }
 
@@ -91,8 +91,10 @@ QString TableBinding::writeStatement(bool adding, const QList<int> &indexes) con
 }
 
 QSqlQuery &TableBinding::rowQuery() const {
-    if (!m_rowQueryReady) {
-        m_rowQuery = QSqlQuery(m_db.connection());
+    const QSqlDatabase db = m_db.connection(); // reopened first when the server dropped it
+    if (!m_rowQueryReady || m_rowQueryGeneration != m_db.connectionGeneration()) {
+        m_rowQueryGeneration = m_db.connectionGeneration();
+        m_rowQuery = QSqlQuery(db);
         m_rowQuery.setForwardOnly(true);
         m_rowQuery.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
                                .arg(selectList(), quoted(m_source.table)));
@@ -173,6 +175,9 @@ bool TableBinding::readMoreIds(int rows, int budgetMs) const {
             m_rowIds.push_back(query.value(0).toLongLong());
             ++read;
         }
+        // Cut short, the slice is not the end of the table.
+        if (query.lastError().isValid())
+            return false;
         query.finish();
         // The end of the table, or of the count read with the result (cards
         // another program deleted meanwhile leave their rows empty until the
@@ -440,9 +445,14 @@ bool TableBinding::flushPending() {
     QByteArray key(adding ? "I" : "U");
     for (int index : indexes)
         key += QByteArray::number(index) + ',';
+    const QSqlDatabase db = m_db.connection(); // reopened first when the server dropped it
+    if (m_statementsGeneration != m_db.connectionGeneration()) {
+        m_statements.clear(); // prepared on the connection that was lost
+        m_statementsGeneration = m_db.connectionGeneration();
+    }
     auto cached = m_statements.find(key);
     if (cached == m_statements.end()) {
-        QSqlQuery prepared(m_db.connection());
+        QSqlQuery prepared(db);
         if (!prepared.prepare(writeStatement(adding, indexes))) {
             m_error = describeSqlError(prepared.lastError(), &m_def, {}, m_db.connection());
             return false;
@@ -598,7 +608,7 @@ bool TableBinding::setSource(const RecordSource &source, WorkPacer *pacer) {
     if (source.table != m_source.table) {
         auto def = m_db.tableDef(source.table);
         if (!def) {
-            m_error = QStringLiteral("没有数据表“%1”。").arg(source.table);
+            m_error = m_db.tableProblem(QStringLiteral("没有数据表“%1”。").arg(source.table));
             return false;
         }
         m_def = *def;

@@ -167,7 +167,9 @@ private:
     mutable bool m_currentLoaded = false;
     QHash<int, QVariant> m_pending; // field index -> stored form
     QHash<QByteArray, QSqlQuery> m_statements;
+    int m_statementsGeneration = 0;
     mutable QSqlQuery m_rowQuery;
+    mutable int m_rowQueryGeneration = 0;
     mutable bool m_rowQueryReady = false;
     bool m_adding = false;
     QString m_error;

@@ -36,6 +36,9 @@ public:
     bool restart(const QString &mode) {
         return script({QStringLiteral("restart"), m_folder, mode});
     }
+    // halt / resume: the server goes away and comes back; freeze / thaw:
+    // its processes stop answering and go on (see scripts/test-server.sh).
+    bool act(const char *action) { return script({QString::fromLatin1(action), m_folder}); }
     // Runs statements as the server's superuser "mirelto" in database db.
     bool psql(const QString &sql, const QString &db = QStringLiteral("mirelto_test"),
               QString *out = nullptr) {

@@ -39,7 +39,16 @@ INSTANTIATE_TEST_SUITE_P(
                       EngineCase{"unable to open database file Error opening database", "无法打开"},
                       EngineCase{"disk I/O error", "磁盘出错"},
                       EngineCase{"database is locked", "正被另一个程序使用"},
-                      EngineCase{"something the engine never said before", "操作失败"}),
+                      EngineCase{"something the engine never said before", "操作失败"},
+                      // libpq's words for a connection lost midway, with no SQLSTATE
+                      EngineCase{"could not receive data from server: Connection reset by peer",
+                                 "连接断开"},
+                      EngineCase{"could not send data to server: Broken pipe", "连接断开"},
+                      EngineCase{"SSL SYSCALL error: EOF detected", "连接断开"},
+                      EngineCase{"FATAL:  the database system is shutting down", "连接断开"},
+                      EngineCase{"connection to server on socket \"/tmp/.s.PGSQL.5432\" "
+                                 "failed: Connection refused",
+                                 "连接断开"}),
     [](const auto &param) { return std::to_string(param.index); });
 
 TEST(EngineWordsOnRealFiles, AFolderOrADamagedFileIsNamedForWhatItIs) {

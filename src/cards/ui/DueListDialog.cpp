@@ -229,6 +229,11 @@ CardTablePrintJob::Source DueListDialog::printSource() const {
 void DueListDialog::cmdPrintClick() {
     if (m_model->rowCount() == 0)
         return;
+    QString error;
+    if (!m_model->readAll(&error)) {
+        MessageBox::inform(this, error, MessageBox::Icon::Warning);
+        return;
+    }
     runPrint(printSource());
 }
 
@@ -252,9 +257,15 @@ void DueListDialog::cmdExportClick() {
 bool DueListDialog::exportTo(const QString &path) {
     QList<QStringList> rows;
     rows.reserve(m_model->rowCount());
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        rows << dueListRow(m_model->dose(row));
     QString error;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const std::optional<DueDose> dose = m_model->readDose(row, &error);
+        if (!dose) {
+            MessageBox::inform(this, error, MessageBox::Icon::Warning);
+            return false;
+        }
+        rows << dueListRow(*dose);
+    }
     if (!csv::writeFile(path, dueListHeader(), rows, &error)) {
         MessageBox::inform(this, error, MessageBox::Icon::Warning);
         return false;
