@@ -1,6 +1,7 @@
 // The due-list window driven as the operator drives it: the list it opens
 // with, a narrower query, a refused range, printing and CSV export, and the
 // record menu entry that opens it.
+#include "SheetReader.h"
 #include "TempFolder.h"
 
 #include "cards/BatchBook.h"
@@ -98,6 +99,7 @@ private slots:
     void printGetsRangeTitleAndRows();
     void exportWritesCsvWithMark();
     void exportToUnwritablePlaceIsReported();
+    void spreadsheetExportKeepsCodesAsText();
     void markCancelledWritesNothing();
     void markScannedWritesAndLeavesTheList();
     void markWithoutSelectionIsRefused();
@@ -292,6 +294,53 @@ void TstDueList::exportToUnwritablePlaceIsReported() {
     QCOMPARE(MessageBox::shown().size(), 1);
     QVERIFY(MessageBox::shown().first().text.startsWith(
         QStringLiteral("无法写入文件“%1”：").arg(path)));
+}
+
+void TstDueList::spreadsheetExportKeepsCodesAsText() {
+    cards::VaccineBatch bcg;
+    bcg.vaccine = QStringLiteral("卡介苗");
+    bcg.batch = QStringLiteral("K01");
+    bcg.expiry = QDate(2006, 1, 31);
+    bcg.productCode = QStringLiteral("8000001");
+    QString error;
+    QVERIFY(cards::addBatch(*m_files.start, bcg, nullptr, &error));
+    cards::DeskSession::setGivenBy(QStringLiteral("李护士"));
+    auto dialog = openDialog();
+    dialog->setBatchSource(m_files.start.get());
+
+    // The list as the operator sees it, through the export button.
+    dialog->csvPath = m_folder->file(QStringLiteral("名单.xlsx"));
+    QTest::mouseClick(dialog->CmdExport(), Qt::LeftButton);
+    QVERIFY(MessageBox::shown().isEmpty());
+    const ReadSheet list = readSheet(dialog->csvPath);
+    QVERIFY2(list.ok, qPrintable(list.error));
+    QCOMPARE(list.frozen, QStringLiteral("A2"));
+    QCOMPARE(list.rows.size(), 4);
+    QCOMPARE(list.rows.at(0), (QStringList{"s:编号", "s:姓名", "s:父名", "s:住址", "s:疫苗",
+                                           "s:应种日期", "s:逾期天数"}));
+    QCOMPARE(list.rows.at(1), (QStringList{"s:1", "s:张小", "s:张三", "s:城关镇", "s:卡介苗",
+                                           "d:2005-02-20", "n:9"}));
+    QCOMPARE(list.rows.at(3).value(3), QStringLiteral("s:东街,\"五\"号"));
+
+    // A dose given with its 20-digit code, then the records of the day.
+    dialog->GrdDue()->selectRow(0);
+    dialog->driveEntry = [](cards::DoseEntryDialog &entry) {
+        QTRY_COMPARE(QApplication::focusWidget(), entry.TxtCode());
+        QTest::keyClicks(entry.TxtCode(), QStringLiteral("80000011234567890123"));
+        QTest::keyClick(entry.TxtCode(), Qt::Key_Return);
+    };
+    QTest::mouseClick(dialog->CmdMark(), Qt::LeftButton);
+    const QString path = m_folder->file(QStringLiteral("接种记录.xlsx"));
+    QVERIFY(dialog->exportDosesTo(path));
+    const ReadSheet doses = readSheet(path);
+    QVERIFY2(doses.ok, qPrintable(doses.error));
+    QCOMPARE(doses.name, QStringLiteral("接种记录"));
+    QCOMPARE(doses.frozen, QStringLiteral("A2"));
+    QCOMPARE(doses.rows.size(), 2);
+    QCOMPARE(doses.rows.at(1),
+             (QStringList{"s:1", "s:张小", "", "d:2005-02-20", "s:卡介苗", "n:1",
+                          "d:2005-03-01", "", "s:K01", "d:2006-01-31", "s:80000011234567890123",
+                          "s:李护士"}));
 }
 
 // "2005-02-20/已种": the date and mark of one dose as stored.

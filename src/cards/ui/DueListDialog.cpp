@@ -2,9 +2,9 @@
 
 #include "DoseEntryDialog.h"
 #include "DoseTallyDialog.h"
+#include "SheetFileChooser.h"
 #include "cards/BatchBook.h"
 #include "cards/DoseExport.h"
-#include "cards/CsvText.h"
 #include "cards/DoseMarking.h"
 #include "cards/DueListModel.h"
 #include "store/CardFile.h"
@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -122,7 +121,7 @@ void DueListDialog::buildControls() {
 
     m_CmdPrint = new QPushButton(QStringLiteral("打印(&P)"), this);
     m_CmdPrint->setObjectName(QStringLiteral("CmdPrint"));
-    m_CmdExport = new QPushButton(QStringLiteral("导出CSV(&E)"), this);
+    m_CmdExport = new QPushButton(QStringLiteral("导出(&E)"), this);
     m_CmdExport->setObjectName(QStringLiteral("CmdExport"));
     m_CmdClose = new QPushButton(QStringLiteral("关闭(&C)"), this);
     m_CmdClose->setObjectName(QStringLiteral("CmdClose"));
@@ -132,7 +131,8 @@ void DueListDialog::buildControls() {
     m_CmdTally->setObjectName(QStringLiteral("CmdTally"));
     m_CmdDoseExport = new QPushButton(QStringLiteral("导出接种记录(&X)"), this);
     m_CmdDoseExport->setObjectName(QStringLiteral("CmdDoseExport"));
-    m_CmdDoseExport->setToolTip(QStringLiteral("把上面日期范围内登记的接种记录导出为CSV文件"));
+    m_CmdDoseExport->setToolTip(
+        QStringLiteral("把上面日期范围内登记的接种记录导出为表格文件（.xlsx）或CSV文件"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_CmdMark);
     buttons->addWidget(m_CmdTally);
@@ -236,9 +236,7 @@ void DueListDialog::runPrint(const CardTablePrintJob::Source &source) {
 }
 
 QString DueListDialog::chooseCsvPath() {
-    return QFileDialog::getSaveFileName(this, QStringLiteral("导出应种名单"),
-                                        dueListTitle(m_shown) + QStringLiteral(".csv"),
-                                        QStringLiteral("CSV 文件 (*.csv)"));
+    return chooseSheetPath(this, QStringLiteral("导出应种名单"), dueListTitle(m_shown));
 }
 
 void DueListDialog::cmdExportClick() {
@@ -253,7 +251,7 @@ bool DueListDialog::exportTo(const QString &path) {
     for (int row = 0; row < m_model->rowCount(); ++row)
         rows << dueListRow(m_model->dose(row));
     QString error;
-    if (!csv::writeFile(path, dueListHeader(), rows, &error)) {
+    if (!sheet::writeFile(path, {QStringLiteral("应种名单"), dueListColumns(), rows}, &error)) {
         MessageBox::inform(this, error, MessageBox::Icon::Warning);
         return false;
     }
@@ -261,10 +259,8 @@ bool DueListDialog::exportTo(const QString &path) {
 }
 
 QString DueListDialog::chooseDoseCsvPath() {
-    return QFileDialog::getSaveFileName(
-        this, QStringLiteral("导出接种记录"),
-        doseExportTitle(m_DatFrom->date(), m_DatTo->date()) + QStringLiteral(".csv"),
-        QStringLiteral("CSV 文件 (*.csv)"));
+    return chooseSheetPath(this, QStringLiteral("导出接种记录"),
+                           doseExportTitle(m_DatFrom->date(), m_DatTo->date()));
 }
 
 void DueListDialog::cmdDoseExportClick() {
@@ -284,7 +280,9 @@ bool DueListDialog::exportDosesTo(const QString &path) {
         names << row.name;
     const DoseExportRows rows = doseExportRows(m_cards, names, m_DatFrom->date(), m_DatTo->date());
     QString error = rows.error;
-    if (!rows.ok || !csv::writeFile(path, doseExportHeader(), rows.rows, &error)) {
+    if (!rows.ok ||
+        !sheet::writeFile(path, {QStringLiteral("接种记录"), doseExportColumns(), rows.rows},
+                          &error)) {
         MessageBox::inform(this, error, MessageBox::Icon::Warning);
         return false;
     }
