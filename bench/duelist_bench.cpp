@@ -9,6 +9,7 @@
 #include "cards/DoseTally.h"
 #include "cards/DueList.h"
 #include "cards/DueListModel.h"
+#include "cards/DueListOrder.h"
 #include "store/CardFile.h"
 #include "store/Database.h"
 #include "store/Schema.h"
@@ -179,6 +180,62 @@ void BM_DueMonthOneVaccine(benchmark::State &state) {
     dueList(state, markedFile(), {Today, Today.addMonths(1), QStringLiteral("疫苗12"), false});
 }
 
+// A click on a column's header of the default list (or 最近逾期在前): the
+// model sorted with the busy pacer, its first screen shown. The name and
+// address columns read the list's cards; the others sort the kept numbers.
+void sortedList(benchmark::State &state, const cards::DueRequest &request, cards::DueOrder order) {
+    auto db = store::Database::open(markedFile(), nullptr);
+    cards::DueListModel model;
+    cards::DueEntries list = cards::findDueEntries(*db, request);
+    if (!list.ok)
+        state.SkipWithError(qPrintable(list.error));
+    const auto doses = static_cast<double>(list.entries.size());
+    model.setList(*db, std::move(list));
+    double longest = 0;
+    double longestCpu = 0;
+    for (auto _ : state) {
+        EventLoopGaps gaps;
+        store::WorkPacer pacer([&gaps] { return gaps.turn(); });
+        gaps.start();
+        QString error;
+        // From the list's own order each time, as a first click finds it.
+        if (!model.sortBy(order, &pacer, &error))
+            state.SkipWithError(qPrintable(error));
+        for (int row = 0; row < VisibleRows && row < model.rowCount(); ++row) {
+            for (int column = 0; column < model.columnCount(); ++column)
+                benchmark::DoNotOptimize(model.index(row, column).data());
+        }
+        gaps.finish();
+        longest = std::max(longest, gaps.longestMs());
+        longestCpu = std::max(longestCpu, gaps.longestCpuMs());
+        state.PauseTiming();
+        model.sortBy({}, nullptr, nullptr);
+        state.ResumeTiming();
+    }
+    state.counters["doses"] = doses;
+    state.counters["longest_gap_ms"] = longest;
+    state.counters["longest_gap_cpu_ms"] = longestCpu;
+}
+
+void BM_DueSortByChild(benchmark::State &state) {
+    sortedList(state, defaults(), {1, Qt::AscendingOrder});
+}
+void BM_DueSortByAddressDown(benchmark::State &state) {
+    sortedList(state, defaults(), {3, Qt::DescendingOrder});
+}
+void BM_DueSortByNumber(benchmark::State &state) {
+    sortedList(state, defaults(), {0, Qt::AscendingOrder});
+}
+void BM_DueSortRecentOverdueFirst(benchmark::State &state) {
+    sortedList(state, defaults(), {cards::DueOrder::RecentOverdueFirst, Qt::AscendingOrder});
+}
+// 全部 overdue doses, sorted by name: every card of the file is in the list.
+void BM_DueAllOverdueSortByChild(benchmark::State &state) {
+    cards::DueRequest request = defaults();
+    request.overdueDays = cards::AllOverdue;
+    sortedList(state, request, {1, Qt::AscendingOrder});
+}
+
 // The monthly tally as its dialog runs it.
 void BM_TallyMonth(benchmark::State &state) {
     auto db = store::Database::open(markedFile(), nullptr);
@@ -250,6 +307,11 @@ BENCHMARK(BM_DueDefault)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DueDefaultUnmarkedFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DueAllOverdue)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DueMonthOneVaccine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DueSortByChild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DueSortByAddressDown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DueSortByNumber)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DueSortRecentOverdueFirst)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DueAllOverdueSortByChild)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TallyMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OlderFileFirstOpen)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -9,12 +9,33 @@ constexpr int OverdueColumn = 6;
 
 DueListModel::~DueListModel() = default;
 
-void DueListModel::setList(store::Database &cards, DueEntries list) {
+void DueListModel::setList(store::Database &cards, DueEntries list, DueOrder order) {
     beginResetModel();
     m_list = std::move(list);
+    m_order = order;
+    m_cards = &cards;
     m_reader = std::make_unique<DueCardReader>(cards);
     m_cache.clear();
     endResetModel();
+}
+
+bool DueListModel::sortBy(DueOrder order, store::WorkPacer *pacer, QString *error) {
+    if (!m_cards)
+        return true;
+    // Sorted aside: while the cards are read the window repaints these rows.
+    DueEntries sorted = m_list;
+    if (!sortDueEntries(*m_cards, sorted, order, pacer, error))
+        return false;
+    beginResetModel();
+    m_list = std::move(sorted);
+    m_order = order;
+    m_cache.clear();
+    endResetModel();
+    return true;
+}
+
+void DueListModel::sort(int column, Qt::SortOrder order) {
+    sortBy({column, order}, nullptr, nullptr);
 }
 
 DueDose DueListModel::dose(int row) const {

@@ -2,6 +2,7 @@
 #include "TempFolder.h"
 #include "cards/CsvText.h"
 #include "cards/DoseTally.h"
+#include "cards/DueListOrder.h"
 #include "store/CardFile.h"
 #include "store/Database.h"
 #include "store/Schema.h"
@@ -140,6 +141,69 @@ INSTANTIATE_TEST_SUITE_P(
                 {"4 乙肝1 2005-03-09 0"}},
         DueCase{"nothing_due", QDate(2006, 1, 1), QDate(2006, 1, 7), "", false, {}}),
     [](const ::testing::TestParamInfo<DueCase> &row) { return std::string(row.param.name); });
+
+// The week of 2005-03-01 with the overdue doses, sorted: "编号 疫苗" per dose.
+// Its own order is 2卡介苗 3卡介苗 1乙肝1 3脊灰1 1卡介苗 2乙肝1 5脊灰1; the
+// children are 甲1 乙2 丙3 戊5, in pinyin 丙 甲 戊 乙 (by code point 丙 乙 戊 甲).
+struct OrderCase {
+    const char *name;
+    DueOrder order;
+    const char *expected;
+};
+
+class DueOrderTest : public CardFixture, public ::testing::WithParamInterface<OrderCase> {};
+
+QString numbersAndVaccines(const DueEntries &list) {
+    QStringList doses;
+    for (const DueEntry &entry : list.entries)
+        doses << QString::number(entry.number) + list.vaccines.at(entry.column).left(1);
+    return doses.join(u' ');
+}
+
+TEST_P(DueOrderTest, SortsTheListAndKeepsItsOrderAmongEquals) {
+    const OrderCase &c = GetParam();
+    DueEntries list = findDueEntries(*db, {QDate(2005, 3, 1), QDate(2005, 3, 8), {}, true});
+    ASSERT_TRUE(list.ok);
+    QString error;
+    ASSERT_TRUE(sortDueEntries(*db, list, c.order, nullptr, &error)) << error.toStdString();
+    EXPECT_EQ(numbersAndVaccines(list).toStdString(), c.expected);
+}
+
+constexpr auto Up = Qt::AscendingOrder;
+constexpr auto Down = Qt::DescendingOrder;
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, DueOrderTest,
+    ::testing::Values(OrderCase{"own", {DueOrder::ListOrder, Up}, "2卡 3卡 1乙 3脊 1卡 2乙 5脊"},
+                      OrderCase{"number", {0, Up}, "1乙 1卡 2卡 2乙 3卡 3脊 5脊"},
+                      OrderCase{"numberDown", {0, Down}, "5脊 3卡 3脊 2卡 2乙 1乙 1卡"},
+                      OrderCase{"childByPinyin", {1, Up}, "3卡 3脊 1乙 1卡 5脊 2卡 2乙"},
+                      OrderCase{"childDown", {1, Down}, "2卡 2乙 5脊 1乙 1卡 3卡 3脊"},
+                      OrderCase{"father", {2, Down}, "5脊 3卡 3脊 2卡 2乙 1乙 1卡"},
+                      OrderCase{"address", {3, Up}, "1乙 1卡 2卡 2乙 3卡 3脊 5脊"},
+                      // The vaccines as the vaccine table lists them: 乙肝1, 卡介苗, 脊灰1.
+                      OrderCase{"vaccine", {4, Up}, "1乙 2乙 2卡 3卡 1卡 3脊 5脊"},
+                      OrderCase{"dueDown", {5, Down}, "1卡 2乙 5脊 3脊 1乙 3卡 2卡"},
+                      OrderCase{"overdue", {6, Up}, "1乙 3脊 1卡 2乙 5脊 3卡 2卡"},
+                      OrderCase{"overdueDown", {6, Down}, "2卡 3卡 1乙 3脊 1卡 2乙 5脊"},
+                      OrderCase{"recentOverdueFirst",
+                                {DueOrder::RecentOverdueFirst, Up},
+                                "3卡 2卡 1乙 3脊 1卡 2乙 5脊"}),
+    [](const ::testing::TestParamInfo<OrderCase> &row) { return std::string(row.param.name); });
+
+// A name sorted by reads the cards as they are now: a card gone since the
+// list was made sorts as an empty name, first; a stop leaves the list as it was.
+TEST_F(CardFixture, SortByNameOfCardsGoneAndStopped) {
+    DueEntries list = findDueEntries(*db, {QDate(2005, 3, 1), QDate(2005, 3, 8), {}, true});
+    ASSERT_TRUE(db->exec(QStringLiteral("DELETE FROM \"儿童建卡数据库\" WHERE \"编号\" = 5")));
+    QString error;
+    store::WorkPacer stopAtOnce([] { return false; }, 0);
+    EXPECT_FALSE(sortDueEntries(*db, list, {1, Qt::AscendingOrder}, &stopAtOnce, &error));
+    EXPECT_EQ(error, QStringLiteral("已取消。"));
+    EXPECT_EQ(numbersAndVaccines(list), QStringLiteral("2卡 3卡 1乙 3脊 1卡 2乙 5脊"));
+    ASSERT_TRUE(sortDueEntries(*db, list, {1, Qt::AscendingOrder}, nullptr, &error));
+    EXPECT_EQ(numbersAndVaccines(list), QStringLiteral("5脊 3卡 3脊 1乙 1卡 2卡 2乙"));
+}
 
 TEST_F(CardFixture, EmptyMarkTextCountsAsNotGiven) {
     ASSERT_TRUE(db->exec(QStringLiteral("UPDATE \"儿童建卡数据库\" SET \"接种(1)\" = '' "

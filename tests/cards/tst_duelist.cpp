@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -100,6 +101,7 @@ private slots:
     void exportWritesCsvWithMark();
     void exportToUnwritablePlaceIsReported();
     void spreadsheetExportKeepsCodesAsText();
+    void headersSortAndRecentOverdueFirst();
     void markCancelledWritesNothing();
     void markScannedWritesAndLeavesTheList();
     void markWithoutSelectionIsRefused();
@@ -341,6 +343,57 @@ void TstDueList::spreadsheetExportKeepsCodesAsText() {
              (QStringList{"s:1", "s:张小", "", "d:2005-02-20", "s:卡介苗", "n:1",
                           "d:2005-03-01", "", "s:K01", "d:2006-01-31", "s:80000011234567890123",
                           "s:李护士"}));
+}
+
+void TstDueList::headersSortAndRecentOverdueFirst() {
+    // A fourth child, 卡介苗 overdue since 2/27: two overdue doses.
+    QVERIFY(m_files.cards->exec(QStringLiteral(
+        "INSERT INTO \"儿童建卡数据库\" (\"编号\", \"父名\", \"姓名\", \"住址\", \"卡介苗\") "
+        "VALUES (4, '赵六', '赵小', '西街', '2005-02-27')")));
+    auto dialog = openDialog();
+    QHeaderView *header = dialog->GrdDue()->horizontalHeader();
+    const auto clickHeader = [&](int column) {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+    };
+    const auto firstColumns = [&] {
+        QStringList rows;
+        for (const QString &row : shownRows(*dialog))
+            rows << row.section(u'|', 0, 1) + u'|' + row.section(u'|', 4, 4);
+        return rows;
+    };
+    const QStringList own{"1|张小|卡介苗", "4|赵小|卡介苗", "1|张小|乙肝1", "2|李小|乙肝1"};
+    QCOMPARE(firstColumns(), own);
+    QCOMPARE(header->sortIndicatorSection(), -1);
+
+    // 姓名 by pinyin (李 li, 张 zhang, 赵 zhao), then the other way, then the list's own.
+    clickHeader(1);
+    QCOMPARE(firstColumns(),
+             (QStringList{"2|李小|乙肝1", "1|张小|卡介苗", "1|张小|乙肝1", "4|赵小|卡介苗"}));
+    QCOMPARE(header->sortIndicatorSection(), 1);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    clickHeader(1);
+    QCOMPARE(firstColumns(),
+             (QStringList{"4|赵小|卡介苗", "1|张小|卡介苗", "1|张小|乙肝1", "2|李小|乙肝1"}));
+    clickHeader(1);
+    QCOMPARE(firstColumns(), own);
+
+    // 最近逾期在前: 2/27 before 2/20, then the week by date; kept by a new query.
+    QTest::mouseClick(dialog->ChkRecentFirst(), Qt::LeftButton);
+    const QStringList recent{"4|赵小|卡介苗", "1|张小|卡介苗", "1|张小|乙肝1", "2|李小|乙肝1"};
+    QCOMPARE(firstColumns(), recent);
+    QCOMPARE(header->sortIndicatorSection(), -1);
+    QTest::mouseClick(dialog->CmdFind(), Qt::LeftButton);
+    QCOMPARE(firstColumns(), recent);
+    QVERIFY(dialog->ChkRecentFirst()->isChecked());
+
+    // A header's order takes its place.
+    clickHeader(0);
+    QVERIFY(!dialog->ChkRecentFirst()->isChecked());
+    QCOMPARE(firstColumns(),
+             (QStringList{"1|张小|卡介苗", "1|张小|乙肝1", "2|李小|乙肝1", "4|赵小|卡介苗"}));
+    QVERIFY(MessageBox::shown().isEmpty());
 }
 
 // "2005-02-20/已种": the date and mark of one dose as stored.

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -84,6 +85,8 @@ void DueListDialog::buildControls() {
     for (const auto &range : OverdueRanges)
         m_CobOverdueRange->addItem(QString::fromUtf16(range.text), range.days);
     m_CobOverdueRange->setCurrentIndex(0);
+    m_ChkRecentFirst = new QCheckBox(QStringLiteral("最近逾期在前(&R)"), this);
+    m_ChkRecentFirst->setObjectName(QStringLiteral("ChkRecentFirst"));
     m_CmdFind = new QPushButton(QStringLiteral("查询(&Q)"), this);
     m_CmdFind->setObjectName(QStringLiteral("CmdFind"));
     m_CmdFind->setDefault(true);
@@ -98,6 +101,7 @@ void DueListDialog::buildControls() {
     strip->addWidget(m_CobVaccine);
     strip->addWidget(m_ChkOverdue);
     strip->addWidget(m_CobOverdueRange);
+    strip->addWidget(m_ChkRecentFirst);
     strip->addStretch();
     strip->addWidget(m_CmdFind);
 
@@ -117,7 +121,14 @@ void DueListDialog::buildControls() {
     for (int i = 0; i < m_model->columnCount(); ++i)
         m_GrdDue->setColumnWidth(i, widths[i]);
     // The address takes what room the window gives.
-    m_GrdDue->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    QHeaderView *header = m_GrdDue->horizontalHeader();
+    header->setSectionResizeMode(3, QHeaderView::Stretch);
+    // Every column sorts on a click; the list opens in its own order, which
+    // a third click on the same column brings back.
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicatorClearable(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
 
     m_CmdPrint = new QPushButton(QStringLiteral("打印(&P)"), this);
     m_CmdPrint->setObjectName(QStringLiteral("CmdPrint"));
@@ -163,6 +174,9 @@ void DueListDialog::buildControls() {
     connect(m_CmdDoseExport, &QPushButton::clicked, this, &DueListDialog::cmdDoseExportClick);
     connect(m_CmdClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ChkOverdue, &QCheckBox::toggled, m_CobOverdueRange, &QWidget::setEnabled);
+    connect(m_ChkOverdue, &QCheckBox::toggled, m_ChkRecentFirst, &QWidget::setEnabled);
+    connect(m_ChkRecentFirst, &QCheckBox::toggled, this, &DueListDialog::chkRecentFirstToggled);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, &DueListDialog::grdDueSortChanged);
 }
 
 DueRequest DueListDialog::request() const {
@@ -185,6 +199,10 @@ void DueListDialog::cmdFindClick() {
         widgets::BusyWork busy(this, QStringLiteral("正在查找应种的儿童，请稍候……"),
                                widgets::BusyWork::Stop::Allowed);
         result = findDueEntries(m_cards, asked, &busy.pacer());
+        // Shown in the order chosen before, in the same busy time.
+        if (result.ok && m_model->order() != DueOrder{} &&
+            !sortDueEntries(m_cards, result, m_model->order(), &busy.pacer(), &result.error))
+            result.ok = false;
         cancelled = busy.cancelled();
     }
     if (!result.ok) {
@@ -198,11 +216,51 @@ void DueListDialog::cmdFindClick() {
     QString count = QStringLiteral("共有 %1剂应种").arg(result.entries.size());
     if (asked.overdue)
         count += QStringLiteral("，其中逾期 %1剂").arg(result.overdue);
-    m_model->setList(m_cards, std::move(result));
+    m_model->setList(m_cards, std::move(result), m_model->order());
     m_LabCount->setText(count + QStringLiteral("。"));
     m_CmdPrint->setEnabled(any);
     m_CmdExport->setEnabled(any);
     m_CmdMark->setEnabled(any);
+}
+
+void DueListDialog::grdDueSortChanged(int column, Qt::SortOrder direction) {
+    showInOrder(column < 0 ? DueOrder{} : DueOrder{column, direction});
+    showOrderChoice();
+}
+
+void DueListDialog::chkRecentFirstToggled(bool checked) {
+    showInOrder(checked ? DueOrder{DueOrder::RecentOverdueFirst, Qt::AscendingOrder} : DueOrder{});
+    showOrderChoice();
+}
+
+bool DueListDialog::showInOrder(DueOrder order) {
+    if (order == m_model->order())
+        return true;
+    QString error;
+    bool cancelled = false;
+    bool sorted = false;
+    {
+        // The name and address columns read the list's cards once.
+        widgets::BusyWork busy(this, QStringLiteral("正在排序，请稍候……"),
+                               widgets::BusyWork::Stop::Allowed);
+        sorted = m_model->sortBy(order, &busy.pacer(), &error);
+        cancelled = busy.cancelled();
+    }
+    if (!sorted && !cancelled)
+        MessageBox::inform(this, QStringLiteral("无法排序：%1").arg(error),
+                           MessageBox::Icon::Warning);
+    return sorted;
+}
+
+void DueListDialog::showOrderChoice() {
+    const DueOrder order = m_model->order();
+    const bool byColumn = order.column >= 0;
+    QHeaderView *header = m_GrdDue->horizontalHeader();
+    const QSignalBlocker quietHeader(header);
+    header->setSortIndicator(byColumn ? order.column : -1, order.direction);
+    header->viewport()->update();
+    const QSignalBlocker quietBox(m_ChkRecentFirst);
+    m_ChkRecentFirst->setChecked(order.column == DueOrder::RecentOverdueFirst);
 }
 
 CardTablePrintJob::Source DueListDialog::printSource() const {
