@@ -17,12 +17,20 @@ fail() { echo "FAIL: $*"; exit 1; }
 deb=$(ls "$work"/pkg/mirelto_*.deb)
 echo "package: $(basename "$deb")"
 
-dpkg-deb -f "$deb" Package Depends Recommends Description | sed 's/^/  /'
+dpkg-deb -f "$deb" Package Depends Recommends Suggests Description | sed 's/^/  /'
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6widgets6 libqt6sql6-sqlite libsodium fonts-wqy-microhei fonts-arphic-uming; do
   grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed"
 done
-grep -q libqt6sql6-psql <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends lacks libqt6sql6-psql"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for wanted in libqt6sql6-psql xdg-utils; do
+  grep -q "$wanted" <<<"$recommends" || fail "Recommends lacks $wanted"
+done
+grep -q xdg-utils <<<"$depends" && fail "xdg-utils belongs in Recommends, not Depends"
+suggests=$(dpkg-deb -f "$deb" Suggests)
+for wanted in "fcitx5-chinese-addons | ibus-libpinyin" cups postgresql-client; do
+  grep -qF "$wanted" <<<"$suggests" || fail "Suggests lacks $wanted"
+done
 version=$(dpkg-deb -f "$deb" Version)
 
 # Debian's own check of the package: no error and no warning.
