@@ -65,7 +65,7 @@ for file in usr/lib/mirelto/Mirelto usr/lib/mirelto/start \
             usr/share/man/man1/mirelto.1.gz usr/share/man/man1/mirelto-start.1.gz \
             usr/share/man/zh_CN/man1/mirelto.1.gz usr/share/man/zh_CN/man1/mirelto-start.1.gz \
             usr/share/metainfo/org.mirelto.mirelto.metainfo.xml \
-            usr/share/applications/mirelto.desktop usr/share/applications/mirelto-start.desktop \
+            usr/share/applications/org.mirelto.mirelto.desktop usr/share/applications/org.mirelto.mirelto_start.desktop \
             usr/share/icons/hicolor/scalable/apps/mirelto.svg \
             usr/share/icons/hicolor/scalable/apps/mirelto-start.svg; do
   [ -f "$root/$file" ] || fail "missing /$file"
@@ -90,6 +90,11 @@ metainfo="$root/usr/share/metainfo/org.mirelto.mirelto.metainfo.xml"
 appstreamcli validate --no-net --strict "$metainfo" || fail "the AppStream entry"
 launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
 [ -f "$root/usr/share/applications/$launchable" ] || fail "the AppStream entry launches $launchable"
+id=$(sed -n 's|.*<id>\(.*\)</id>.*|\1|p' "$metainfo")
+[ "$launchable" = "$id.desktop" ] || fail "the desktop entry $launchable is not named after the AppStream id $id"
+for entry in "$root"/usr/share/applications/*.desktop; do
+  grep -qx 'StartupNotify=true' "$entry" || fail "$(basename "$entry") lacks StartupNotify"
+done
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the AppStream entry lacks release $version"
 changelog_version=$(zcat "$root/usr/share/doc/mirelto/changelog.gz" | sed -n '1s/^mirelto (\(.*\)).*/\1/p')
 [ "$changelog_version" = "$version" ] || fail "the changelog's last version is $changelog_version, not $version"
