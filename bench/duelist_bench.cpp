@@ -28,6 +28,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <ctime>
 
 using namespace mirelto;
 
@@ -122,6 +123,12 @@ const QString &unmarkedFile() {
     return path;
 }
 
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // The due list dialog's cmdFindClick: the list read with the busy pacer, the
 // model given it, the first screen shown.
 void dueList(benchmark::State &state, const QString &file, const cards::DueRequest &request) {
@@ -131,9 +138,11 @@ void dueList(benchmark::State &state, const QString &file, const cards::DueReque
     qint64 overdue = 0;
     double longest = 0;
     double longestCpu = 0;
+    double processCpu = 0;
     for (auto _ : state) {
         EventLoopGaps gaps;
         store::WorkPacer pacer([&gaps] { return gaps.turn(); });
+        const double cpuStart = processCpuMs();
         gaps.start();
         cards::DueEntries list = cards::findDueEntries(*db, request, &pacer);
         if (!list.ok)
@@ -146,11 +155,14 @@ void dueList(benchmark::State &state, const QString &file, const cards::DueReque
                 benchmark::DoNotOptimize(model.index(row, column).data());
         }
         gaps.finish();
+        processCpu = processCpuMs() - cpuStart;
         longest = std::max(longest, gaps.longestMs());
         longestCpu = std::max(longestCpu, gaps.longestCpuMs());
     }
     state.counters["doses"] = double(doses);
     state.counters["overdue"] = double(overdue);
+    // The scan's threads included: the CPU column is the window's thread alone.
+    state.counters["process_cpu_ms"] = processCpu;
     state.counters["longest_gap_ms"] = longest;
     state.counters["longest_gap_cpu_ms"] = longestCpu;
 }

@@ -2,7 +2,8 @@
 # Installs the Debian packages that building and running the two programs
 # need; with --tests also the test tools (a PostgreSQL server, a print
 # service with a PDF printer, the two input-method frameworks, a virtual X
-# display, the accessibility bus with its Python client, the spreadsheet
+# display with a window manager for the window benchmarks, the accessibility
+# bus with its Python client, the spreadsheet
 # reader the export tests read their files back with, GoogleTest, Google
 # Benchmark, lintian and the AppStream checker).
 # Only what is missing is installed; as root, or through sudo. Without
@@ -21,7 +22,7 @@ test_packages=(
   libgtest-dev libbenchmark-dev
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
   dpkg-dev desktop-file-utils lintian appstream
-  xvfb xauth python3-openpyxl
+  xvfb xauth openbox python3-openpyxl
   at-spi2-core python3-pyatspi
   fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6 dbus-daemon dbus-x11
   ibus ibus-libpinyin libglib2.0-bin dconf-service dconf-gsettings-backend

@@ -1,6 +1,7 @@
 #include "cards/DueList.h"
 #include "TempFolder.h"
 #include "cards/CsvText.h"
+#include "cards/DoseScan.h"
 #include "cards/DoseTally.h"
 #include "cards/DueListOrder.h"
 #include "store/CardFile.h"
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <tuple>
 
 using namespace mirelto;
@@ -203,6 +207,36 @@ TEST_F(CardFixture, SortByNameOfCardsGoneAndStopped) {
     EXPECT_EQ(numbersAndVaccines(list), QStringLiteral("2卡 3卡 1乙 3脊 1卡 2乙 5脊"));
     ASSERT_TRUE(sortDueEntries(*db, list, {1, Qt::AscendingOrder}, nullptr, &error));
     EXPECT_EQ(numbersAndVaccines(list), QStringLiteral("5脊 3卡 3脊 1乙 1卡 2卡 2乙"));
+}
+
+// The window's thread only turns its event loop while a big file is read:
+// every card is read on the scan's own threads, so a slow turn (a progress
+// window shown, a repaint) never holds up a part of the pass.
+TEST_F(CardFixture, BigFileIsReadOffTheWindowsThread) {
+    if (doseScanParts() < 2)
+        GTEST_SKIP() << "one core: the pass is not cut into parts";
+    // Row ids far apart make the file big enough to be read in parts.
+    ASSERT_TRUE(db->exec(QStringLiteral("INSERT INTO \"儿童建卡数据库\" (rowid, \"编号\", "
+                                        "\"姓名\", \"乙肝1\") VALUES (40000, 6, '己', "
+                                        "'2005-03-02')")));
+    const auto def = db->tableDef(QStringLiteral("儿童建卡数据库"));
+    ASSERT_TRUE(def);
+    std::mutex lock;
+    std::set<std::thread::id> readers;
+    int cards = 0;
+    store::WorkPacer pacer([] { return true; }, 0);
+    QString error;
+    ASSERT_TRUE(scanDoses(
+        *db, store::vaccineColumns(*def),
+        [&](int, const ScannedCard &) {
+            const std::lock_guard guard(lock);
+            readers.insert(std::this_thread::get_id());
+            ++cards;
+        },
+        &pacer, &error))
+        << error.toStdString();
+    EXPECT_EQ(cards, 6);
+    EXPECT_EQ(readers.count(std::this_thread::get_id()), 0u);
 }
 
 TEST_F(CardFixture, EmptyMarkTextCountsAsNotGiven) {
