@@ -3,9 +3,9 @@
 # need; with --tests also the test tools (a PostgreSQL server, a print
 # service with a PDF printer, the two input-method frameworks, a virtual X
 # display with a window manager for the window benchmarks, the accessibility
-# bus with its Python client, the spreadsheet
-# reader the export tests read their files back with, GoogleTest, Google
-# Benchmark, lintian and the AppStream checker).
+# bus with its Python client, the spreadsheet reader the export tests read
+# their files back with, GoogleTest, Google Benchmark, lintian and the
+# AppStream checker).
 # Only what is missing is installed; as root, or through sudo. Without
 # either it says how to install them and stops.
 set -euo pipefail
