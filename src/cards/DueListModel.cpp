@@ -9,10 +9,12 @@ constexpr int OverdueColumn = 6;
 
 DueListModel::~DueListModel() = default;
 
-void DueListModel::setList(store::Database &cards, DueEntries list, DueOrder order) {
+void DueListModel::setList(store::Database &cards, DueEntries list, DueOrder order,
+                           std::vector<quint32> rows) {
     beginResetModel();
     m_list = std::move(list);
     m_order = order;
+    m_rows = std::move(rows);
     m_cards = &cards;
     m_reader = std::make_unique<DueCardReader>(cards);
     m_cache.clear();
@@ -22,12 +24,12 @@ void DueListModel::setList(store::Database &cards, DueEntries list, DueOrder ord
 bool DueListModel::sortBy(DueOrder order, store::WorkPacer *pacer, QString *error) {
     if (!m_cards)
         return true;
-    // Sorted aside: while the cards are read the window repaints these rows.
-    DueEntries sorted = m_list;
-    if (!sortDueEntries(*m_cards, sorted, order, pacer, error))
+    // Ordered aside: while the cards are read the window repaints these rows.
+    std::vector<quint32> rows;
+    if (order != DueOrder{} && !dueListRows(*m_cards, m_list, order, pacer, &rows, error))
         return false;
     beginResetModel();
-    m_list = std::move(sorted);
+    m_rows = std::move(rows);
     m_order = order;
     m_cache.clear();
     endResetModel();
@@ -43,13 +45,18 @@ DueDose DueListModel::dose(int row) const {
         return {};
     const QVariantList &fields = m_cache.row(row, rowCount(), [this](int r) {
         QVariantList read;
-        for (const QString &field : m_reader->read(m_list.entries[static_cast<size_t>(r)].rowid))
+        for (const QString &field : m_reader->read(entryOf(r).rowid))
             read << field;
         return read;
     });
-    const DueEntry &entry = m_list.entries[static_cast<size_t>(row)];
+    const DueEntry &entry = entryOf(row);
     return dueDoseOf(m_list, entry, fields.value(0).toString(), fields.value(1).toString(),
                      fields.value(2).toString());
+}
+
+const DueEntry &DueListModel::entryOf(int row) const {
+    const auto place = static_cast<size_t>(row);
+    return m_list.entries[m_rows.empty() ? place : m_rows[place]];
 }
 
 int DueListModel::rowCount(const QModelIndex &parent) const {

@@ -20,9 +20,10 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
     ~DueListModel() override;
 
-    // The list, and the card file its rows' names are read from; `order` is
-    // the order its entries are already in.
-    void setList(store::Database &cards, DueEntries list, DueOrder order = {});
+    // The list, and the card file its rows' names are read from; `rows`,
+    // when given, are its entries' places in `order` (dueListRows()).
+    void setList(store::Database &cards, DueEntries list, DueOrder order = {},
+                 std::vector<quint32> rows = {});
     // Shows the list in another order. False with a Chinese *error, the
     // rows and their order kept, when the cards cannot be read or the pacer
     // said stop.
@@ -40,8 +41,11 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
+    const DueEntry &entryOf(int row) const;
+
     DueEntries m_list;
     DueOrder m_order;
+    std::vector<quint32> m_rows; // the entries' places in m_order; empty for the list's own
     store::Database *m_cards = nullptr;
     std::unique_ptr<DueCardReader> m_reader;
     mutable RowChunkCache m_cache;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace mirelto::cards {
 
@@ -30,14 +31,6 @@ constexpr int VaccineColumn = 4;
 constexpr int DueColumn = 5;
 constexpr int OverdueColumn = 6;
 
-bool listOrder(const DueEntry &a, const DueEntry &b) {
-    if (a.dueDay != b.dueDay)
-        return a.dueDay < b.dueDay;
-    if (a.number != b.number)
-        return a.number < b.number;
-    return a.column < b.column;
-}
-
 QString stoppedText() {
     return QStringLiteral("已取消。");
 }
@@ -46,7 +39,21 @@ QString stoppedText() {
 // per card the place of its text among them.
 struct CardTexts {
     std::vector<qint64> rowids; // ascending, each once
-    std::vector<int> textOf;    // per row id; -1 for a card gone or a field empty
+    // Where a row id is in rowids: a table over the ids from the first,
+    // when they are not spread too thin, else a search.
+    qint64 base = 0;
+    std::vector<qint32> placeOf;
+
+    // The place of rowid in rowids, or -1.
+    qint64 find(qint64 rowid) const {
+        if (!placeOf.empty()) {
+            const qint64 at = rowid - base;
+            return at >= 0 && at < qint64(placeOf.size()) ? placeOf[size_t(at)] : -1;
+        }
+        const auto at = std::lower_bound(rowids.begin(), rowids.end(), rowid);
+        return at != rowids.end() && *at == rowid ? qint64(at - rowids.begin()) : -1;
+    }
+    std::vector<int> textOf; // per row id; -1 for a card gone or a field empty
     std::vector<QByteArray> texts;
     QHash<QByteArray, int> seen;
 
@@ -69,16 +76,21 @@ struct CardTexts {
 // Reads the field straight from SQLite: a walk through the cards' row ids
 // from the first of the list to its last, or one look-up a card when the
 // list's cards are few among them.
-bool readOnSqlite(sqlite3 *handle, const QString &field, CardTexts &cards, store::WorkPacer *pacer,
-                  QString *error) {
+// A field the search keeps an index of (the names) is read from that index,
+// in the texts' order: a twentieth of the cards' pages, and equal names come
+// one after another.
+bool readOnSqlite(sqlite3 *handle, const QString &field, bool indexed, CardTexts &cards,
+                  store::WorkPacer *pacer, QString *error) {
     const qint64 first = cards.rowids.front();
     const qint64 last = cards.rowids.back();
     const bool walk = static_cast<qint64>(cards.rowids.size()) * 32 >= last - first + 1;
     const QByteArray sql =
         QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3")
             .arg(store::quoted(field), store::quoted(schema::CardTable),
-                 walk ? QStringLiteral("rowid >= ?1 AND rowid <= ?2 ORDER BY rowid")
-                      : QStringLiteral("rowid = ?1"))
+                 indexed && walk
+                     ? QStringLiteral("%1 IS NOT NULL ORDER BY %1").arg(store::quoted(field))
+                 : walk ? QStringLiteral("rowid >= ?1 AND rowid <= ?2 ORDER BY rowid")
+                        : QStringLiteral("rowid = ?1"))
             .toUtf8();
     sqlite3_stmt *raw = nullptr;
     if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK) {
@@ -92,7 +104,29 @@ bool readOnSqlite(sqlite3 *handle, const QString &field, CardTexts &cards, store
                    sqlite3_column_bytes(raw, 1));
     };
     int step = SQLITE_DONE;
-    if (walk) {
+    if (indexed && walk) {
+        qint64 rows = 0;
+        int lastText = -1;
+        while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
+            const qint64 rowid = sqlite3_column_int64(raw, 0);
+            if (const qint64 place = cards.find(rowid); place >= 0) {
+                const auto *chars = reinterpret_cast<const char *>(sqlite3_column_text(raw, 1));
+                const int size = sqlite3_column_bytes(raw, 1);
+                const auto card = size_t(place);
+                if (lastText >= 0 && cards.texts[size_t(lastText)] == QByteArrayView(chars, size)) {
+                    cards.textOf[card] = lastText;
+                } else if (chars && size > 0) {
+                    lastText = static_cast<int>(cards.texts.size());
+                    cards.texts.emplace_back(chars, size);
+                    cards.textOf[card] = lastText;
+                }
+            }
+            if (++rows % 4096 == 0 && pacer && !pacer->tick()) {
+                *error = stoppedText();
+                return false;
+            }
+        }
+    } else if (walk) {
         sqlite3_bind_int64(raw, 1, first);
         sqlite3_bind_int64(raw, 2, last);
         size_t next = 0;
@@ -210,18 +244,48 @@ std::vector<quint32> ranksOf(const std::vector<QByteArray> &texts, QString *erro
 bool textKeys(store::Database &db, const DueEntries &list, const QString &field,
               std::vector<quint64> &keys, store::WorkPacer *pacer, QString *error) {
     CardTexts cards;
-    cards.rowids.reserve(list.entries.size());
-    for (const DueEntry &entry : list.entries)
-        cards.rowids.push_back(entry.rowid);
-    std::sort(cards.rowids.begin(), cards.rowids.end());
-    cards.rowids.erase(std::unique(cards.rowids.begin(), cards.rowids.end()), cards.rowids.end());
+    qint64 first = list.entries.front().rowid;
+    qint64 last = first;
+    for (const DueEntry &entry : list.entries) {
+        first = std::min<qint64>(first, entry.rowid);
+        last = std::max<qint64>(last, entry.rowid);
+    }
+    const qint64 span = last - first + 1;
+    constexpr size_t Slice = 65536;
+    if (span <= std::max<qint64>(qint64(list.entries.size()) * 4, 1 << 20)) {
+        // The list's cards marked in a table over their ids, then numbered in
+        // the ids' order: no sort of millions of ids.
+        cards.base = first;
+        cards.placeOf.assign(size_t(span), -1);
+        for (size_t i = 0; i < list.entries.size(); ++i) {
+            cards.placeOf[size_t(list.entries[i].rowid - first)] = 0;
+            if (i % Slice == Slice - 1 && pacer && !pacer->tick()) {
+                *error = stoppedText();
+                return false;
+            }
+        }
+        for (size_t at = 0; at < cards.placeOf.size(); ++at) {
+            if (cards.placeOf[at] == 0) {
+                cards.placeOf[at] = qint32(cards.rowids.size());
+                cards.rowids.push_back(first + qint64(at));
+            }
+        }
+    } else {
+        cards.rowids.reserve(list.entries.size());
+        for (const DueEntry &entry : list.entries)
+            cards.rowids.push_back(entry.rowid);
+        std::sort(cards.rowids.begin(), cards.rowids.end());
+        cards.rowids.erase(std::unique(cards.rowids.begin(), cards.rowids.end()),
+                           cards.rowids.end());
+    }
     cards.textOf.assign(cards.rowids.size(), -1);
     if (pacer && !pacer->tick()) {
         *error = stoppedText();
         return false;
     }
     if (sqlite3 *handle = store::sqliteHandle(db.connection())) {
-        if (!readOnSqlite(handle, field, cards, pacer, error))
+        const bool indexed = field == schema::CardChild || field == schema::CardFather;
+        if (!readOnSqlite(handle, field, indexed, cards, pacer, error))
             return false;
     } else if (!readOnDriver(db, field, cards, pacer, error)) {
         return false;
@@ -234,10 +298,12 @@ bool textKeys(store::Database &db, const DueEntries &list, const QString &field,
         return false;
     }
     for (size_t i = 0; i < list.entries.size(); ++i) {
-        const qint64 rowid = list.entries[i].rowid;
-        const auto at = std::lower_bound(cards.rowids.begin(), cards.rowids.end(), rowid);
-        const int text = cards.textOf[size_t(at - cards.rowids.begin())];
+        const int text = cards.textOf[size_t(cards.find(list.entries[i].rowid))];
         keys[i] = text < 0 ? 0 : rank[size_t(text)];
+        if (i % Slice == Slice - 1 && pacer && !pacer->tick()) {
+            *error = stoppedText();
+            return false;
+        }
     }
     return true;
 }
@@ -255,15 +321,69 @@ QString fieldOf(int column) {
     }
 }
 
+// The places of the keys in ascending order (descending: the other way),
+// equal keys in their places' order: a radix sort of eleven bits a pass over
+// the keys less the least, so a list of millions sorts in a few passes, each
+// in slices between the pacer's turns. False when the pacer said stop.
+bool stableOrder(std::vector<quint64> &keys, bool descending, std::vector<quint32> *rows,
+                 store::WorkPacer *pacer) {
+    constexpr int Bits = 11;
+    constexpr size_t Slice = 65536;
+    const size_t size = keys.size();
+    quint64 least = ~quint64(0);
+    quint64 most = 0;
+    for (const quint64 key : keys) {
+        least = std::min(least, key);
+        most = std::max(most, key);
+    }
+    for (quint64 &key : keys)
+        key = descending ? most - key : key - least;
+    const quint64 range = size ? most - least : 0;
+    int passes = 0;
+    while (passes * Bits < 64 && (range >> (passes * Bits)) != 0)
+        ++passes;
+    std::vector<quint32> order(size);
+    for (size_t i = 0; i < size; ++i)
+        order[i] = quint32(i);
+    std::vector<quint32> other(passes > 0 ? size : 0);
+    std::vector<size_t> counts(size_t(1) << Bits);
+    for (int pass = 0; pass < passes; ++pass) {
+        const int shift = pass * Bits;
+        const auto digit = [&](quint32 place) {
+            return size_t((keys[place] >> shift) & ((quint64(1) << Bits) - 1));
+        };
+        std::fill(counts.begin(), counts.end(), 0);
+        for (size_t i = 0; i < size; ++i) {
+            ++counts[digit(order[i])];
+            if (i % Slice == Slice - 1 && pacer && !pacer->tick())
+                return false;
+        }
+        size_t start = 0;
+        for (size_t &count : counts)
+            start += std::exchange(count, start);
+        for (size_t i = 0; i < size; ++i) {
+            other[counts[digit(order[i])]++] = order[i];
+            if (i % Slice == Slice - 1 && pacer && !pacer->tick())
+                return false;
+        }
+        order.swap(other);
+    }
+    *rows = std::move(order);
+    return true;
+}
+
 } // namespace
 
-bool sortDueEntries(store::Database &cards, DueEntries &list, DueOrder order,
-                    store::WorkPacer *pacer, QString *error) {
+bool dueListRows(store::Database &cards, const DueEntries &list, DueOrder order,
+                 store::WorkPacer *pacer, std::vector<quint32> *rows, QString *error) {
     QString ignored;
     QString &message = error ? *error : ignored;
     const size_t size = list.entries.size();
     std::vector<quint64> keys(size, 0);
     const qint64 fromDay = list.from.isValid() ? list.from.toJulianDay() : 0;
+    qint64 firstDay = fromDay;
+    for (const DueEntry &entry : list.entries)
+        firstDay = std::min<qint64>(firstDay, entry.dueDay);
     const QString field = fieldOf(order.column);
     if (!field.isEmpty()) {
         if (size > 0 && !textKeys(cards, list, field, keys, pacer, &message))
@@ -280,14 +400,16 @@ bool sortDueEntries(store::Database &cards, DueEntries &list, DueOrder order,
                 keys[i] = quint64(entry.column);
                 break;
             case DueColumn:
-                keys[i] = quint64(day);
+                keys[i] = quint64(day - firstDay);
                 break;
             case OverdueColumn:
                 keys[i] = quint64(std::max<qint64>(0, fromDay - day));
                 break;
             case DueOrder::RecentOverdueFirst:
+                // The overdue by their days overdue, then the rest after the
+                // most overdue, by their date.
                 keys[i] =
-                    day < fromDay ? quint64(fromDay - day) : (quint64(1) << 40) + quint64(day);
+                    quint64(day < fromDay ? fromDay - day : fromDay - firstDay + 1 + day - fromDay);
                 break;
             default:
                 break; // the list's own order
@@ -296,25 +418,10 @@ bool sortDueEntries(store::Database &cards, DueEntries &list, DueOrder order,
     }
     const bool descending =
         order.direction == Qt::DescendingOrder && order.column != DueOrder::RecentOverdueFirst;
-    struct Keyed {
-        quint64 key;
-        DueEntry entry;
-    };
-    std::vector<Keyed> keyed(size);
-    for (size_t i = 0; i < size; ++i)
-        keyed[i] = {descending ? ~keys[i] : keys[i], list.entries[i]};
-    std::vector<quint64>().swap(keys);
-    if (pacer && !pacer->tick()) {
+    if (!stableOrder(keys, descending, rows, pacer)) {
         message = stoppedText();
         return false;
     }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        if (a.key != b.key)
-            return a.key < b.key;
-        return listOrder(a.entry, b.entry);
-    });
-    for (size_t i = 0; i < size; ++i)
-        list.entries[i] = keyed[i].entry;
     return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <Qt>
 
+#include <vector>
+
 namespace mirelto::store {
 class Database;
 class WorkPacer;
@@ -28,13 +30,13 @@ struct DueOrder {
     bool operator==(const DueOrder &) const = default;
 };
 
-// Puts the entries in the order asked for; doses equal in it keep the list's
-// own order among them. The name and address columns read those fields of
-// the list's cards once and compare them as Chinese sorts them (by pinyin).
-// The pacer gets its ticks and may stop it. False with a Chinese *error (and
-// the entries left as they were) when the cards cannot be read or the work
-// was stopped.
-bool sortDueEntries(store::Database &cards, DueEntries &list, DueOrder order,
-                    store::WorkPacer *pacer, QString *error);
+// The list's rows in the order asked for, as places in list.entries (which
+// are in the list's own order); doses equal in it keep the list's own order
+// among them. The name and address columns read those fields of the list's
+// cards once and compare them as Chinese sorts them (by pinyin). The pacer
+// gets its ticks and may stop it. False with a Chinese *error when the cards
+// cannot be read or the work was stopped.
+bool dueListRows(store::Database &cards, const DueEntries &list, DueOrder order,
+                 store::WorkPacer *pacer, std::vector<quint32> *rows, QString *error);
 
 } // namespace mirelto::cards

@@ -157,20 +157,23 @@ struct OrderCase {
 
 class DueOrderTest : public CardFixture, public ::testing::WithParamInterface<OrderCase> {};
 
-QString numbersAndVaccines(const DueEntries &list) {
+QString numbersAndVaccines(const DueEntries &list, const std::vector<quint32> &rows) {
     QStringList doses;
-    for (const DueEntry &entry : list.entries)
+    for (const quint32 row : rows) {
+        const DueEntry &entry = list.entries.at(row);
         doses << QString::number(entry.number) + list.vaccines.at(entry.column).left(1);
+    }
     return doses.join(u' ');
 }
 
 TEST_P(DueOrderTest, SortsTheListAndKeepsItsOrderAmongEquals) {
     const OrderCase &c = GetParam();
-    DueEntries list = findDueEntries(*db, {QDate(2005, 3, 1), QDate(2005, 3, 8), {}, true});
+    const DueEntries list = findDueEntries(*db, {QDate(2005, 3, 1), QDate(2005, 3, 8), {}, true});
     ASSERT_TRUE(list.ok);
     QString error;
-    ASSERT_TRUE(sortDueEntries(*db, list, c.order, nullptr, &error)) << error.toStdString();
-    EXPECT_EQ(numbersAndVaccines(list).toStdString(), c.expected);
+    std::vector<quint32> rows;
+    ASSERT_TRUE(dueListRows(*db, list, c.order, nullptr, &rows, &error)) << error.toStdString();
+    EXPECT_EQ(numbersAndVaccines(list, rows).toStdString(), c.expected);
 }
 
 constexpr auto Up = Qt::AscendingOrder;
@@ -198,15 +201,20 @@ INSTANTIATE_TEST_SUITE_P(
 // A name sorted by reads the cards as they are now: a card gone since the
 // list was made sorts as an empty name, first; a stop leaves the list as it was.
 TEST_F(CardFixture, SortByNameOfCardsGoneAndStopped) {
-    DueEntries list = findDueEntries(*db, {QDate(2005, 3, 1), QDate(2005, 3, 8), {}, true});
+    const DueEntries list = findDueEntries(*db, {QDate(2005, 3, 1), QDate(2005, 3, 8), {}, true});
     ASSERT_TRUE(db->exec(QStringLiteral("DELETE FROM \"儿童建卡数据库\" WHERE \"编号\" = 5")));
     QString error;
+    std::vector<quint32> rows{6, 5, 4, 3, 2, 1, 0};
     store::WorkPacer stopAtOnce([] { return false; }, 0);
-    EXPECT_FALSE(sortDueEntries(*db, list, {1, Qt::AscendingOrder}, &stopAtOnce, &error));
+    EXPECT_FALSE(dueListRows(*db, list, {1, Qt::AscendingOrder}, &stopAtOnce, &rows, &error));
     EXPECT_EQ(error, QStringLiteral("已取消。"));
-    EXPECT_EQ(numbersAndVaccines(list), QStringLiteral("2卡 3卡 1乙 3脊 1卡 2乙 5脊"));
-    ASSERT_TRUE(sortDueEntries(*db, list, {1, Qt::AscendingOrder}, nullptr, &error));
-    EXPECT_EQ(numbersAndVaccines(list), QStringLiteral("5脊 3卡 3脊 1乙 1卡 2卡 2乙"));
+    EXPECT_EQ(rows, (std::vector<quint32>{6, 5, 4, 3, 2, 1, 0}));
+    ASSERT_TRUE(dueListRows(*db, list, {1, Qt::AscendingOrder}, nullptr, &rows, &error));
+    EXPECT_EQ(numbersAndVaccines(list, rows), QStringLiteral("5脊 3卡 3脊 1乙 1卡 2卡 2乙"));
+    // Without the names' index the cards themselves are read, to the same order.
+    ASSERT_TRUE(db->exec(QStringLiteral("DROP INDEX \"查询_姓名\"")));
+    ASSERT_TRUE(dueListRows(*db, list, {1, Qt::DescendingOrder}, nullptr, &rows, &error));
+    EXPECT_EQ(numbersAndVaccines(list, rows), QStringLiteral("2卡 2乙 1乙 1卡 3卡 3脊 5脊"));
 }
 
 // The window's thread only turns its event loop while a big file is read:

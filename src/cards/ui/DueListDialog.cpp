@@ -193,6 +193,7 @@ DueRequest DueListDialog::request() const {
 void DueListDialog::cmdFindClick() {
     const DueRequest asked = request();
     DueEntries result;
+    std::vector<quint32> rows;
     bool cancelled = false;
     {
         // One pass over every card: busy, in slices, and stoppable.
@@ -201,7 +202,7 @@ void DueListDialog::cmdFindClick() {
         result = findDueEntries(m_cards, asked, &busy.pacer());
         // Shown in the order chosen before, in the same busy time.
         if (result.ok && m_model->order() != DueOrder{} &&
-            !sortDueEntries(m_cards, result, m_model->order(), &busy.pacer(), &result.error))
+            !dueListRows(m_cards, result, m_model->order(), &busy.pacer(), &rows, &result.error))
             result.ok = false;
         cancelled = busy.cancelled();
     }
@@ -216,7 +217,7 @@ void DueListDialog::cmdFindClick() {
     QString count = QStringLiteral("共有 %1剂应种").arg(result.entries.size());
     if (asked.overdue)
         count += QStringLiteral("，其中逾期 %1剂").arg(result.overdue);
-    m_model->setList(m_cards, std::move(result), m_model->order());
+    m_model->setList(m_cards, std::move(result), m_model->order(), std::move(rows));
     m_LabCount->setText(count + QStringLiteral("。"));
     m_CmdPrint->setEnabled(any);
     m_CmdExport->setEnabled(any);
