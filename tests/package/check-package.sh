@@ -33,11 +33,19 @@ for wanted in "fcitx5-chinese-addons | ibus-libpinyin" cups postgresql-client; d
 done
 version=$(dpkg-deb -f "$deb" Version)
 
-# Debian's own check of the package: no error and no warning.
-lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
+# Debian's own check of the package, pedantic and with its hints shown: no
+# error and no warning; what it only hints at is printed, and what the
+# package asks it to accept carries a reason in its overrides.
+lintian --pedantic --info --display-level '>=pedantic' --show-overrides --tag-display-limit 0 \
+  "$deb" >"$work/lintian.log" 2>&1 || true
+grep -E '^[IP]: ' "$work/lintian.log" | sed 's/^/  lintian hint: /' || true
 if grep -Eq '^[EW]: ' "$work/lintian.log"; then
   cat "$work/lintian.log"
   fail "lintian reports errors or warnings"
+fi
+if ! grep -q '^O: .*package-contains-documentation-outside-usr-share-doc' "$work/lintian.log"; then
+  cat "$work/lintian.log"
+  fail "the override of the manual's place is not installed or not applied"
 fi
 
 # Files and folders belong to root, and only the two programs are executable.
@@ -64,7 +72,7 @@ for file in usr/lib/mirelto/Mirelto usr/lib/mirelto/start \
             usr/share/doc/mirelto/copyright usr/share/doc/mirelto/changelog.gz \
             usr/share/man/man1/mirelto.1.gz usr/share/man/man1/mirelto-start.1.gz \
             usr/share/man/zh_CN/man1/mirelto.1.gz usr/share/man/zh_CN/man1/mirelto-start.1.gz \
-            usr/share/metainfo/org.mirelto.mirelto.metainfo.xml \
+            usr/share/metainfo/org.mirelto.mirelto.metainfo.xml usr/share/lintian/overrides/mirelto \
             usr/share/applications/org.mirelto.mirelto.desktop usr/share/applications/org.mirelto.mirelto_start.desktop \
             usr/share/icons/hicolor/scalable/apps/mirelto.svg \
             usr/share/icons/hicolor/scalable/apps/mirelto-start.svg; do
