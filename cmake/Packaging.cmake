@@ -34,4 +34,21 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fcitx5-chinese-addons | ibus-libpinyin, cups,
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# The same sources make the same package: the files inside carry the date of
+# the changelog's last entry (CPack reads SOURCE_DATE_EPOCH when it runs),
+# unless whoever builds it sets SOURCE_DATE_EPOCH themselves.
+file(STRINGS ${PROJECT_SOURCE_DIR}/app/package/changelog changelog_trailers REGEX "^ -- ")
+list(GET changelog_trailers 0 last_trailer)
+string(REGEX REPLACE "^ -- [^>]*>  " "" changelog_date "${last_trailer}")
+execute_process(COMMAND date -u -d "${changelog_date}" +%s OUTPUT_VARIABLE MIRELTO_SOURCE_DATE
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE date_failed)
+if(date_failed OR NOT MIRELTO_SOURCE_DATE MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "cannot read the date of the changelog's last entry: ${last_trailer}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/package/changelog)
+file(WRITE ${CMAKE_BINARY_DIR}/CPackSourceDate.cmake
+     "if(\"\$ENV{SOURCE_DATE_EPOCH}\" STREQUAL \"\")\n"
+     "  set(ENV{SOURCE_DATE_EPOCH} ${MIRELTO_SOURCE_DATE})\n"
+     "endif()\n")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackSourceDate.cmake)
 include(CPack)

@@ -17,6 +17,12 @@ fail() { echo "FAIL: $*"; exit 1; }
 deb=$(ls "$work"/pkg/mirelto_*.deb)
 echo "package: $(basename "$deb")"
 
+# Reproducible: made again a moment later, the package is the same bytes
+# (its files carry the date of the changelog's last entry, not the build's).
+sleep 1
+(cd "$build" && cpack -G DEB -B "$work/again" >"$work/cpack-again.log" 2>&1) || { cat "$work/cpack-again.log"; fail "cpack again"; }
+cmp -s "$deb" "$work"/again/mirelto_*.deb || fail "two packages made from the same build differ"
+
 dpkg-deb -f "$deb" Package Depends Recommends Suggests Description | sed 's/^/  /'
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6widgets6 libqt6sql6-sqlite libsodium fonts-wqy-microhei fonts-arphic-uming; do
