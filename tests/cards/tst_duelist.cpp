@@ -393,6 +393,15 @@ void TstDueList::headersSortAndRecentOverdueFirst() {
     QVERIFY(!dialog->ChkRecentFirst()->isChecked());
     QCOMPARE(firstColumns(),
              (QStringList{"1|张小|卡介苗", "1|张小|乙肝1", "2|李小|乙肝1", "4|赵小|卡介苗"}));
+
+    // From the keyboard: Alt+R.
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    dialog->GrdDue()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
+    QTRY_VERIFY(dialog->ChkRecentFirst()->isChecked()); // a mnemonic clicks after a moment
+    QCOMPARE(firstColumns(), recent);
+    QCOMPARE(header->sortIndicatorSection(), -1);
     QVERIFY(MessageBox::shown().isEmpty());
 }
 

@@ -87,6 +87,9 @@ void DueListDialog::buildControls() {
     m_CobOverdueRange->setCurrentIndex(0);
     m_ChkRecentFirst = new QCheckBox(QStringLiteral("最近逾期在前(&R)"), this);
     m_ChkRecentFirst->setObjectName(QStringLiteral("ChkRecentFirst"));
+    // Out of the Tab walk, which goes from the range straight to 查询; the
+    // keyboard reaches it by Alt+R.
+    m_ChkRecentFirst->setFocusPolicy(Qt::ClickFocus);
     m_CmdFind = new QPushButton(QStringLiteral("查询(&Q)"), this);
     m_CmdFind->setObjectName(QStringLiteral("CmdFind"));
     m_CmdFind->setDefault(true);
