@@ -9,6 +9,7 @@
 #include "cards/DoseTally.h"
 #include "cards/DueList.h"
 #include "cards/DueListModel.h"
+#include "cards/DueListOrder.h"
 #include "store/CardFile.h"
 #include "store/Database.h"
 #include "store/Schema.h"
@@ -27,6 +28,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <ctime>
 
 using namespace mirelto;
 
@@ -121,6 +123,12 @@ const QString &unmarkedFile() {
     return path;
 }
 
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // The due list dialog's cmdFindClick: the list read with the busy pacer, the
 // model given it, the first screen shown.
 void dueList(benchmark::State &state, const QString &file, const cards::DueRequest &request) {
@@ -130,9 +138,11 @@ void dueList(benchmark::State &state, const QString &file, const cards::DueReque
     qint64 overdue = 0;
     double longest = 0;
     double longestCpu = 0;
+    double processCpu = 0;
     for (auto _ : state) {
         EventLoopGaps gaps;
         store::WorkPacer pacer([&gaps] { return gaps.turn(); });
+        const double cpuStart = processCpuMs();
         gaps.start();
         cards::DueEntries list = cards::findDueEntries(*db, request, &pacer);
         if (!list.ok)
@@ -145,11 +155,14 @@ void dueList(benchmark::State &state, const QString &file, const cards::DueReque
                 benchmark::DoNotOptimize(model.index(row, column).data());
         }
         gaps.finish();
+        processCpu = processCpuMs() - cpuStart;
         longest = std::max(longest, gaps.longestMs());
         longestCpu = std::max(longestCpu, gaps.longestCpuMs());
     }
     state.counters["doses"] = double(doses);
     state.counters["overdue"] = double(overdue);
+    // The scan's threads included: the CPU column is the window's thread alone.
+    state.counters["process_cpu_ms"] = processCpu;
     state.counters["longest_gap_ms"] = longest;
     state.counters["longest_gap_cpu_ms"] = longestCpu;
 }
@@ -177,6 +190,62 @@ void BM_DueAllOverdue(benchmark::State &state) {
 // A whole month of one vaccine, no overdue doses.
 void BM_DueMonthOneVaccine(benchmark::State &state) {
     dueList(state, markedFile(), {Today, Today.addMonths(1), QStringLiteral("疫苗12"), false});
+}
+
+// A click on a column's header of the default list (or 最近逾期在前): the
+// model sorted with the busy pacer, its first screen shown. The name and
+// address columns read the list's cards; the others sort the kept numbers.
+void sortedList(benchmark::State &state, const cards::DueRequest &request, cards::DueOrder order) {
+    auto db = store::Database::open(markedFile(), nullptr);
+    cards::DueListModel model;
+    cards::DueEntries list = cards::findDueEntries(*db, request);
+    if (!list.ok)
+        state.SkipWithError(qPrintable(list.error));
+    const auto doses = static_cast<double>(list.entries.size());
+    model.setList(*db, std::move(list));
+    double longest = 0;
+    double longestCpu = 0;
+    for (auto _ : state) {
+        EventLoopGaps gaps;
+        store::WorkPacer pacer([&gaps] { return gaps.turn(); });
+        gaps.start();
+        QString error;
+        // From the list's own order each time, as a first click finds it.
+        if (!model.sortBy(order, &pacer, &error))
+            state.SkipWithError(qPrintable(error));
+        for (int row = 0; row < VisibleRows && row < model.rowCount(); ++row) {
+            for (int column = 0; column < model.columnCount(); ++column)
+                benchmark::DoNotOptimize(model.index(row, column).data());
+        }
+        gaps.finish();
+        longest = std::max(longest, gaps.longestMs());
+        longestCpu = std::max(longestCpu, gaps.longestCpuMs());
+        state.PauseTiming();
+        model.sortBy({}, nullptr, nullptr);
+        state.ResumeTiming();
+    }
+    state.counters["doses"] = doses;
+    state.counters["longest_gap_ms"] = longest;
+    state.counters["longest_gap_cpu_ms"] = longestCpu;
+}
+
+void BM_DueSortByChild(benchmark::State &state) {
+    sortedList(state, defaults(), {1, Qt::AscendingOrder});
+}
+void BM_DueSortByAddressDown(benchmark::State &state) {
+    sortedList(state, defaults(), {3, Qt::DescendingOrder});
+}
+void BM_DueSortByNumber(benchmark::State &state) {
+    sortedList(state, defaults(), {0, Qt::AscendingOrder});
+}
+void BM_DueSortRecentOverdueFirst(benchmark::State &state) {
+    sortedList(state, defaults(), {cards::DueOrder::RecentOverdueFirst, Qt::AscendingOrder});
+}
+// 全部 overdue doses, sorted by name: every card of the file is in the list.
+void BM_DueAllOverdueSortByChild(benchmark::State &state) {
+    cards::DueRequest request = defaults();
+    request.overdueDays = cards::AllOverdue;
+    sortedList(state, request, {1, Qt::AscendingOrder});
 }
 
 // The monthly tally as its dialog runs it.
@@ -250,6 +319,11 @@ BENCHMARK(BM_DueDefault)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DueDefaultUnmarkedFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DueAllOverdue)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DueMonthOneVaccine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DueSortByChild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DueSortByAddressDown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DueSortByNumber)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DueSortRecentOverdueFirst)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DueAllOverdueSortByChild)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TallyMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OlderFileFirstOpen)->Unit(benchmark::kMillisecond)->Iterations(1);
 

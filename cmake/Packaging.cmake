@@ -18,11 +18,37 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The two faces have no alternatives: the windows' fixed widths and the
+# printed notice and card table are laid out on their metrics (a 2029-12-31
+# date and an 8-digit 编号 in a column of 9-point 宋体, the notice's lines in
+# its boxes), and another CJK face (Noto, Droid) is wider in the digits and
+# cuts them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, qt6-translations-l10n, fonts-arphic-uming, fonts-wqy-microhei, xdg-utils")
-# The server engine's driver, for desks that share a PostgreSQL server.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql")
+    "libqt6sql6-sqlite, qt6-translations-l10n, fonts-arphic-uming, fonts-wqy-microhei")
+# The server engine's driver, for desks that share a PostgreSQL server; the
+# desktop's opener for the manual and the exported files.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql, xdg-utils")
+# A pinyin input method for typing names, a print service, and the server's
+# client for the clinic that keeps its cards on a PostgreSQL server.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fcitx5-chinese-addons | ibus-libpinyin, cups, postgresql-client")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# The same sources make the same package: the files inside carry the date of
+# the changelog's last entry (CPack reads SOURCE_DATE_EPOCH when it runs),
+# unless whoever builds it sets SOURCE_DATE_EPOCH themselves.
+file(STRINGS ${PROJECT_SOURCE_DIR}/app/package/changelog changelog_trailers REGEX "^ -- ")
+list(GET changelog_trailers 0 last_trailer)
+string(REGEX REPLACE "^ -- [^>]*>  " "" changelog_date "${last_trailer}")
+execute_process(COMMAND date -u -d "${changelog_date}" +%s OUTPUT_VARIABLE MIRELTO_SOURCE_DATE
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE date_failed)
+if(date_failed OR NOT MIRELTO_SOURCE_DATE MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "cannot read the date of the changelog's last entry: ${last_trailer}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/package/changelog)
+file(WRITE ${CMAKE_BINARY_DIR}/CPackSourceDate.cmake
+     "if(\"\$ENV{SOURCE_DATE_EPOCH}\" STREQUAL \"\")\n"
+     "  set(ENV{SOURCE_DATE_EPOCH} ${MIRELTO_SOURCE_DATE})\n"
+     "endif()\n")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackSourceDate.cmake)
 include(CPack)

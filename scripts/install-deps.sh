@@ -2,8 +2,10 @@
 # Installs the Debian packages that building and running the two programs
 # need; with --tests also the test tools (a PostgreSQL server, a print
 # service with a PDF printer, the two input-method frameworks, a virtual X
-# display, the accessibility bus with its Python client, GoogleTest, Google
-# Benchmark, lintian and the AppStream checker).
+# display with a window manager for the window benchmarks, the accessibility
+# bus with its Python client, the spreadsheet reader the export tests read
+# their files back with, GoogleTest, Google Benchmark, lintian and the
+# AppStream checker).
 # Only what is missing is installed; as root, or through sudo. Without
 # either it says how to install them and stops.
 set -euo pipefail
@@ -11,7 +13,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n
-  libsodium-dev libicu-dev libsqlite3-dev libpq-dev
+  libsodium-dev libicu-dev libsqlite3-dev libpq-dev libxlsxwriter-dev
   fonts-wqy-microhei fonts-arphic-uming fontconfig
   xdg-utils
 )
@@ -20,7 +22,7 @@ test_packages=(
   libgtest-dev libbenchmark-dev
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
   dpkg-dev desktop-file-utils lintian appstream
-  xvfb xauth
+  xvfb xauth openbox python3-openpyxl
   at-spi2-core python3-pyatspi
   fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6 dbus-daemon dbus-x11
   ibus ibus-libpinyin libglib2.0-bin dconf-service dconf-gsettings-backend

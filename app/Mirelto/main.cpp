@@ -28,6 +28,9 @@ int main(int argc, char **argv) {
         return *exitCode;
     store::SystemLog::install("mirelto");
     QApplication app(argc, argv);
+    // The desktop entry's name: a Wayland desktop matches the window to its
+    // entry (icon, name, startup notice) by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.mirelto.mirelto"));
     const QString folder = widgets::startProgram(QStringLiteral("Mirelto"));
     if (widgets::terminationRequested())
         return 0;

@@ -24,6 +24,9 @@ int main(int argc, char **argv) {
         return *exitCode;
     store::SystemLog::install("mirelto-start");
     QApplication app(argc, argv);
+    // The desktop entry's name: a Wayland desktop matches the window to its
+    // entry (icon, name, startup notice) by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.mirelto.mirelto_start"));
     const QString folder = widgets::startProgram(QStringLiteral("Start"));
     if (widgets::terminationRequested())
         return 0;

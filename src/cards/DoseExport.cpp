@@ -34,6 +34,17 @@ QStringList doseExportHeader() {
             QStringLiteral("有效期"),   QStringLiteral("追溯码"),   QStringLiteral("接种人")};
 }
 
+QList<sheet::Column> doseExportColumns() {
+    using sheet::Kind;
+    const Kind kinds[] = {Kind::Text, Kind::Text, Kind::Text, Kind::Date, Kind::Text, Kind::Number,
+                          Kind::Date, Kind::Text, Kind::Text, Kind::Date, Kind::Text, Kind::Text};
+    QList<sheet::Column> columns;
+    const QStringList header = doseExportHeader();
+    for (qsizetype j = 0; j < header.size(); ++j)
+        columns << sheet::Column{header.at(j), kinds[j]};
+    return columns;
+}
+
 VaccineDose vaccineDose(const QString &column, const QStringList &vaccineNames) {
     int ownNumber = 1;
     const QString stem = stemOf(column, &ownNumber);

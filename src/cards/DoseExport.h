@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SheetExport.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -16,6 +18,9 @@ namespace mirelto::cards {
 
 // 编号, 姓名, 性别, 出生日期, 疫苗, 剂次, 接种日期, 生产企业, 批号, 有效期, 追溯码, 接种人
 QStringList doseExportHeader();
+// The same columns with what their cells are in a spreadsheet: the code, the
+// batch and the card number as text, the dates as dates.
+QList<sheet::Column> doseExportColumns();
 
 // The vaccine a dose column belongs to and the dose's place among that
 // vaccine's doses in the vaccine table: 乙肝2 of 乙肝1, 乙肝2, 乙肝3 is 乙肝,

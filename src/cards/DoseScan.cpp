@@ -163,8 +163,8 @@ bool scanThroughQuery(store::Database &cards, const QString &sql, int columnCoun
 }
 
 // A read-only connection of its own to the card file, without SQLite's
-// locking of every call (it never leaves its thread), which costs a third of
-// the pass.
+// locking of every call (one thread at a time uses it), which costs a third
+// of the pass.
 sqlite3 *openForScan(const QString &path) {
     sqlite3 *own = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &own,
@@ -204,8 +204,10 @@ std::vector<RowRange> cutIntoRuns(sqlite3 *handle, int parts) {
     return runs;
 }
 
-// Reads the runs at once: the first on the calling thread, which keeps the
-// pacer turning until the others are done, the rest on threads of their own.
+// Reads the runs at once, each on a thread of its own, while the calling
+// thread only keeps the pacer turning until they are done: a window's turns
+// (its progress window, its repaints) then never hold up a run, as they did
+// when the calling thread read the first run between them.
 bool scanFileInParts(const QString &path, sqlite3 *first, const QString &sql,
                      const DoseVisit &visit, store::WorkPacer *pacer, QString *error) {
     const std::vector<RowRange> runs = cutIntoRuns(first, doseScanParts());
@@ -219,17 +221,18 @@ bool scanFileInParts(const QString &path, sqlite3 *first, const QString &sql,
     std::vector<char> oks(runs.size(), 0);
     std::mutex doneLock;
     std::condition_variable doneSignal;
-    size_t running = runs.size() - 1;
+    size_t running = runs.size();
     std::vector<std::thread> workers;
-    for (size_t part = 1; part < runs.size(); ++part) {
+    for (size_t part = 0; part < runs.size(); ++part) {
         workers.emplace_back([&, part] {
-            sqlite3 *own = openForScan(path);
+            sqlite3 *own = part == 0 ? first : openForScan(path);
             if (!own)
                 errors[part] = QStringLiteral("无法打开数据库文件。");
             else
                 oks[part] = scanOnSqlite(own, sql, runs[part], static_cast<int>(part), visit,
                                          nullptr, stop, &errors[part]);
-            sqlite3_close(own);
+            if (part > 0)
+                sqlite3_close(own);
             if (!oks[part])
                 stop = true;
             std::lock_guard lock(doneLock);
@@ -237,7 +240,6 @@ bool scanFileInParts(const QString &path, sqlite3 *first, const QString &sql,
             doneSignal.notify_one();
         });
     }
-    oks[0] = scanOnSqlite(first, sql, runs[0], 0, visit, pacer, stop, &errors[0]);
     for (;;) {
         std::unique_lock lock(doneLock);
         if (doneSignal.wait_for(lock, std::chrono::milliseconds(10), [&] { return running == 0; }))

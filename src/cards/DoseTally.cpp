@@ -74,6 +74,11 @@ QStringList tallyHeader() {
     return {QStringLiteral("疫苗"), QStringLiteral("接种人次")};
 }
 
+QList<sheet::Column> tallyColumns() {
+    return {{QStringLiteral("疫苗"), sheet::Kind::Text},
+            {QStringLiteral("接种人次"), sheet::Kind::Number}};
+}
+
 QList<QStringList> tallyRows(const DoseTallyResult &tally) {
     QList<QStringList> rows;
     for (const TallyLine &line : tally.lines)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SheetExport.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -31,6 +33,8 @@ DoseTallyResult tallyDoses(store::Database &cards, int year, int month,
                            store::WorkPacer *pacer = nullptr);
 
 QStringList tallyHeader();
+// The header with the count a number in a spreadsheet.
+QList<sheet::Column> tallyColumns();
 // The lines as texts, the total last.
 QList<QStringList> tallyRows(const DoseTallyResult &tally);
 // "2005年3月接种统计"

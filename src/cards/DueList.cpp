@@ -300,6 +300,17 @@ QStringList dueListHeader() {
             QStringLiteral("逾期天数")};
 }
 
+QList<sheet::Column> dueListColumns() {
+    using sheet::Kind;
+    const Kind kinds[] = {Kind::Text, Kind::Text, Kind::Text,  Kind::Text,
+                          Kind::Text, Kind::Date, Kind::Number};
+    QList<sheet::Column> columns;
+    const QStringList header = dueListHeader();
+    for (qsizetype j = 0; j < header.size(); ++j)
+        columns << sheet::Column{header.at(j), kinds[j]};
+    return columns;
+}
+
 QStringList dueListRow(const DueDose &dose) {
     return {QString::number(dose.number),
             dose.child,

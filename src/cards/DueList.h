@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SheetExport.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -97,6 +99,9 @@ DueResult findDueDoses(store::Database &cards, const DueRequest &request);
 
 // The texts of the list as shown, printed and exported.
 QStringList dueListHeader();
+// The header with what the cells are in a spreadsheet: 编号 and the names as
+// text, the due date as a date, the days overdue as a number.
+QList<sheet::Column> dueListColumns();
 QStringList dueListRow(const DueDose &dose);
 // The default print title, naming the range: "2005年3月1日至2005年3月8日应种名单".
 QString dueListTitle(const DueRequest &request);

@@ -9,12 +9,35 @@ constexpr int OverdueColumn = 6;
 
 DueListModel::~DueListModel() = default;
 
-void DueListModel::setList(store::Database &cards, DueEntries list) {
+void DueListModel::setList(store::Database &cards, DueEntries list, DueOrder order,
+                           std::vector<quint32> rows) {
     beginResetModel();
     m_list = std::move(list);
+    m_order = order;
+    m_rows = std::move(rows);
+    m_cards = &cards;
     m_reader = std::make_unique<DueCardReader>(cards);
     m_cache.clear();
     endResetModel();
+}
+
+bool DueListModel::sortBy(DueOrder order, store::WorkPacer *pacer, QString *error) {
+    if (!m_cards)
+        return true;
+    // Ordered aside: while the cards are read the window repaints these rows.
+    std::vector<quint32> rows;
+    if (order != DueOrder{} && !dueListRows(*m_cards, m_list, order, pacer, &rows, error))
+        return false;
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_order = order;
+    m_cache.clear();
+    endResetModel();
+    return true;
+}
+
+void DueListModel::sort(int column, Qt::SortOrder order) {
+    sortBy({column, order}, nullptr, nullptr);
 }
 
 DueDose DueListModel::dose(int row) const {
@@ -32,7 +55,7 @@ std::optional<DueDose> DueListModel::readDose(int row, QString *error) const {
     // A row that could not be read is kept as no fields at all.
     const QVariantList &fields = m_cache.row(row, rowCount(), [this](int r) {
         QVariantList read;
-        if (const auto texts = m_reader->read(m_list.entries[static_cast<size_t>(r)].rowid)) {
+        if (const auto texts = m_reader->read(entryOf(r).rowid)) {
             for (const QString &field : *texts)
                 read << field;
         }
@@ -43,7 +66,7 @@ std::optional<DueDose> DueListModel::readDose(int row, QString *error) const {
         m_cache.forget(row); // read again next time, not kept blank
         return std::nullopt;
     }
-    const DueEntry &entry = m_list.entries[static_cast<size_t>(row)];
+    const DueEntry &entry = entryOf(row);
     return dueDoseOf(m_list, entry, fields.value(0).toString(), fields.value(1).toString(),
                      fields.value(2).toString());
 }
@@ -54,6 +77,11 @@ bool DueListModel::readAll(QString *error) const {
             return false;
     }
     return true;
+}
+
+const DueEntry &DueListModel::entryOf(int row) const {
+    const auto place = static_cast<size_t>(row);
+    return m_list.entries[m_rows.empty() ? place : m_rows[place]];
 }
 
 int DueListModel::rowCount(const QModelIndex &parent) const {

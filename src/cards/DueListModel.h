@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DueList.h"
+#include "DueListOrder.h"
 #include "RowChunkCache.h"
 
 #include <QAbstractTableModel>
@@ -19,8 +20,15 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
     ~DueListModel() override;
 
-    // The list, and the card file its rows' names are read from.
-    void setList(store::Database &cards, DueEntries list);
+    // The list, and the card file its rows' names are read from; `rows`,
+    // when given, are its entries' places in `order` (dueListRows()).
+    void setList(store::Database &cards, DueEntries list, DueOrder order = {},
+                 std::vector<quint32> rows = {});
+    // Shows the list in another order. False with a Chinese *error, the
+    // rows and their order kept, when the cards cannot be read or the pacer
+    // said stop.
+    bool sortBy(DueOrder order, store::WorkPacer *pacer, QString *error);
+    DueOrder order() const { return m_order; }
     const DueEntries &list() const { return m_list; }
     // Every field of the dose of a row; the names and address empty when
     // they could not be read (read again when next asked for).
@@ -37,9 +45,15 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
+    const DueEntry &entryOf(int row) const;
+
     DueEntries m_list;
+    DueOrder m_order;
+    std::vector<quint32> m_rows; // the entries' places in m_order; empty for the list's own
+    store::Database *m_cards = nullptr;
     std::unique_ptr<DueCardReader> m_reader;
     mutable RowChunkCache m_cache;
     QStringList m_header = dueListHeader();

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -50,14 +51,23 @@ QString baseName(const QString &dataFolder) {
 RunningInstance::RunningInstance(const QString &dataFolder, const QString &runtimeFolder,
                                  QObject *parent)
     : QObject(parent) {
-    const QString folder = runtimeFolder.isEmpty()
-                               ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
-                               : runtimeFolder;
+    const QString folder = runtimeFolder.isEmpty() ? accountRuntimeFolder() : runtimeFolder;
     if (folder.isEmpty())
         return;
     const QString base = QDir(folder).filePath(baseName(dataFolder));
     m_socketPath = base + QStringLiteral(".socket");
     m_lockPath = base + QStringLiteral(".lock");
+}
+
+QString RunningInstance::accountRuntimeFolder(const QString &sessionFolders) {
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        // Without the variable Qt would make a folder of its own in /tmp,
+        // which the desktop's program never looks in.
+        const QFileInfo session(QDir(sessionFolders).filePath(QString::number(::getuid())));
+        if (session.isDir() && session.ownerId() == ::getuid() && session.isWritable())
+            return session.absoluteFilePath();
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
 RunningInstance::~RunningInstance() {

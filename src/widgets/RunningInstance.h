@@ -18,7 +18,7 @@ class RunningInstance : public QObject {
     Q_OBJECT
 public:
     // runtimeFolder: where the lock and the socket live; empty for the
-    // account's runtime folder ($XDG_RUNTIME_DIR).
+    // account's runtime folder (accountRuntimeFolder()).
     explicit RunningInstance(const QString &dataFolder, const QString &runtimeFolder = {},
                              QObject *parent = nullptr);
     ~RunningInstance() override;
@@ -33,6 +33,13 @@ public:
     Role claim(int waitMs = 3000);
 
     QString socketPath() const { return m_socketPath; }
+
+    // The account's runtime folder: $XDG_RUNTIME_DIR, or where a session
+    // without it (su, ssh) finds the desktop session's one, the account's
+    // folder under sessionFolders (/run/user/<uid>), so that such a start
+    // still meets the program the desktop started.
+    static QString
+    accountRuntimeFolder(const QString &sessionFolders = QStringLiteral("/run/user"));
 
 signals:
     // A later start asked for the window.

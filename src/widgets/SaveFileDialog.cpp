@@ -44,7 +44,7 @@ public:
 } // namespace
 
 QString saveFileName(QWidget *parent, const QString &caption, const QString &path,
-                     const QString &filter) {
+                     const QString &filter, QString *chosenFilter) {
     QFileDialog dialog(parent, caption, path, filter);
     dialog.setObjectName(QStringLiteral("SaveFileDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -54,8 +54,12 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &pat
     // The date column as wide as its dates, which the dialog's own width cuts.
     if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView")))
         details->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    if (chosenFilter && !chosenFilter->isEmpty())
+        dialog.selectNameFilter(*chosenFilter);
     if (dialog.exec() != QDialog::Accepted)
         return {};
+    if (chosenFilter)
+        *chosenFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles().value(0);
 }
 

@@ -1,7 +1,9 @@
 #include "cards/DueList.h"
 #include "TempFolder.h"
 #include "cards/CsvText.h"
+#include "cards/DoseScan.h"
 #include "cards/DoseTally.h"
+#include "cards/DueListOrder.h"
 #include "store/CardFile.h"
 #include "store/Database.h"
 #include "store/Schema.h"
@@ -12,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <tuple>
 
 using namespace mirelto;
@@ -140,6 +145,107 @@ INSTANTIATE_TEST_SUITE_P(
                 {"4 乙肝1 2005-03-09 0"}},
         DueCase{"nothing_due", QDate(2006, 1, 1), QDate(2006, 1, 7), "", false, {}}),
     [](const ::testing::TestParamInfo<DueCase> &row) { return std::string(row.param.name); });
+
+// The week of 2005-03-01 with the overdue doses, sorted: "编号 疫苗" per dose.
+// Its own order is 2卡介苗 3卡介苗 1乙肝1 3脊灰1 1卡介苗 2乙肝1 5脊灰1; the
+// children are 甲1 乙2 丙3 戊5, in pinyin 丙 甲 戊 乙 (by code point 丙 乙 戊 甲).
+struct OrderCase {
+    const char *name;
+    DueOrder order;
+    const char *expected;
+};
+
+class DueOrderTest : public CardFixture, public ::testing::WithParamInterface<OrderCase> {};
+
+QString numbersAndVaccines(const DueEntries &list, const std::vector<quint32> &rows) {
+    QStringList doses;
+    for (const quint32 row : rows) {
+        const DueEntry &entry = list.entries.at(row);
+        doses << QString::number(entry.number) + list.vaccines.at(entry.column).left(1);
+    }
+    return doses.join(u' ');
+}
+
+TEST_P(DueOrderTest, SortsTheListAndKeepsItsOrderAmongEquals) {
+    const OrderCase &c = GetParam();
+    const DueEntries list = findDueEntries(*db, {QDate(2005, 3, 1), QDate(2005, 3, 8), {}, true});
+    ASSERT_TRUE(list.ok);
+    QString error;
+    std::vector<quint32> rows;
+    ASSERT_TRUE(dueListRows(*db, list, c.order, nullptr, &rows, &error)) << error.toStdString();
+    EXPECT_EQ(numbersAndVaccines(list, rows).toStdString(), c.expected);
+}
+
+constexpr auto Up = Qt::AscendingOrder;
+constexpr auto Down = Qt::DescendingOrder;
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, DueOrderTest,
+    ::testing::Values(OrderCase{"own", {DueOrder::ListOrder, Up}, "2卡 3卡 1乙 3脊 1卡 2乙 5脊"},
+                      OrderCase{"number", {0, Up}, "1乙 1卡 2卡 2乙 3卡 3脊 5脊"},
+                      OrderCase{"numberDown", {0, Down}, "5脊 3卡 3脊 2卡 2乙 1乙 1卡"},
+                      OrderCase{"childByPinyin", {1, Up}, "3卡 3脊 1乙 1卡 5脊 2卡 2乙"},
+                      OrderCase{"childDown", {1, Down}, "2卡 2乙 5脊 1乙 1卡 3卡 3脊"},
+                      OrderCase{"father", {2, Down}, "5脊 3卡 3脊 2卡 2乙 1乙 1卡"},
+                      OrderCase{"address", {3, Up}, "1乙 1卡 2卡 2乙 3卡 3脊 5脊"},
+                      // The vaccines as the vaccine table lists them: 乙肝1, 卡介苗, 脊灰1.
+                      OrderCase{"vaccine", {4, Up}, "1乙 2乙 2卡 3卡 1卡 3脊 5脊"},
+                      OrderCase{"dueDown", {5, Down}, "1卡 2乙 5脊 3脊 1乙 3卡 2卡"},
+                      OrderCase{"overdue", {6, Up}, "1乙 3脊 1卡 2乙 5脊 3卡 2卡"},
+                      OrderCase{"overdueDown", {6, Down}, "2卡 3卡 1乙 3脊 1卡 2乙 5脊"},
+                      OrderCase{"recentOverdueFirst",
+                                {DueOrder::RecentOverdueFirst, Up},
+                                "3卡 2卡 1乙 3脊 1卡 2乙 5脊"}),
+    [](const ::testing::TestParamInfo<OrderCase> &row) { return std::string(row.param.name); });
+
+// A name sorted by reads the cards as they are now: a card gone since the
+// list was made sorts as an empty name, first; a stop leaves the list as it was.
+TEST_F(CardFixture, SortByNameOfCardsGoneAndStopped) {
+    const DueEntries list = findDueEntries(*db, {QDate(2005, 3, 1), QDate(2005, 3, 8), {}, true});
+    ASSERT_TRUE(db->exec(QStringLiteral("DELETE FROM \"儿童建卡数据库\" WHERE \"编号\" = 5")));
+    QString error;
+    std::vector<quint32> rows{6, 5, 4, 3, 2, 1, 0};
+    store::WorkPacer stopAtOnce([] { return false; }, 0);
+    EXPECT_FALSE(dueListRows(*db, list, {1, Qt::AscendingOrder}, &stopAtOnce, &rows, &error));
+    EXPECT_EQ(error, QStringLiteral("已取消。"));
+    EXPECT_EQ(rows, (std::vector<quint32>{6, 5, 4, 3, 2, 1, 0}));
+    ASSERT_TRUE(dueListRows(*db, list, {1, Qt::AscendingOrder}, nullptr, &rows, &error));
+    EXPECT_EQ(numbersAndVaccines(list, rows), QStringLiteral("5脊 3卡 3脊 1乙 1卡 2卡 2乙"));
+    // Without the names' index the cards themselves are read, to the same order.
+    ASSERT_TRUE(db->exec(QStringLiteral("DROP INDEX \"查询_姓名\"")));
+    ASSERT_TRUE(dueListRows(*db, list, {1, Qt::DescendingOrder}, nullptr, &rows, &error));
+    EXPECT_EQ(numbersAndVaccines(list, rows), QStringLiteral("2卡 2乙 1乙 1卡 3卡 3脊 5脊"));
+}
+
+// The window's thread only turns its event loop while a big file is read:
+// every card is read on the scan's own threads, so a slow turn (a progress
+// window shown, a repaint) never holds up a part of the pass.
+TEST_F(CardFixture, BigFileIsReadOffTheWindowsThread) {
+    if (doseScanParts() < 2)
+        GTEST_SKIP() << "one core: the pass is not cut into parts";
+    // Row ids far apart make the file big enough to be read in parts.
+    ASSERT_TRUE(db->exec(QStringLiteral("INSERT INTO \"儿童建卡数据库\" (rowid, \"编号\", "
+                                        "\"姓名\", \"乙肝1\") VALUES (40000, 6, '己', "
+                                        "'2005-03-02')")));
+    const auto def = db->tableDef(QStringLiteral("儿童建卡数据库"));
+    ASSERT_TRUE(def);
+    std::mutex lock;
+    std::set<std::thread::id> readers;
+    int cards = 0;
+    store::WorkPacer pacer([] { return true; }, 0);
+    QString error;
+    ASSERT_TRUE(scanDoses(
+        *db, store::vaccineColumns(*def),
+        [&](int, const ScannedCard &) {
+            const std::lock_guard guard(lock);
+            readers.insert(std::this_thread::get_id());
+            ++cards;
+        },
+        &pacer, &error))
+        << error.toStdString();
+    EXPECT_EQ(cards, 6);
+    EXPECT_EQ(readers.count(std::this_thread::get_id()), 0u);
+}
 
 TEST_F(CardFixture, EmptyMarkTextCountsAsNotGiven) {
     ASSERT_TRUE(db->exec(QStringLiteral("UPDATE \"儿童建卡数据库\" SET \"接种(1)\" = '' "

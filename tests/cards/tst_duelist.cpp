@@ -2,6 +2,7 @@
 // with, a narrower query, a refused range, printing and CSV export, and the
 // record menu entry that opens it.
 #include "ScannerKeys.h"
+#include "SheetReader.h"
 #include "TempFolder.h"
 
 #include "cards/BatchBook.h"
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -99,6 +101,8 @@ private slots:
     void printGetsRangeTitleAndRows();
     void exportWritesCsvWithMark();
     void exportToUnwritablePlaceIsReported();
+    void spreadsheetExportKeepsCodesAsText();
+    void headersSortAndRecentOverdueFirst();
     void markCancelledWritesNothing();
     void markScannedWritesAndLeavesTheList();
     void markWithoutSelectionIsRefused();
@@ -294,6 +298,113 @@ void TstDueList::exportToUnwritablePlaceIsReported() {
     QCOMPARE(MessageBox::shown().size(), 1);
     QVERIFY(MessageBox::shown().first().text.startsWith(
         QStringLiteral("无法写入文件“%1”：").arg(path)));
+}
+
+void TstDueList::spreadsheetExportKeepsCodesAsText() {
+    cards::VaccineBatch bcg;
+    bcg.vaccine = QStringLiteral("卡介苗");
+    bcg.batch = QStringLiteral("K01");
+    bcg.expiry = QDate(2006, 1, 31);
+    bcg.productCode = QStringLiteral("8000001");
+    QString error;
+    QVERIFY(cards::addBatch(*m_files.start, bcg, nullptr, &error));
+    cards::DeskSession::setGivenBy(QStringLiteral("李护士"));
+    auto dialog = openDialog();
+    dialog->setBatchSource(m_files.start.get());
+
+    // The list as the operator sees it, through the export button.
+    dialog->csvPath = m_folder->file(QStringLiteral("名单.xlsx"));
+    QTest::mouseClick(dialog->CmdExport(), Qt::LeftButton);
+    QVERIFY(MessageBox::shown().isEmpty());
+    const ReadSheet list = readSheet(dialog->csvPath);
+    QVERIFY2(list.ok, qPrintable(list.error));
+    QCOMPARE(list.frozen, QStringLiteral("A2"));
+    QCOMPARE(list.rows.size(), 4);
+    QCOMPARE(list.rows.at(0), (QStringList{"s:编号", "s:姓名", "s:父名", "s:住址", "s:疫苗",
+                                           "s:应种日期", "s:逾期天数"}));
+    QCOMPARE(list.rows.at(1), (QStringList{"s:1", "s:张小", "s:张三", "s:城关镇", "s:卡介苗",
+                                           "d:2005-02-20", "n:9"}));
+    QCOMPARE(list.rows.at(3).value(3), QStringLiteral("s:东街,\"五\"号"));
+
+    // A dose given with its 20-digit code, then the records of the day.
+    dialog->GrdDue()->selectRow(0);
+    dialog->driveEntry = [](cards::DoseEntryDialog &entry) {
+        QTRY_COMPARE(QApplication::focusWidget(), entry.TxtCode());
+        QTest::keyClicks(entry.TxtCode(), QStringLiteral("80000011234567890123"));
+        QTest::keyClick(entry.TxtCode(), Qt::Key_Return);
+    };
+    QTest::mouseClick(dialog->CmdMark(), Qt::LeftButton);
+    const QString path = m_folder->file(QStringLiteral("接种记录.xlsx"));
+    QVERIFY(dialog->exportDosesTo(path));
+    const ReadSheet doses = readSheet(path);
+    QVERIFY2(doses.ok, qPrintable(doses.error));
+    QCOMPARE(doses.name, QStringLiteral("接种记录"));
+    QCOMPARE(doses.frozen, QStringLiteral("A2"));
+    QCOMPARE(doses.rows.size(), 2);
+    QCOMPARE(doses.rows.at(1),
+             (QStringList{"s:1", "s:张小", "", "d:2005-02-20", "s:卡介苗", "n:1",
+                          "d:2005-03-01", "", "s:K01", "d:2006-01-31", "s:80000011234567890123",
+                          "s:李护士"}));
+}
+
+void TstDueList::headersSortAndRecentOverdueFirst() {
+    // A fourth child, 卡介苗 overdue since 2/27: two overdue doses.
+    QVERIFY(m_files.cards->exec(QStringLiteral(
+        "INSERT INTO \"儿童建卡数据库\" (\"编号\", \"父名\", \"姓名\", \"住址\", \"卡介苗\") "
+        "VALUES (4, '赵六', '赵小', '西街', '2005-02-27')")));
+    auto dialog = openDialog();
+    QHeaderView *header = dialog->GrdDue()->horizontalHeader();
+    const auto clickHeader = [&](int column) {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+    };
+    const auto firstColumns = [&] {
+        QStringList rows;
+        for (const QString &row : shownRows(*dialog))
+            rows << row.section(u'|', 0, 1) + u'|' + row.section(u'|', 4, 4);
+        return rows;
+    };
+    const QStringList own{"1|张小|卡介苗", "4|赵小|卡介苗", "1|张小|乙肝1", "2|李小|乙肝1"};
+    QCOMPARE(firstColumns(), own);
+    QCOMPARE(header->sortIndicatorSection(), -1);
+
+    // 姓名 by pinyin (李 li, 张 zhang, 赵 zhao), then the other way, then the list's own.
+    clickHeader(1);
+    QCOMPARE(firstColumns(),
+             (QStringList{"2|李小|乙肝1", "1|张小|卡介苗", "1|张小|乙肝1", "4|赵小|卡介苗"}));
+    QCOMPARE(header->sortIndicatorSection(), 1);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    clickHeader(1);
+    QCOMPARE(firstColumns(),
+             (QStringList{"4|赵小|卡介苗", "1|张小|卡介苗", "1|张小|乙肝1", "2|李小|乙肝1"}));
+    clickHeader(1);
+    QCOMPARE(firstColumns(), own);
+
+    // 最近逾期在前: 2/27 before 2/20, then the week by date; kept by a new query.
+    QTest::mouseClick(dialog->ChkRecentFirst(), Qt::LeftButton);
+    const QStringList recent{"4|赵小|卡介苗", "1|张小|卡介苗", "1|张小|乙肝1", "2|李小|乙肝1"};
+    QCOMPARE(firstColumns(), recent);
+    QCOMPARE(header->sortIndicatorSection(), -1);
+    QTest::mouseClick(dialog->CmdFind(), Qt::LeftButton);
+    QCOMPARE(firstColumns(), recent);
+    QVERIFY(dialog->ChkRecentFirst()->isChecked());
+
+    // A header's order takes its place.
+    clickHeader(0);
+    QVERIFY(!dialog->ChkRecentFirst()->isChecked());
+    QCOMPARE(firstColumns(),
+             (QStringList{"1|张小|卡介苗", "1|张小|乙肝1", "2|李小|乙肝1", "4|赵小|卡介苗"}));
+
+    // From the keyboard: Alt+R.
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    dialog->GrdDue()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
+    QTRY_VERIFY(dialog->ChkRecentFirst()->isChecked()); // a mnemonic clicks after a moment
+    QCOMPARE(firstColumns(), recent);
+    QCOMPARE(header->sortIndicatorSection(), -1);
+    QVERIFY(MessageBox::shown().isEmpty());
 }
 
 // "2005-02-20/已种": the date and mark of one dose as stored.

@@ -17,19 +17,41 @@ fail() { echo "FAIL: $*"; exit 1; }
 deb=$(ls "$work"/pkg/mirelto_*.deb)
 echo "package: $(basename "$deb")"
 
-dpkg-deb -f "$deb" Package Depends Recommends Description | sed 's/^/  /'
+# Reproducible: made again a moment later, the package is the same bytes
+# (its files carry the date of the changelog's last entry, not the build's).
+sleep 1
+(cd "$build" && cpack -G DEB -B "$work/again" >"$work/cpack-again.log" 2>&1) || { cat "$work/cpack-again.log"; fail "cpack again"; }
+cmp -s "$deb" "$work"/again/mirelto_*.deb || fail "two packages made from the same build differ"
+
+dpkg-deb -f "$deb" Package Depends Recommends Suggests Description | sed 's/^/  /'
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6widgets6 libqt6sql6-sqlite libsodium fonts-wqy-microhei fonts-arphic-uming; do
   grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed"
 done
-grep -q libqt6sql6-psql <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends lacks libqt6sql6-psql"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for wanted in libqt6sql6-psql xdg-utils; do
+  grep -q "$wanted" <<<"$recommends" || fail "Recommends lacks $wanted"
+done
+grep -q xdg-utils <<<"$depends" && fail "xdg-utils belongs in Recommends, not Depends"
+suggests=$(dpkg-deb -f "$deb" Suggests)
+for wanted in "fcitx5-chinese-addons | ibus-libpinyin" cups postgresql-client; do
+  grep -qF "$wanted" <<<"$suggests" || fail "Suggests lacks $wanted"
+done
 version=$(dpkg-deb -f "$deb" Version)
 
-# Debian's own check of the package: no error and no warning.
-lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
+# Debian's own check of the package, pedantic and with its hints shown: no
+# error and no warning; what it only hints at is printed, and what the
+# package asks it to accept carries a reason in its overrides.
+lintian --pedantic --info --display-level '>=pedantic' --show-overrides --tag-display-limit 0 \
+  "$deb" >"$work/lintian.log" 2>&1 || true
+grep -E '^[IP]: ' "$work/lintian.log" | sed 's/^/  lintian hint: /' || true
 if grep -Eq '^[EW]: ' "$work/lintian.log"; then
   cat "$work/lintian.log"
   fail "lintian reports errors or warnings"
+fi
+if ! grep -q '^O: .*package-contains-documentation-outside-usr-share-doc' "$work/lintian.log"; then
+  cat "$work/lintian.log"
+  fail "the override of the manual's place is not installed or not applied"
 fi
 
 # Files and folders belong to root, and only the two programs are executable.
@@ -56,8 +78,8 @@ for file in usr/lib/mirelto/Mirelto usr/lib/mirelto/start \
             usr/share/doc/mirelto/copyright usr/share/doc/mirelto/changelog.gz \
             usr/share/man/man1/mirelto.1.gz usr/share/man/man1/mirelto-start.1.gz \
             usr/share/man/zh_CN/man1/mirelto.1.gz usr/share/man/zh_CN/man1/mirelto-start.1.gz \
-            usr/share/metainfo/org.mirelto.mirelto.metainfo.xml \
-            usr/share/applications/mirelto.desktop usr/share/applications/mirelto-start.desktop \
+            usr/share/metainfo/org.mirelto.mirelto.metainfo.xml usr/share/lintian/overrides/mirelto \
+            usr/share/applications/org.mirelto.mirelto.desktop usr/share/applications/org.mirelto.mirelto_start.desktop \
             usr/share/icons/hicolor/scalable/apps/mirelto.svg \
             usr/share/icons/hicolor/scalable/apps/mirelto-start.svg; do
   [ -f "$root/$file" ] || fail "missing /$file"
@@ -82,6 +104,11 @@ metainfo="$root/usr/share/metainfo/org.mirelto.mirelto.metainfo.xml"
 appstreamcli validate --no-net --strict "$metainfo" || fail "the AppStream entry"
 launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
 [ -f "$root/usr/share/applications/$launchable" ] || fail "the AppStream entry launches $launchable"
+id=$(sed -n 's|.*<id>\(.*\)</id>.*|\1|p' "$metainfo")
+[ "$launchable" = "$id.desktop" ] || fail "the desktop entry $launchable is not named after the AppStream id $id"
+for entry in "$root"/usr/share/applications/*.desktop; do
+  grep -qx 'StartupNotify=true' "$entry" || fail "$(basename "$entry") lacks StartupNotify"
+done
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the AppStream entry lacks release $version"
 changelog_version=$(zcat "$root/usr/share/doc/mirelto/changelog.gz" | sed -n '1s/^mirelto (\(.*\)).*/\1/p')
 [ "$changelog_version" = "$version" ] || fail "the changelog's last version is $changelog_version, not $version"

@@ -1,6 +1,7 @@
 #include "DoseTallyDialog.h"
 
-#include "cards/CsvText.h"
+#include "SheetFileChooser.h"
+#include "cards/DoseTally.h"
 #include "widgets/BusyWork.h"
 #include "widgets/MessageBox.h"
 #include "widgets/SaveFileDialog.h"
@@ -39,7 +40,7 @@ DoseTallyDialog::DoseTallyDialog(store::Database &cards, const PageSettings &pag
     m_GrdTally->horizontalHeader()->setStretchLastSection(true);
     m_CmdPrint = new QPushButton(QStringLiteral("打印(&P)"), this);
     m_CmdPrint->setObjectName(QStringLiteral("CmdPrint"));
-    m_CmdExport = new QPushButton(QStringLiteral("导出CSV(&E)"), this);
+    m_CmdExport = new QPushButton(QStringLiteral("导出(&E)"), this);
     m_CmdExport->setObjectName(QStringLiteral("CmdExport"));
     auto *close = new QPushButton(QStringLiteral("关闭(&C)"), this);
 
@@ -123,10 +124,8 @@ void DoseTallyDialog::runPrint(const CardTablePrintJob::Source &source) {
 }
 
 QString DoseTallyDialog::chooseCsvPath() {
-    return widgets::saveFileName(this, QStringLiteral("导出接种统计"),
-                                 tallyTitle(m_month.year(), m_month.month()) +
-                                     QStringLiteral(".csv"),
-                                 QStringLiteral("CSV 文件 (*.csv)"));
+    return chooseSheetPath(this, QStringLiteral("导出接种统计"),
+                           tallyTitle(m_month.year(), m_month.month()));
 }
 
 void DoseTallyDialog::cmdExportClick() {
@@ -137,7 +136,7 @@ void DoseTallyDialog::cmdExportClick() {
 
 bool DoseTallyDialog::exportTo(const QString &path) {
     QString error;
-    if (!csv::writeFile(path, tallyHeader(), m_rows, &error)) {
+    if (!sheet::writeFile(path, {QStringLiteral("接种统计"), tallyColumns(), m_rows}, &error)) {
         MessageBox::inform(this, error, MessageBox::Icon::Warning);
         return false;
     }

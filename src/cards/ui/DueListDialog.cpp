@@ -2,9 +2,9 @@
 
 #include "DoseEntryDialog.h"
 #include "DoseTallyDialog.h"
+#include "SheetFileChooser.h"
 #include "cards/BatchBook.h"
 #include "cards/DoseExport.h"
-#include "cards/CsvText.h"
 #include "cards/DoseMarking.h"
 #include "cards/DueListModel.h"
 #include "store/CardFile.h"
@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -86,6 +87,11 @@ void DueListDialog::buildControls() {
     for (const auto &range : OverdueRanges)
         m_CobOverdueRange->addItem(QString::fromUtf16(range.text), range.days);
     m_CobOverdueRange->setCurrentIndex(0);
+    m_ChkRecentFirst = new QCheckBox(QStringLiteral("最近逾期在前(&R)"), this);
+    m_ChkRecentFirst->setObjectName(QStringLiteral("ChkRecentFirst"));
+    // Out of the Tab walk, which goes from the range straight to 查询; the
+    // keyboard reaches it by Alt+R.
+    m_ChkRecentFirst->setFocusPolicy(Qt::ClickFocus);
     m_CmdFind = new QPushButton(QStringLiteral("查询(&Q)"), this);
     m_CmdFind->setObjectName(QStringLiteral("CmdFind"));
     m_CmdFind->setDefault(true);
@@ -100,6 +106,7 @@ void DueListDialog::buildControls() {
     strip->addWidget(m_CobVaccine);
     strip->addWidget(m_ChkOverdue);
     strip->addWidget(m_CobOverdueRange);
+    strip->addWidget(m_ChkRecentFirst);
     strip->addStretch();
     strip->addWidget(m_CmdFind);
 
@@ -119,11 +126,18 @@ void DueListDialog::buildControls() {
     for (int i = 0; i < m_model->columnCount(); ++i)
         m_GrdDue->setColumnWidth(i, widths[i]);
     // The address takes what room the window gives.
-    m_GrdDue->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    QHeaderView *header = m_GrdDue->horizontalHeader();
+    header->setSectionResizeMode(3, QHeaderView::Stretch);
+    // Every column sorts on a click; the list opens in its own order, which
+    // a third click on the same column brings back.
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicatorClearable(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
 
     m_CmdPrint = new QPushButton(QStringLiteral("打印(&P)"), this);
     m_CmdPrint->setObjectName(QStringLiteral("CmdPrint"));
-    m_CmdExport = new QPushButton(QStringLiteral("导出CSV(&E)"), this);
+    m_CmdExport = new QPushButton(QStringLiteral("导出(&E)"), this);
     m_CmdExport->setObjectName(QStringLiteral("CmdExport"));
     m_CmdClose = new QPushButton(QStringLiteral("关闭(&C)"), this);
     m_CmdClose->setObjectName(QStringLiteral("CmdClose"));
@@ -134,7 +148,8 @@ void DueListDialog::buildControls() {
     m_CmdTally->setObjectName(QStringLiteral("CmdTally"));
     m_CmdDoseExport = new QPushButton(QStringLiteral("导出接种记录(&X)"), this);
     m_CmdDoseExport->setObjectName(QStringLiteral("CmdDoseExport"));
-    m_CmdDoseExport->setToolTip(QStringLiteral("把上面日期范围内登记的接种记录导出为CSV文件"));
+    m_CmdDoseExport->setToolTip(
+        QStringLiteral("把上面日期范围内登记的接种记录导出为表格文件（.xlsx）或CSV文件"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_CmdMark);
     buttons->addWidget(m_CmdTally);
@@ -165,6 +180,9 @@ void DueListDialog::buildControls() {
     connect(m_CmdDoseExport, &QPushButton::clicked, this, &DueListDialog::cmdDoseExportClick);
     connect(m_CmdClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ChkOverdue, &QCheckBox::toggled, m_CobOverdueRange, &QWidget::setEnabled);
+    connect(m_ChkOverdue, &QCheckBox::toggled, m_ChkRecentFirst, &QWidget::setEnabled);
+    connect(m_ChkRecentFirst, &QCheckBox::toggled, this, &DueListDialog::chkRecentFirstToggled);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, &DueListDialog::grdDueSortChanged);
 }
 
 DueRequest DueListDialog::request() const {
@@ -181,12 +199,17 @@ DueRequest DueListDialog::request() const {
 void DueListDialog::cmdFindClick() {
     const DueRequest asked = request();
     DueEntries result;
+    std::vector<quint32> rows;
     bool cancelled = false;
     {
         // One pass over every card: busy, in slices, and stoppable.
         widgets::BusyWork busy(this, QStringLiteral("正在查找应种的儿童，请稍候……"),
                                widgets::BusyWork::Stop::Allowed);
         result = findDueEntries(m_cards, asked, &busy.pacer());
+        // Shown in the order chosen before, in the same busy time.
+        if (result.ok && m_model->order() != DueOrder{} &&
+            !dueListRows(m_cards, result, m_model->order(), &busy.pacer(), &rows, &result.error))
+            result.ok = false;
         cancelled = busy.cancelled();
     }
     if (!result.ok) {
@@ -200,11 +223,51 @@ void DueListDialog::cmdFindClick() {
     QString count = QStringLiteral("共有 %1剂应种").arg(result.entries.size());
     if (asked.overdue)
         count += QStringLiteral("，其中逾期 %1剂").arg(result.overdue);
-    m_model->setList(m_cards, std::move(result));
+    m_model->setList(m_cards, std::move(result), m_model->order(), std::move(rows));
     m_LabCount->setText(count + QStringLiteral("。"));
     m_CmdPrint->setEnabled(any);
     m_CmdExport->setEnabled(any);
     m_CmdMark->setEnabled(any);
+}
+
+void DueListDialog::grdDueSortChanged(int column, Qt::SortOrder direction) {
+    showInOrder(column < 0 ? DueOrder{} : DueOrder{column, direction});
+    showOrderChoice();
+}
+
+void DueListDialog::chkRecentFirstToggled(bool checked) {
+    showInOrder(checked ? DueOrder{DueOrder::RecentOverdueFirst, Qt::AscendingOrder} : DueOrder{});
+    showOrderChoice();
+}
+
+bool DueListDialog::showInOrder(DueOrder order) {
+    if (order == m_model->order())
+        return true;
+    QString error;
+    bool cancelled = false;
+    bool sorted = false;
+    {
+        // The name and address columns read the list's cards once.
+        widgets::BusyWork busy(this, QStringLiteral("正在排序，请稍候……"),
+                               widgets::BusyWork::Stop::Allowed);
+        sorted = m_model->sortBy(order, &busy.pacer(), &error);
+        cancelled = busy.cancelled();
+    }
+    if (!sorted && !cancelled)
+        MessageBox::inform(this, QStringLiteral("无法排序：%1").arg(error),
+                           MessageBox::Icon::Warning);
+    return sorted;
+}
+
+void DueListDialog::showOrderChoice() {
+    const DueOrder order = m_model->order();
+    const bool byColumn = order.column >= 0;
+    QHeaderView *header = m_GrdDue->horizontalHeader();
+    const QSignalBlocker quietHeader(header);
+    header->setSortIndicator(byColumn ? order.column : -1, order.direction);
+    header->viewport()->update();
+    const QSignalBlocker quietBox(m_ChkRecentFirst);
+    m_ChkRecentFirst->setChecked(order.column == DueOrder::RecentOverdueFirst);
 }
 
 CardTablePrintJob::Source DueListDialog::printSource() const {
@@ -243,9 +306,7 @@ void DueListDialog::runPrint(const CardTablePrintJob::Source &source) {
 }
 
 QString DueListDialog::chooseCsvPath() {
-    return widgets::saveFileName(this, QStringLiteral("导出应种名单"),
-                                 dueListTitle(m_shown) + QStringLiteral(".csv"),
-                                 QStringLiteral("CSV 文件 (*.csv)"));
+    return chooseSheetPath(this, QStringLiteral("导出应种名单"), dueListTitle(m_shown));
 }
 
 void DueListDialog::cmdExportClick() {
@@ -266,7 +327,7 @@ bool DueListDialog::exportTo(const QString &path) {
         }
         rows << dueListRow(*dose);
     }
-    if (!csv::writeFile(path, dueListHeader(), rows, &error)) {
+    if (!sheet::writeFile(path, {QStringLiteral("应种名单"), dueListColumns(), rows}, &error)) {
         MessageBox::inform(this, error, MessageBox::Icon::Warning);
         return false;
     }
@@ -274,10 +335,8 @@ bool DueListDialog::exportTo(const QString &path) {
 }
 
 QString DueListDialog::chooseDoseCsvPath() {
-    return widgets::saveFileName(this, QStringLiteral("导出接种记录"),
-                                 doseExportTitle(m_DatFrom->date(), m_DatTo->date()) +
-                                     QStringLiteral(".csv"),
-                                 QStringLiteral("CSV 文件 (*.csv)"));
+    return chooseSheetPath(this, QStringLiteral("导出接种记录"),
+                           doseExportTitle(m_DatFrom->date(), m_DatTo->date()));
 }
 
 void DueListDialog::cmdDoseExportClick() {
@@ -297,7 +356,9 @@ bool DueListDialog::exportDosesTo(const QString &path) {
         names << row.name;
     const DoseExportRows rows = doseExportRows(m_cards, names, m_DatFrom->date(), m_DatTo->date());
     QString error = rows.error;
-    if (!rows.ok || !csv::writeFile(path, doseExportHeader(), rows.rows, &error)) {
+    if (!rows.ok ||
+        !sheet::writeFile(path, {QStringLiteral("接种记录"), doseExportColumns(), rows.rows},
+                          &error)) {
         MessageBox::inform(this, error, MessageBox::Icon::Warning);
         return false;
     }

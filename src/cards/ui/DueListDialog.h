@@ -2,6 +2,7 @@
 
 #include "CardTablePrintJob.h"
 #include "cards/DueList.h"
+#include "cards/DueListOrder.h"
 #include "schedule/DueDates.h"
 
 #include <QDate>
@@ -40,6 +41,8 @@ public:
     QCheckBox *ChkOverdue() const { return m_ChkOverdue; }
     // How far back overdue doses go: 90天内 (the default), 一年内, 全部.
     QComboBox *CobOverdueRange() const { return m_CobOverdueRange; }
+    // 最近逾期在前: the overdue doses nearest the range first.
+    QCheckBox *ChkRecentFirst() const { return m_ChkRecentFirst; }
     QPushButton *CmdFind() const { return m_CmdFind; }
     QPushButton *CmdPrint() const { return m_CmdPrint; }
     QPushButton *CmdExport() const { return m_CmdExport; }
@@ -72,6 +75,10 @@ public:
     void cmdMarkClick();
     // Opens the monthly tally of doses given.
     void cmdTallyClick();
+    // A click on a column's header: the list sorted by it, the other way on
+    // the second click, its own order again on the third.
+    void grdDueSortChanged(int column, Qt::SortOrder direction);
+    void chkRecentFirstToggled(bool checked);
 
 signals:
     // Cards were written by marking doses: whoever shows cards reads them again.
@@ -87,6 +94,11 @@ protected:
 
 private:
     void buildControls();
+    // Puts the rows shown in that order, busy and stoppable; false (the
+    // order shown kept, the operator told why) when it cannot.
+    bool showInOrder(DueOrder order);
+    // The header's arrow and the 最近逾期在前 box as the order shown says.
+    void showOrderChoice();
 
     store::Database &m_cards;
     store::Database *m_start = nullptr;
@@ -100,6 +112,7 @@ private:
     QComboBox *m_CobVaccine = nullptr;
     QCheckBox *m_ChkOverdue = nullptr;
     QComboBox *m_CobOverdueRange = nullptr;
+    QCheckBox *m_ChkRecentFirst = nullptr;
     QPushButton *m_CmdFind = nullptr;
     QPushButton *m_CmdPrint = nullptr;
     QPushButton *m_CmdExport = nullptr;
