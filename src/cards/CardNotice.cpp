@@ -1,7 +1,7 @@
 #include "CardNotice.h"
 
-#include "store/DateForms.h"
 #include "store/TableBinding.h"
+#include "text/DateForms.h"
 
 #include <QDate>
 

@@ -1,9 +1,9 @@
 #include "CardQuery.h"
 
 #include "store/CardInitials.h"
-#include "store/DateForms.h"
-#include "store/PinyinInitials.h"
 #include "store/Schema.h"
+#include "text/DateForms.h"
+#include "text/PinyinInitials.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "DoseExport.h"
 
 #include "store/Database.h"
-#include "store/DateForms.h"
 #include "store/Schema.h"
+#include "text/DateForms.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>

@@ -2,8 +2,8 @@
 
 #include "store/CardFile.h"
 #include "store/Database.h"
-#include "store/DateForms.h"
 #include "store/Schema.h"
+#include "text/DateForms.h"
 
 #include <QMap>
 #include <QSet>

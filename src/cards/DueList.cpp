@@ -4,10 +4,10 @@
 
 #include "store/CardFile.h"
 #include "store/Database.h"
-#include "store/DateForms.h"
 #include "store/FieldDef.h"
 #include "store/Schema.h"
 #include "store/WorkPacer.h"
+#include "text/DateForms.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

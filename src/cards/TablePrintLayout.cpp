@@ -1,6 +1,6 @@
 #include "TablePrintLayout.h"
 
-#include "store/DateForms.h"
+#include "text/DateForms.h"
 
 #include <unicode/uchar.h>
 

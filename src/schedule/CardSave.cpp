@@ -3,10 +3,10 @@
 #include "store/CardFileAccess.h"
 #include "store/CardInitials.h"
 #include "store/Database.h"
-#include "store/DateForms.h"
 #include "store/FieldDef.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
+#include "text/DateForms.h"
 
 #include <QFileInfo>
 #include <QMap>

@@ -1,6 +1,6 @@
 #include "Notice.h"
 
-#include "store/DateForms.h"
+#include "text/DateForms.h"
 
 namespace mirelto::schedule {
 

@@ -1,6 +1,6 @@
 #include "Reminder.h"
 
-#include "store/DateForms.h"
+#include "text/DateForms.h"
 
 namespace mirelto::settings::reminder {
 

@@ -1,8 +1,8 @@
 #include "BackupName.h"
 
 #include "store/Database.h"
-#include "store/DateForms.h"
 #include "store/Engine.h"
+#include "text/DateForms.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "DueCheck.h"
 
-#include "store/DateForms.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
+#include "text/DateForms.h"
 
 #include <cmath>
 #include <optional>

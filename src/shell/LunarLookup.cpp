@@ -1,10 +1,10 @@
 #include "LunarLookup.h"
 
 #include "store/Database.h"
-#include "store/DateForms.h"
 #include "store/FieldDef.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
+#include "text/DateForms.h"
 
 #include <QSqlQuery>
 

@@ -3,10 +3,10 @@
 #include "Database.h"
 #include "FieldDef.h"
 #include "PacedServerStatement.h"
-#include "PinyinInitials.h"
 #include "RowIds.h"
 #include "Schema.h"
 #include "WorkPacer.h"
+#include "text/PinyinInitials.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -4,10 +4,10 @@
 #include "DataFolder.h"
 #include "DoseTables.h"
 #include "Engine.h"
-#include "LunarCalendar.h"
 #include "Password.h"
 #include "Schema.h"
 #include "ServerConnection.h"
+#include "text/LunarCalendar.h"
 
 #include <QDir>
 #include <QFile>

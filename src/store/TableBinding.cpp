@@ -1,10 +1,10 @@
 #include "TableBinding.h"
 
 #include "CardInitials.h"
-#include "DateForms.h"
 #include "RowIds.h"
-#include "WorkPacer.h"
 #include "Schema.h"
+#include "WorkPacer.h"
+#include "text/DateForms.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

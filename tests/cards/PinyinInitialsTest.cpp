@@ -1,5 +1,5 @@
 // Pinyin initials of names, as the desk types them to find a child.
-#include "store/PinyinInitials.h"
+#include "text/PinyinInitials.h"
 
 #include <gtest/gtest.h>
 

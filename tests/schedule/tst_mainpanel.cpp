@@ -12,9 +12,9 @@
 #include "shell/ui/FrmGen.h"
 #include "store/DataFiles.h"
 #include "store/Database.h"
-#include "store/DateForms.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
+#include "text/DateForms.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 

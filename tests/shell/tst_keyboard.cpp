@@ -8,9 +8,9 @@
 #include "TempFolder.h"
 
 #include "cards/CardTableModel.h"
+#include "cards/DeskSession.h"
 #include "cards/DueListModel.h"
 #include "cards/ui/CardPanel.h"
-#include "cards/DeskSession.h"
 #include "cards/ui/DoseEntryDialog.h"
 #include "cards/ui/DueListDialog.h"
 #include "schedule/VaccineTable.h"
@@ -21,10 +21,10 @@
 #include "shell/ui/LunarConverter.h"
 #include "store/DataFiles.h"
 #include "store/Database.h"
-#include "store/DateForms.h"
 #include "store/FieldDef.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
+#include "text/DateForms.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 

@@ -4,9 +4,9 @@
 #include "store/CardFile.h"
 #include "store/DataFolder.h"
 #include "store/Engine.h"
-#include "store/LunarCalendar.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
+#include "text/LunarCalendar.h"
 
 #include <QCryptographicHash>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "store/DateForms.h"
+#include "text/DateForms.h"
 
 #include <gtest/gtest.h>
 

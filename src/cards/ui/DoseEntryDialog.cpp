@@ -3,7 +3,7 @@
 #include "cards/DeskSession.h"
 #include "cards/DoseMarking.h"
 #include "cards/DoseRecorder.h"
-#include "store/DateForms.h"
+#include "text/DateForms.h"
 #include "widgets/ScanCodeBox.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "PageSettingsPanel.h"
 
 #include "cards/PaperSizes.h"
-#include "store/DateForms.h"
 #include "store/TableBinding.h"
+#include "text/DateForms.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 

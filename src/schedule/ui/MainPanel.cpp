@@ -5,9 +5,9 @@
 #include "schedule/GivenDates.h"
 #include "schedule/Notice.h"
 #include "schedule/VaccineTable.h"
-#include "store/DateForms.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
+#include "text/DateForms.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 

@@ -1,7 +1,7 @@
 #include "BatchEditorDialog.h"
 
 #include "schedule/VaccineTable.h"
-#include "store/DateForms.h"
+#include "text/DateForms.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ScanCodeBox.h"
 

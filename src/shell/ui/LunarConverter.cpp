@@ -1,7 +1,7 @@
 #include "LunarConverter.h"
 
 #include "shell/LunarLookup.h"
-#include "store/DateForms.h"
+#include "text/DateForms.h"
 #include "widgets/AccessibleInterfaces.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"

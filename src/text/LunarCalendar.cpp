@@ -5,7 +5,7 @@
 
 // The resource lives in a static library: make sure it is registered.
 static void initStoreResources() {
-    Q_INIT_RESOURCE(store);
+    Q_INIT_RESOURCE(text);
 }
 
 namespace mirelto::store {
@@ -54,7 +54,7 @@ QList<LunarDay> expandLunarYears(const QString &table, QString *error) {
 
 QList<LunarDay> shippedLunarDays() {
     initStoreResources();
-    QFile file(QStringLiteral(":/mirelto/store/lunar_years_1950_2049.tsv"));
+    QFile file(QStringLiteral(":/mirelto/text/lunar_years_1950_2049.tsv"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return expandLunarYears(QString::fromUtf8(file.readAll()));
