@@ -4,7 +4,7 @@
 #include "DataFolder.h"
 #include "DoseTables.h"
 #include "Engine.h"
-#include "Password.h"
+#include "PasswordHash.h"
 #include "Schema.h"
 #include "ServerConnection.h"
 #include "text/LunarCalendar.h"
@@ -176,7 +176,7 @@ bool writeLunarDays(Database &db, const QList<LunarDay> &days) {
 // The empty password is everyone's: its salted hash is made once a run, not
 // once a file (tests make hundreds of start files).
 QString emptyPasswordHash() {
-    static const QString hashed = Password::hash(QString());
+    static const QString hashed = PasswordHash::hash(QString());
     return hashed;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PasswordHash.h"
+
 #include <QString>
 
 namespace mirelto::store {
@@ -12,14 +14,7 @@ class Database;
 // still let in, and its password is replaced by the hash at the first match.
 class Password {
 public:
-    enum class Check {
-        Right,
-        Wrong,
-        // The stored value is neither a hash this program can verify in
-        // reasonable time and memory nor a plain password: nothing typed can
-        // match, and the operator is told so rather than counted wrong.
-        Damaged,
-    };
+    using Check = PasswordHash::Check;
 
     // Whether typed is exactly the stored password (case and blanks count).
     static Check check(Database &startFile, const QString &typed);
@@ -28,9 +23,6 @@ public:
     }
     // Stores a new password (its hash) in the first record, making one if needed.
     static bool change(Database &startFile, const QString &newPassword, QString *error);
-
-    static QString hash(const QString &password);
-    static Check verify(const QString &stored, const QString &typed);
     // What the logins show for a damaged stored password.
     static QString damagedMessage();
 };

@@ -68,9 +68,11 @@ TEST_F(PasswordTest, MissingRecordOrEmptyFieldMeansTheEmptyPassword) {
 }
 
 TEST_F(PasswordTest, EachHashHasItsOwnSalt) {
-    EXPECT_NE(Password::hash(QStringLiteral("same")), Password::hash(QStringLiteral("same")));
-    EXPECT_EQ(Password::verify(Password::hash(QStringLiteral("same")), QStringLiteral("same")),
-              Password::Check::Right);
+    EXPECT_NE(PasswordHash::hash(QStringLiteral("same")),
+              PasswordHash::hash(QStringLiteral("same")));
+    EXPECT_EQ(
+        PasswordHash::verify(PasswordHash::hash(QStringLiteral("same")), QStringLiteral("same")),
+        PasswordHash::Check::Right);
 }
 
 class StoredPassword : public PasswordTest {
