@@ -1,6 +1,6 @@
 #include "PasswordChange.h"
 
-#include "store/Password.h"
+#include "login/Password.h"
 
 namespace mirelto::settings {
 

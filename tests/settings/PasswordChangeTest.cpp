@@ -3,8 +3,8 @@
 #include "settings/PasswordChange.h"
 #include "QtPrinters.h"
 #include "TempFolder.h"
+#include "login/Password.h"
 #include "store/DataFiles.h"
-#include "store/Password.h"
 
 #include <QQueue>
 

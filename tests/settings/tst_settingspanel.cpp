@@ -3,6 +3,8 @@
 // framework of the test's own), and the password change through its boxes.
 #include "TempFolder.h"
 
+#include "login/LoginAttempts.h"
+#include "login/Password.h"
 #include "schedule/ui/MainPanel.h"
 #include "settings/InputMethodFrameworks.h"
 #include "settings/ui/InputMethodChooser.h"
@@ -13,8 +15,6 @@
 #include "shell/ui/FrmGen.h"
 #include "store/DataFiles.h"
 #include "store/Database.h"
-#include "store/LoginAttempts.h"
-#include "store/Password.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 

@@ -1,7 +1,7 @@
 #include "SetupFixture.h"
+#include "login/Password.h"
 #include "setup/ui/FrmStart.h"
 #include "setup/ui/frmLogin1.h"
-#include "store/Password.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 

@@ -1,7 +1,7 @@
 #include "frmLogin1.h"
 
 #include "FrmStart.h"
-#include "store/Password.h"
+#include "login/Password.h"
 #include "widgets/ButtonLook.h"
 #include "widgets/Fonts.h"
 #include "widgets/Gradient.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "login/LoginAttempts.h"
 #include "setup/CardRebuild.h"
-#include "store/LoginAttempts.h"
 
 #include <QPixmap>
 #include <QWidget>

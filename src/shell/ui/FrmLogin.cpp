@@ -2,9 +2,9 @@
 
 #include "FrmGen.h"
 #include "LoginPicture.h"
+#include "login/Password.h"
 #include "shell/DueCheck.h"
 #include "store/DataFiles.h"
-#include "store/Password.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
 #include "widgets/ButtonLook.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/LoginAttempts.h"
+#include "login/LoginAttempts.h"
 
 #include <QDate>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "store/Password.h"
+#include "login/Password.h"
 #include "ServerTests.h"
 #include "TempFolder.h"
 #include "store/DataFiles.h"

@@ -1,8 +1,8 @@
 #include "Password.h"
 
-#include "Database.h"
-#include "PasswordHash.h"
-#include "Schema.h"
+#include "store/Database.h"
+#include "store/PasswordHash.h"
+#include "store/Schema.h"
 
 #include <QSqlQuery>
 

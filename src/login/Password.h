@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PasswordHash.h"
+#include "store/PasswordHash.h"
 
 #include <QString>
 
