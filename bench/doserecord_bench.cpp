@@ -2,7 +2,7 @@
 // already recorded, the card's marking planned, and the card and its dose
 // record written in one transaction, with a million dose records (and a
 // hundred thousand cards) in the card file. Each scan is a new package.
-#include "cards/DoseRecorder.h"
+#include "doses/DoseRecorder.h"
 #include "store/CardFile.h"
 #include "store/Database.h"
 #include "store/Schema.h"

@@ -6,9 +6,9 @@
 // the longest gap between two turns of the event loop (longest_gap_ms); the
 // first-open benchmark builds the search indexes of an older file (one
 // without them) and reports the file's pages: the cards and the indexes.
-#include "cards/DoseTally.h"
-#include "cards/DueList.h"
-#include "cards/DueListModel.h"
+#include "doses/DoseTally.h"
+#include "doses/DueList.h"
+#include "doses/DueListModel.h"
 #include "store/CardFile.h"
 #include "store/Database.h"
 #include "store/Schema.h"

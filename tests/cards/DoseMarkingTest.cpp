@@ -1,4 +1,4 @@
-#include "cards/DoseMarking.h"
+#include "doses/DoseMarking.h"
 #include "TempFolder.h"
 #include "store/CardFile.h"
 #include "store/Database.h"

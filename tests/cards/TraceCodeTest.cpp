@@ -1,5 +1,5 @@
-#include "cards/TraceCode.h"
-#include "cards/DoseCheck.h"
+#include "doses/TraceCode.h"
+#include "doses/DoseCheck.h"
 
 #include <gtest/gtest.h>
 

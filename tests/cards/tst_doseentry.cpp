@@ -3,10 +3,10 @@
 // that fails a check is refused with its reason and nothing is written.
 #include "TempFolder.h"
 
-#include "cards/BatchBook.h"
-#include "cards/DeskSession.h"
-#include "cards/DoseRecords.h"
-#include "cards/ui/DoseEntryDialog.h"
+#include "doses/BatchBook.h"
+#include "doses/DeskSession.h"
+#include "doses/DoseRecords.h"
+#include "doses/ui/DoseEntryDialog.h"
 #include "store/CardFile.h"
 #include "store/DataFiles.h"
 #include "store/Database.h"
@@ -16,8 +16,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QInputMethodQueryEvent>
 #include <QDateEdit>
+#include <QInputMethodQueryEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

@@ -5,9 +5,9 @@
 #include "../settings/TestDesktop.h"
 #include "TempFolder.h"
 
-#include "cards/DeskSession.h"
-#include "cards/DoseRecords.h"
-#include "cards/ui/DoseEntryDialog.h"
+#include "doses/DeskSession.h"
+#include "doses/DoseRecords.h"
+#include "doses/ui/DoseEntryDialog.h"
 #include "settings/InputMethodFrameworks.h"
 #include "store/CardFile.h"
 #include "store/DataFiles.h"

@@ -2,8 +2,8 @@
 // input-method text: a whole visit, the enabling rules, the date check, the
 // given dates, the refused saves and printing without a printer.
 #include "TempFolder.h"
-#include "cards/DoseRecords.h"
-#include "cards/ui/DoseEntryDialog.h"
+#include "doses/DoseRecords.h"
+#include "doses/ui/DoseEntryDialog.h"
 
 #include "schedule/DueDates.h"
 #include "schedule/Notice.h"

@@ -3,7 +3,7 @@
 // with its group, whose name they keep.
 #include "store/FolderPrivacy.h"
 #include "TempFolder.h"
-#include "cards/CsvText.h"
+#include "doses/CsvText.h"
 #include "setup/CardRebuild.h"
 #include "store/CardFileLock.h"
 #include "store/DataFiles.h"

@@ -2,7 +2,7 @@
 // its codes, checked before it is stored, changed and removed.
 #include "TempFolder.h"
 
-#include "cards/BatchBook.h"
+#include "doses/BatchBook.h"
 #include "setup/ui/BatchEditorDialog.h"
 #include "store/DataFiles.h"
 #include "store/Database.h"

@@ -4,7 +4,7 @@
 // window, over a data folder of 100,000 cards. Prints "ready" once they are
 // up, then runs until ended.
 #include "cards/ui/CardPanel.h"
-#include "cards/ui/DueListDialog.h"
+#include "doses/ui/DueListDialog.h"
 #include "schedule/ui/MainPanel.h"
 #include "setup/ui/FrmStart.h"
 #include "setup/ui/frmLogin1.h"

@@ -5,8 +5,8 @@
 #include "TempFolder.h"
 
 #include "cards/ui/CardPanel.h"
-#include "cards/ui/DoseTallyDialog.h"
-#include "cards/ui/DueListDialog.h"
+#include "doses/ui/DoseTallyDialog.h"
+#include "doses/ui/DueListDialog.h"
 #include "schedule/ui/MainPanel.h"
 #include "setup/ui/FrmStart.h"
 #include "setup/ui/frmLogin1.h"

@@ -3,8 +3,8 @@
 // on the drawn windows readable, and the choice kept per account.
 #include "TempFolder.h"
 
-#include "cards/DueListModel.h"
-#include "cards/ui/DueListDialog.h"
+#include "doses/DueListModel.h"
+#include "doses/ui/DueListDialog.h"
 #include "schedule/VaccineTable.h"
 #include "setup/ui/FrmStart.h"
 #include "setup/ui/frmLogin1.h"

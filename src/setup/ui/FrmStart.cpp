@@ -1,7 +1,7 @@
 #include "FrmStart.h"
 
-#include "BatchEditorDialog.h"
 #include "VaccineTableModel.h"
+#include "doses/ui/BatchEditorDialog.h"
 #include "setup/NoticeTexts.h"
 #include "store/Schema.h"
 #include "widgets/ButtonLook.h"

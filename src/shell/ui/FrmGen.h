@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cards/DoseCheck.h"
+#include "doses/DoseCheck.h"
 #include "schedule/CardSave.h"
 #include "schedule/DueDates.h"
 

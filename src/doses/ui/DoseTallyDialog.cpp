@@ -1,6 +1,6 @@
 #include "DoseTallyDialog.h"
 
-#include "cards/CsvText.h"
+#include "doses/CsvText.h"
 #include "widgets/BusyWork.h"
 #include "widgets/MessageBox.h"
 

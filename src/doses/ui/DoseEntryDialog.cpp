@@ -1,8 +1,8 @@
 #include "DoseEntryDialog.h"
 
-#include "cards/DeskSession.h"
-#include "cards/DoseMarking.h"
-#include "cards/DoseRecorder.h"
+#include "doses/DeskSession.h"
+#include "doses/DoseMarking.h"
+#include "doses/DoseRecorder.h"
 #include "text/DateForms.h"
 #include "widgets/ScanCodeBox.h"
 

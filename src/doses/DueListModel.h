@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DueList.h"
-#include "RowChunkCache.h"
+#include "cards/RowChunkCache.h"
 
 #include <QAbstractTableModel>
 

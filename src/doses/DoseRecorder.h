@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cards/DoseCheck.h"
-#include "cards/DoseMarking.h"
-#include "cards/DoseRecords.h"
+#include "doses/DoseCheck.h"
+#include "doses/DoseMarking.h"
+#include "doses/DoseRecords.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "cards/DoseCheck.h"
+#include "doses/DoseCheck.h"
 
 #include <QRegularExpression>
 

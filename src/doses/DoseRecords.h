@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cards/DoseCheck.h"
+#include "doses/DoseCheck.h"
 
 #include <QDate>
 #include <QDateTime>

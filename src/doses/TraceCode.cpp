@@ -1,4 +1,4 @@
-#include "cards/TraceCode.h"
+#include "doses/TraceCode.h"
 
 #include <QRegularExpression>
 

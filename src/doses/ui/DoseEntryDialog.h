@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cards/DoseCheck.h"
-#include "cards/DoseRecorder.h"
+#include "doses/DoseCheck.h"
+#include "doses/DoseRecorder.h"
 #include "schedule/DueDates.h"
 
 #include <QDate>

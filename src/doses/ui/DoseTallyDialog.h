@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CardTablePrintJob.h"
-#include "cards/DoseTally.h"
+#include "cards/ui/CardTablePrintJob.h"
+#include "doses/DoseTally.h"
 
 #include <QDate>
 #include <QDialog>

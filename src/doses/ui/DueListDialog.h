@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CardTablePrintJob.h"
-#include "cards/DueList.h"
+#include "cards/ui/CardTablePrintJob.h"
+#include "doses/DueList.h"
 #include "schedule/DueDates.h"
 
 #include <QDate>

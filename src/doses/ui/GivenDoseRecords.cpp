@@ -1,8 +1,8 @@
 #include "GivenDoseRecords.h"
 
 #include "DoseEntryDialog.h"
-#include "cards/DeskSession.h"
-#include "cards/DoseRecorder.h"
+#include "doses/DeskSession.h"
+#include "doses/DoseRecorder.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cards/BatchBook.h"
+#include "doses/BatchBook.h"
 
 #include <QDate>
 #include <QDialog>

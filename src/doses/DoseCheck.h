@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cards/TraceCode.h"
+#include "doses/TraceCode.h"
 
 #include <QDate>
 #include <QList>
