@@ -163,6 +163,9 @@ private:
     void centreOnScreen();
     void showHelpWindow(const QUrl &page);
 
+    // The blue of the menu's frame, which the card panel's background repeats.
+    static const QColor FrameBlue;
+
     store::DataFiles &m_files;
     DesktopOpener m_openOnDesktop;
     QPointer<HelpWindow> m_helpWindow;
