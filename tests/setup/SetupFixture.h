@@ -11,6 +11,7 @@
 #include "store/FieldDef.h"
 #include "store/Schema.h"
 #include "store/ServerConnection.h"
+#include "widgets/MessageBox.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -170,6 +171,12 @@ inline QList<QStringList> cells(const QList<VaccineRow> &rows) {
     for (const VaccineRow &r : rows)
         result << cells(r);
     return result;
+}
+
+// A fresh data folder for each test, the message boxes of the last one forgotten.
+inline std::unique_ptr<SetupData> freshData() {
+    mirelto::widgets::MessageBox::clear();
+    return std::make_unique<SetupData>();
 }
 
 } // namespace setuptest

@@ -1,4 +1,5 @@
 #include "SetupFixture.h"
+#include "WindowTests.h"
 #include "login/Password.h"
 #include "setup/ui/FrmStart.h"
 #include "setup/ui/frmLogin1.h"
@@ -20,15 +21,10 @@ class TestFrmLogin1 : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        mirelto::widgets::installFontSubstitutes();
-        MessageBox::setHeadless(true);
-        MessageBox::setProgramTitle(QStringLiteral("Start"));
-    }
+    void initTestCase() { windowtests::startWindowTests(QStringLiteral("Start")); }
 
     void init() {
-        MessageBox::clear();
-        m_data = std::make_unique<SetupData>();
+        m_data = freshData();
         QVERIFY(m_data->ok());
         QString error;
         QVERIFY(store::Password::change(m_data->start(), QStringLiteral("Secret"), &error));

@@ -4,8 +4,10 @@
 // changed, the login. Every step is a key; the tests look at where the focus
 // went and at what was written. Tab walks each panel in reading order and
 // comes back round to the start.
+#include "MainWindow.h"
 #include "PrintOperator.h"
 #include "TempFolder.h"
+#include "WindowTests.h"
 
 #include "cards/CardTableModel.h"
 #include "cards/ui/CardPanel.h"
@@ -51,23 +53,8 @@ using widgets::MessageBox;
 
 namespace {
 
-// Where the keyboard is: the control's own name, or its named owner's for a
-// part without one (a list's editor, a spin box's text).
-QString focusName() {
-    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-        const QString name = w->objectName();
-        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
-            return name;
-    }
-    return {};
-}
-
-void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget *target = QApplication::focusWidget();
-    if (!target)
-        target = QApplication::activeWindow();
-    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
-}
+using windowtests::focusName;
+using windowtests::press;
 
 void closePopup() {
     if (QApplication::activePopupWidget())
@@ -187,13 +174,7 @@ void TstKeyboard::cleanup() {
 }
 
 std::unique_ptr<FrmGen> TstKeyboard::openWindow() {
-    auto frm = std::make_unique<FrmGen>(m_files);
-    frm->Timer1()->stop();
-    frm->show();
-    frm->activateWindow();
-    if (!QTest::qWaitForWindowActive(frm.get()))
-        qWarning("window not active");
-    return frm;
+    return windowtests::openMainWindow(m_files);
 }
 
 QString TstKeyboard::firstVaccine() const {
