@@ -3,7 +3,7 @@
 #include "TempFolder.h"
 
 #include "doses/BatchBook.h"
-#include "setup/ui/BatchEditorDialog.h"
+#include "doses/ui/BatchEditorDialog.h"
 #include "store/DataFiles.h"
 #include "store/Database.h"
 #include "widgets/Fonts.h"
