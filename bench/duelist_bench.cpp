@@ -123,9 +123,9 @@ const QString &unmarkedFile() {
 
 // The due list dialog's cmdFindClick: the list read with the busy pacer, the
 // model given it, the first screen shown.
-void dueList(benchmark::State &state, const QString &file, const cards::DueRequest &request) {
+void dueList(benchmark::State &state, const QString &file, const doses::DueRequest &request) {
     auto db = store::Database::open(file, nullptr);
-    cards::DueListModel model;
+    doses::DueListModel model;
     qint64 doses = 0;
     qint64 overdue = 0;
     double longest = 0;
@@ -134,7 +134,7 @@ void dueList(benchmark::State &state, const QString &file, const cards::DueReque
         EventLoopGaps gaps;
         store::WorkPacer pacer([&gaps] { return gaps.turn(); });
         gaps.start();
-        cards::DueEntries list = cards::findDueEntries(*db, request, &pacer);
+        doses::DueEntries list = doses::findDueEntries(*db, request, &pacer);
         if (!list.ok)
             state.SkipWithError(qPrintable(list.error));
         doses = static_cast<qint64>(list.entries.size());
@@ -156,8 +156,8 @@ void dueList(benchmark::State &state, const QString &file, const cards::DueReque
 
 // The dialog's defaults: today and the next 7 days, all vaccines, overdue
 // doses of the last 90 days.
-cards::DueRequest defaults() {
-    cards::DueRequest request{Today, Today.addDays(7), {}, true};
+doses::DueRequest defaults() {
+    doses::DueRequest request{Today, Today.addDays(7), {}, true};
     request.overdueDays = 90;
     return request;
 }
@@ -170,8 +170,8 @@ void BM_DueDefaultUnmarkedFile(benchmark::State &state) {
 }
 // 全部: every overdue dose since the first card.
 void BM_DueAllOverdue(benchmark::State &state) {
-    cards::DueRequest request = defaults();
-    request.overdueDays = cards::AllOverdue;
+    doses::DueRequest request = defaults();
+    request.overdueDays = doses::AllOverdue;
     dueList(state, markedFile(), request);
 }
 // A whole month of one vaccine, no overdue doses.
@@ -189,7 +189,7 @@ void BM_TallyMonth(benchmark::State &state) {
         EventLoopGaps gaps;
         store::WorkPacer pacer([&gaps] { return gaps.turn(); });
         gaps.start();
-        total = cards::tallyDoses(*db, 2010, 5, &pacer).total;
+        total = doses::tallyDoses(*db, 2010, 5, &pacer).total;
         gaps.finish();
         longest = std::max(longest, gaps.longestMs());
         longestCpu = std::max(longestCpu, gaps.longestCpuMs());

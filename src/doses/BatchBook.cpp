@@ -7,7 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 namespace schema = store::schema;
 
@@ -196,4 +196,4 @@ bool batchFromScan(const QString &scanned, QDate today, VaccineBatch *batch, QSt
     return true;
 }
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

@@ -13,7 +13,7 @@ class Database;
 
 // The batches the clinic holds (疫苗批次 of the start-up file): read for the
 // dose checks, edited in the setup program.
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 struct StoredBatch {
     qint64 id = 0; // the record's place in the file, for changing or removing it
@@ -43,4 +43,4 @@ bool batchFromScan(const QString &scanned, QDate today, VaccineBatch *batch, QSt
 QString outerCodesText(const QStringList &codes);
 QStringList outerCodesFrom(const QString &text);
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

@@ -2,7 +2,7 @@
 
 #include <QSaveFile>
 
-namespace mirelto::cards::csv {
+namespace mirelto::doses::csv {
 
 namespace {
 
@@ -51,4 +51,4 @@ bool writeFile(const QString &path, const QStringList &header, const QList<QStri
     return false;
 }
 
-} // namespace mirelto::cards::csv
+} // namespace mirelto::doses::csv

@@ -10,7 +10,7 @@
 // doubled, records ended by CR LF. A field that a spreadsheet would take for
 // a formula (one starting with =, +, -, @, a tab or a carriage return) is
 // written with a leading apostrophe.
-namespace mirelto::cards::csv {
+namespace mirelto::doses::csv {
 
 QByteArray field(const QString &text);
 QByteArray document(const QStringList &header, const QList<QStringList> &rows);
@@ -19,4 +19,4 @@ QByteArray document(const QStringList &header, const QList<QStringList> &rows);
 bool writeFile(const QString &path, const QStringList &header, const QList<QStringList> &rows,
                QString *error);
 
-} // namespace mirelto::cards::csv
+} // namespace mirelto::doses::csv

@@ -1,6 +1,6 @@
 #include "DeskSession.h"
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 namespace {
 
@@ -19,4 +19,4 @@ void DeskSession::setGivenBy(const QString &name) {
     storedGivenBy() = name.trimmed();
 }
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 // What the desk sets once after logging in and keeps while the program
 // runs: who gives the doses (接种人), written into every dose record.
@@ -12,4 +12,4 @@ public:
     static void setGivenBy(const QString &name);
 };
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

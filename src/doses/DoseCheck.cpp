@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 namespace {
 
@@ -151,4 +151,4 @@ DoseCheck checkDose(const DoseEntry &entry, const QList<VaccineBatch> &batches,
     return check;
 }
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

@@ -12,7 +12,7 @@
 // The checks a dose passes before it is written: the scanned code read, the
 // batch it belongs to found among the clinic's batches, and the batch fit for
 // this vaccine on this day with a dose left in its package.
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 // One batch the clinic holds (疫苗批次).
 struct VaccineBatch {
@@ -53,4 +53,4 @@ bool sameVaccine(const QString &a, const QString &b);
 DoseCheck checkDose(const DoseEntry &entry, const QList<VaccineBatch> &batches,
                     const CodeUses &uses, QDate today);
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

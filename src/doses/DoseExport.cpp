@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 namespace schema = store::schema;
 
@@ -101,7 +101,7 @@ DoseExportRows doseExportRows(store::Database &cards, const QStringList &vaccine
 
 QString doseExportTitle(QDate from, QDate to) {
     return QStringLiteral("%1至%2接种记录")
-        .arg(store::forms::longDate(from), store::forms::longDate(to));
+        .arg(text::forms::longDate(from), text::forms::longDate(to));
 }
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

@@ -12,7 +12,7 @@ class Database;
 // The dose records of a range of days as the county platform takes them:
 // one line per dose with the child, the vaccine and its dose number, the
 // batch and the code.
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 // 编号, 姓名, 性别, 出生日期, 疫苗, 剂次, 接种日期, 生产企业, 批号, 有效期, 追溯码, 接种人
 QStringList doseExportHeader();
@@ -42,4 +42,4 @@ DoseExportRows doseExportRows(store::Database &cards, const QStringList &vaccine
 // The title and file name of an export: 2026年12月1日至2026年12月31日接种记录.
 QString doseExportTitle(QDate from, QDate to);
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

@@ -11,7 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 namespace schema = store::schema;
 
@@ -135,7 +135,7 @@ CardMarking planCard(const QList<store::VaccineColumn> &columns,
 }
 
 QString dateText(QDate date) {
-    return date.isValid() ? store::forms::shortDate(date) : QStringLiteral("（空）");
+    return date.isValid() ? text::forms::shortDate(date) : QStringLiteral("（空）");
 }
 
 } // namespace
@@ -148,7 +148,7 @@ QString givenDateProblem(QDate givenOn, QDate today) {
     if (givenOn <= today)
         return {};
     return QStringLiteral("实际接种日期 %1 晚于今天（%2）")
-        .arg(store::forms::shortDate(givenOn), store::forms::shortDate(today));
+        .arg(text::forms::shortDate(givenOn), text::forms::shortDate(today));
 }
 
 QList<CardMarking> planMarking(store::Database &cards, const QList<schedule::VaccineRow> &vaccines,
@@ -264,4 +264,4 @@ bool applyMarking(store::Database &cards, const CardMarking &plan, QString *erro
     return false;
 }
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

@@ -14,7 +14,7 @@ class Database;
 
 // Marking doses given: the mark "已种", the real date where it differs, and
 // the card's later doses that count from them worked out again.
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 struct DoseToMark {
     int number = 0; // 编号
@@ -65,4 +65,4 @@ bool applyMarking(store::Database &cards, const CardMarking &plan, QString *erro
 bool writeMarking(store::Database &cards, const CardMarking &plan, QString *error,
                   const std::function<void()> &betweenWrites = {});
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

@@ -2,7 +2,7 @@
 
 #include "store/Database.h"
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 namespace {
 
@@ -142,4 +142,4 @@ bool DoseRecorder::writeForNewCard(store::Database &cards, const QList<Prepared>
     return false;
 }
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

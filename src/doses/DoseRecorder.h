@@ -14,7 +14,7 @@ namespace mirelto::store {
 class Database;
 }
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 // Records one dose given: checks the code (or the reason for none) against
 // the clinic's batches and the doses already recorded, plans the card's mark
@@ -67,4 +67,4 @@ private:
     QList<VaccineBatch> m_batches;
 };
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

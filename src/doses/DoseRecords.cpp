@@ -6,7 +6,7 @@
 
 #include <QSqlQuery>
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 namespace schema = store::schema;
 
@@ -138,4 +138,4 @@ CardDoses cardDoses(store::Database &cards, int number) {
     return doses;
 }
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

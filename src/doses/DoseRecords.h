@@ -12,7 +12,7 @@ class Database;
 
 // 接种记录 of the card file: one record per dose given, with the batch as it
 // was at the dose and the code scanned from its package.
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 struct DoseRecord {
     int number = 0; // 编号 of the card
@@ -53,4 +53,4 @@ CardDoses cardDoses(store::Database &cards, int number);
 // The longest 接种人 a record keeps.
 constexpr int GivenByLength = 20;
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

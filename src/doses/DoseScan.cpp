@@ -20,7 +20,7 @@
 #include <optional>
 #include <thread>
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 class DoseScanner {
 public:
@@ -298,4 +298,4 @@ bool scanDoses(store::Database &cards, const QList<store::VaccineColumn> &column
     return ok;
 }
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

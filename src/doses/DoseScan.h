@@ -14,7 +14,7 @@ class Database;
 class WorkPacer;
 } // namespace mirelto::store
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 // One card as the scan hands it over: its row id, its 编号, and per vaccine
 // column (in the order asked for) the stored date text and whether the dose
@@ -51,4 +51,4 @@ int doseScanParts();
 bool scanDoses(store::Database &cards, const QList<store::VaccineColumn> &columns,
                const DoseVisit &visit, store::WorkPacer *pacer, QString *error);
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

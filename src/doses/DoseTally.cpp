@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 DoseTallyResult tallyDoses(store::Database &cards, int year, int month, store::WorkPacer *pacer) {
     DoseTallyResult result;
@@ -85,4 +85,4 @@ QString tallyTitle(int year, int month) {
     return QStringLiteral("%1年%2月接种统计").arg(year).arg(month);
 }
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

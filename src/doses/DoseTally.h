@@ -10,7 +10,7 @@ class WorkPacer;
 } // namespace mirelto::store
 
 // How many doses of each vaccine were marked given in one month.
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 struct TallyLine {
     QString vaccine;
@@ -36,4 +36,4 @@ QList<QStringList> tallyRows(const DoseTallyResult &tally);
 // "2005年3月接种统计"
 QString tallyTitle(int year, int month);
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

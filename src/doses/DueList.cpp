@@ -16,7 +16,7 @@
 #include <cstring>
 #include <memory>
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 namespace schema = store::schema;
 using store::VaccineColumn;
@@ -279,13 +279,13 @@ QStringList dueListRow(const DueDose &dose) {
             dose.father,
             dose.address,
             dose.vaccine,
-            store::forms::shortDate(dose.due),
+            text::forms::shortDate(dose.due),
             dose.daysOverdue > 0 ? QString::number(dose.daysOverdue) : QString()};
 }
 
 QString dueListTitle(const DueRequest &request) {
     return QStringLiteral("%1至%2应种名单")
-        .arg(store::forms::longDate(request.from), store::forms::longDate(request.to));
+        .arg(text::forms::longDate(request.from), text::forms::longDate(request.to));
 }
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

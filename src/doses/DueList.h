@@ -16,7 +16,7 @@ class WorkPacer;
 } // namespace mirelto::store
 
 // Which children are due for which dose, read straight from the card table.
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 // How far back overdue doses are looked for: every one, or those of the
 // last so many days before the range.
@@ -97,4 +97,4 @@ QStringList dueListRow(const DueDose &dose);
 // The default print title, naming the range: "2005年3月1日至2005年3月8日应种名单".
 QString dueListTitle(const DueRequest &request);
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

@@ -1,6 +1,6 @@
 #include "DueListModel.h"
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 namespace {
 constexpr int NumberColumn = 0;
@@ -57,4 +57,4 @@ QVariant DueListModel::headerData(int section, Qt::Orientation orientation, int 
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 // The doses of one due list as a read-only table: the columns of
 // dueListHeader(). It keeps a few numbers per dose and reads the names and
@@ -34,8 +34,8 @@ public:
 private:
     DueEntries m_list;
     std::unique_ptr<DueCardReader> m_reader;
-    mutable RowChunkCache m_cache;
+    mutable cards::RowChunkCache m_cache;
     QStringList m_header = dueListHeader();
 };
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

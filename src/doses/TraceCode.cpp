@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 namespace {
 
@@ -243,4 +243,4 @@ TraceCodeReading readTraceCode(const QString &scanned, QDate today) {
     return refused(scanned, QStringLiteral("既不是20位药品追溯码，也不是GS1条码"));
 }
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

@@ -8,7 +8,7 @@
 // a keyboard, so the text arrives as typed: with or without the symbology
 // prefix, with GS separators, with brackets around the application
 // identifiers, or with a blank or hyphen inside the 20 digits.
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 struct TraceCode {
     enum class Kind { Drug, Gs1 };
@@ -34,4 +34,4 @@ TraceCodeReading readTraceCode(const QString &scanned, QDate today);
 // The GS1 mod-10 check over a GTIN of 8, 12, 13 or 14 digits.
 bool gtinCheckDigitOk(const QString &digits);
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

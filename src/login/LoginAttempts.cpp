@@ -2,9 +2,9 @@
 
 #include "Password.h"
 
-namespace mirelto::store {
+namespace mirelto::login {
 
-bool LoginAttempts::attempt(Database &startFile, const QString &typed) {
+bool LoginAttempts::attempt(store::Database &startFile, const QString &typed) {
     const Password::Check check = Password::check(startFile, typed);
     m_damaged = check == Password::Check::Damaged;
     if (m_damaged)
@@ -29,4 +29,4 @@ QString LoginAttempts::messageFor(int count) {
     }
 }
 
-} // namespace mirelto::store
+} // namespace mirelto::login

@@ -3,8 +3,10 @@
 #include <QString>
 
 namespace mirelto::store {
-
 class Database;
+}
+
+namespace mirelto::login {
 
 // The password stage shared by both programs' login windows: every press of
 // 确定 counts; a wrong entry gets the message for its count, and from the
@@ -15,7 +17,7 @@ public:
 
     // Counts the try and checks typed against the stored password (exactly:
     // case and blanks count). Returns whether it was right.
-    bool attempt(Database &startFile, const QString &typed);
+    bool attempt(store::Database &startFile, const QString &typed);
     // Whether the last try found the stored password damaged; such a try is
     // not a wrong one (no message, no step towards the lock).
     bool damaged() const { return m_damaged; }
@@ -34,4 +36,4 @@ private:
     bool m_damaged = false;
 };
 
-} // namespace mirelto::store
+} // namespace mirelto::login

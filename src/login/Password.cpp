@@ -6,7 +6,10 @@
 
 #include <QSqlQuery>
 
-namespace mirelto::store {
+namespace mirelto::login {
+
+namespace schema = store::schema;
+using store::quoted;
 
 namespace {
 
@@ -15,7 +18,7 @@ struct Stored {
     bool binary = false; // a value the field can never have been given as text
 };
 
-Stored storedValue(Database &startFile) {
+Stored storedValue(store::Database &startFile) {
     QSqlQuery query(startFile.connection());
     query.setForwardOnly(true);
     // A server column holds text only; a file's may hold anything.
@@ -31,10 +34,10 @@ Stored storedValue(Database &startFile) {
 
 } // namespace
 
-Password::Check Password::check(Database &startFile, const QString &typed) {
+Password::Check Password::check(store::Database &startFile, const QString &typed) {
     const Stored stored = storedValue(startFile);
-    const Check result = PasswordHash::verify(stored.text, typed, stored.binary);
-    if (result == Check::Right && PasswordHash::inClear(stored.text, stored.binary)) {
+    const Check result = store::PasswordHash::verify(stored.text, typed, stored.binary);
+    if (result == Check::Right && store::PasswordHash::inClear(stored.text, stored.binary)) {
         // A password kept in the clear is hashed at once; failing that, the
         // login still goes on, and the next one tries again.
         QString error;
@@ -48,8 +51,8 @@ QString Password::damagedMessage() {
                           "请从备份中恢复“Start.sjk”，或请技术人员重新设置密码。");
 }
 
-bool Password::change(Database &startFile, const QString &newPassword, QString *error) {
-    const QString hashed = PasswordHash::hash(newPassword);
+bool Password::change(store::Database &startFile, const QString &newPassword, QString *error) {
+    const QString hashed = store::PasswordHash::hash(newPassword);
     if (hashed.isEmpty()) {
         if (error)
             *error = QStringLiteral("无法生成密码的校验值。");
@@ -71,4 +74,4 @@ bool Password::change(Database &startFile, const QString &newPassword, QString *
     return ok;
 }
 
-} // namespace mirelto::store
+} // namespace mirelto::login

@@ -48,7 +48,7 @@ QString checkLength(const TableDef &def, const QString &fieldName, const QString
 } // namespace
 
 double CardSave::numberFrom(const QString &numberText) {
-    return store::forms::leadingNumber(numberText);
+    return text::forms::leadingNumber(numberText);
 }
 
 QString CardSave::missingColumnsText(const QStringList &vaccines) {

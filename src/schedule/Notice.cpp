@@ -4,7 +4,7 @@
 
 namespace mirelto::schedule {
 
-namespace forms = store::forms;
+namespace forms = text::forms;
 
 bool withinFirstYear(QDate born, QDate card) {
     if (!born.isValid() || !card.isValid())

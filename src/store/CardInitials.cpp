@@ -31,7 +31,7 @@ const QString RowId = QStringLiteral("rowid");
 
 // Readings of a card: those of 父名 and of 姓名, each once.
 QStringList readingsOfCard(const QString &father, const QString &child) {
-    PinyinInitials &pinyin = PinyinInitials::shared();
+    text::PinyinInitials &pinyin = text::PinyinInitials::shared();
     QStringList readings = pinyin.readingsOf(father);
     for (const QString &reading : pinyin.readingsOf(child)) {
         if (!readings.contains(reading))

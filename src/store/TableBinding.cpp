@@ -409,7 +409,7 @@ bool TableBinding::convertForField(const FieldDef &field, const QVariant &value,
         }
         double number = 0;
         if (value.typeId() == QMetaType::QString) {
-            const auto read = forms::readNumber(value.toString());
+            const auto read = text::forms::readNumber(value.toString());
             if (!read)
                 return refuse();
             number = *read;
@@ -436,7 +436,7 @@ bool TableBinding::convertForField(const FieldDef &field, const QVariant &value,
             date = value.toDate();
         else if (value.typeId() == QMetaType::QDateTime)
             date = value.toDateTime().date();
-        else if (auto read = forms::readDate(value.toString()))
+        else if (auto read = text::forms::readDate(value.toString()))
             date = *read;
         if (!date.isValid() || date.year() < 100 || date.year() > 9999)
             return refuse();
@@ -488,7 +488,7 @@ QString TableBinding::asText(const FieldDef &field, const QVariant &value) {
     case FieldType::LongInteger:
         return QString::number(value.toInt());
     case FieldType::Date:
-        return forms::shortDate(value.toDate());
+        return text::forms::shortDate(value.toDate());
     case FieldType::YesNo:
         return value.toBool() ? QStringLiteral("是") : QStringLiteral("否");
     }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace mirelto::store::forms {
+namespace mirelto::text::forms {
 
 QString shortDate(QDate date) {
     if (!date.isValid())
@@ -187,4 +187,4 @@ double leadingNumber(const QString &text) {
     return toNumber(compact.left(length)).value_or(0);
 }
 
-} // namespace mirelto::store::forms
+} // namespace mirelto::text::forms

@@ -9,7 +9,7 @@
 // The program's one set of date, time and number forms. Every window and rule
 // that writes or reads a date goes through these, so the whole program agrees
 // on how "2005-3-21" looks and what counts as a date.
-namespace mirelto::store::forms {
+namespace mirelto::text::forms {
 
 // Year-month-day without leading zeros: "2005-3-21".
 QString shortDate(QDate date);
@@ -43,4 +43,4 @@ inline bool isNumber(const QString &text) {
 // number, and a text that begins with no number gives 0.
 double leadingNumber(const QString &text);
 
-} // namespace mirelto::store::forms
+} // namespace mirelto::text::forms

@@ -4,11 +4,11 @@
 #include <QStringList>
 
 // The resource lives in a static library: make sure it is registered.
-static void initStoreResources() {
+static void initTextResources() {
     Q_INIT_RESOURCE(text);
 }
 
-namespace mirelto::store {
+namespace mirelto::text {
 
 QList<LunarDay> expandLunarYears(const QString &table, QString *error) {
     QList<LunarDay> days;
@@ -53,11 +53,11 @@ QList<LunarDay> expandLunarYears(const QString &table, QString *error) {
 }
 
 QList<LunarDay> shippedLunarDays() {
-    initStoreResources();
+    initTextResources();
     QFile file(QStringLiteral(":/mirelto/text/lunar_years_1950_2049.tsv"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return expandLunarYears(QString::fromUtf8(file.readAll()));
 }
 
-} // namespace mirelto::store
+} // namespace mirelto::text

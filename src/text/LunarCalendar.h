@@ -10,7 +10,7 @@
 #include <QList>
 #include <QString>
 
-namespace mirelto::store {
+namespace mirelto::text {
 
 struct LunarDay {
     QDate solar;
@@ -23,4 +23,4 @@ QList<LunarDay> expandLunarYears(const QString &table, QString *error = nullptr)
 // The table shipped with the program (lunar years 1950 to 2049).
 QList<LunarDay> shippedLunarDays();
 
-} // namespace mirelto::store
+} // namespace mirelto::text

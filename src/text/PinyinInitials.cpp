@@ -4,7 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-namespace mirelto::store {
+namespace mirelto::text {
 
 namespace {
 
@@ -121,4 +121,4 @@ QString PinyinInitials::normalisedSearch(const QString &typed) {
     return letters;
 }
 
-} // namespace mirelto::store
+} // namespace mirelto::text

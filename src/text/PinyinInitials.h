@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace mirelto::store {
+namespace mirelto::text {
 
 // The pinyin initials of a name, as the desk types them to find a child:
 // 王小明 gives "wxm". Each Chinese character is read by ICU's Han-Latin
@@ -47,4 +47,4 @@ private:
     QHash<char32_t, QChar> m_known;
 };
 
-} // namespace mirelto::store
+} // namespace mirelto::text

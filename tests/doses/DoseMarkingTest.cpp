@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 using namespace mirelto;
-using namespace mirelto::cards;
+using namespace mirelto::doses;
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <tuple>
 
 using namespace mirelto;
-using namespace mirelto::cards;
+using namespace mirelto::doses;
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace mirelto::cards;
+using namespace mirelto::doses;
 
 namespace {
 

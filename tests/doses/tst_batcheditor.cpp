@@ -18,7 +18,7 @@
 #include <QtTest>
 
 using namespace mirelto;
-using setup::BatchEditorDialog;
+using doses::BatchEditorDialog;
 using widgets::MessageBox;
 
 class TstBatchEditor : public QObject {
@@ -33,7 +33,7 @@ private slots:
     void changedAndRemoved();
 
 private:
-    QList<cards::StoredBatch> stored();
+    QList<doses::StoredBatch> stored();
     std::unique_ptr<BatchEditorDialog> open();
 
     std::unique_ptr<TempFolder> m_folder;
@@ -58,10 +58,10 @@ void TstBatchEditor::cleanup() {
     m_folder.reset();
 }
 
-QList<cards::StoredBatch> TstBatchEditor::stored() {
-    QList<cards::StoredBatch> batches;
+QList<doses::StoredBatch> TstBatchEditor::stored() {
+    QList<doses::StoredBatch> batches;
     QString error;
-    if (!cards::readBatches(*m_files.start, &batches, &error))
+    if (!doses::readBatches(*m_files.start, &batches, &error))
         qWarning("%s", qPrintable(error));
     return batches;
 }
@@ -124,13 +124,13 @@ void TstBatchEditor::aBadScanOrEntryIsRefusedAndNothingStored() {
 }
 
 void TstBatchEditor::changedAndRemoved() {
-    cards::VaccineBatch batch;
+    doses::VaccineBatch batch;
     batch.vaccine = QStringLiteral("卡介苗");
     batch.batch = QStringLiteral("K01");
     batch.expiry = QDate(2027, 1, 31);
     batch.productCode = QStringLiteral("8000001");
     QString error;
-    QVERIFY(cards::addBatch(*m_files.start, batch, nullptr, &error));
+    QVERIFY(doses::addBatch(*m_files.start, batch, nullptr, &error));
     auto dialog = open();
     dialog->GrdBatch()->setCurrentCell(0, 0);
     QCOMPARE(dialog->TxtBatch()->text(), QStringLiteral("K01"));

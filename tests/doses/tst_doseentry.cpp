@@ -26,7 +26,7 @@
 #include <QtTest>
 
 using namespace mirelto;
-using cards::DoseEntryDialog;
+using doses::DoseEntryDialog;
 
 namespace {
 
@@ -39,8 +39,8 @@ const QList<schedule::VaccineRow> Vaccines = {{QStringLiteral("乙肝1"), QStrin
 
 // A ten-dose 乙肝 vial by its drug code, its box listed as an outer level; a
 // single-dose 卡介苗 by its GTIN, expired yesterday.
-QList<cards::VaccineBatch> batches() {
-    cards::VaccineBatch hepB;
+QList<doses::VaccineBatch> batches() {
+    doses::VaccineBatch hepB;
     hepB.vaccine = QStringLiteral("乙肝1");
     hepB.maker = QStringLiteral("某生物");
     hepB.batch = QStringLiteral("B2026");
@@ -48,7 +48,7 @@ QList<cards::VaccineBatch> batches() {
     hepB.dosesPerPackage = 10;
     hepB.productCode = QStringLiteral("8123456");
     hepB.outerCodes = {QStringLiteral("8123499")};
-    cards::VaccineBatch bcg;
+    doses::VaccineBatch bcg;
     bcg.vaccine = QStringLiteral("卡介苗");
     bcg.maker = QStringLiteral("另一生物");
     bcg.batch = QStringLiteral("K01");
@@ -78,7 +78,7 @@ private slots:
     void grab();
 
 private:
-    std::unique_ptr<DoseEntryDialog> open(QList<cards::DoseToGive> doses);
+    std::unique_ptr<DoseEntryDialog> open(QList<doses::DoseToGive> doses);
     // "乙肝1 date/mark" of a card, then its records' vaccine and code.
     QString stored(int number);
     void scan(DoseEntryDialog &dialog, const QString &code);
@@ -105,7 +105,7 @@ void TstDoseEntry::init() {
         "INSERT INTO \"儿童建卡数据库\" (\"编号\", \"姓名\", \"出生日期\", \"乙肝1\", \"卡介苗\") "
         "VALUES (1, '张小', '2026-12-01', '2026-12-01', '2026-12-01'), "
         "(2, '李小', '2026-12-02', '2026-12-02', '2026-12-02')")));
-    cards::DeskSession::setGivenBy(QStringLiteral("李护士"));
+    doses::DeskSession::setGivenBy(QStringLiteral("李护士"));
 }
 
 void TstDoseEntry::cleanup() {
@@ -113,7 +113,7 @@ void TstDoseEntry::cleanup() {
     m_folder.reset();
 }
 
-std::unique_ptr<DoseEntryDialog> TstDoseEntry::open(QList<cards::DoseToGive> doses) {
+std::unique_ptr<DoseEntryDialog> TstDoseEntry::open(QList<doses::DoseToGive> doses) {
     auto dialog = std::make_unique<DoseEntryDialog>(*m_files.cards, Vaccines, batches(),
                                                     std::move(doses), nullptr, Today);
     dialog->show();
@@ -131,7 +131,7 @@ QString TstDoseEntry::stored(int number) {
     if (!query.exec() || !query.next())
         return QStringLiteral("(none)");
     QString text = query.value(0).toString() + QLatin1Char('/') + query.value(1).toString();
-    for (const cards::DoseRecord &record : cards::doseRecordsOf(*m_files.cards, number))
+    for (const doses::DoseRecord &record : doses::doseRecordsOf(*m_files.cards, number))
         text += QStringLiteral(" | %1 %2 %3%4 %5")
                     .arg(record.vaccine, record.batch, record.code, record.noCodeReason,
                          record.givenBy);
@@ -225,7 +225,7 @@ void TstDoseEntry::noCodeNeedsAReason() {
 }
 
 void TstDoseEntry::theGivenByIsAskedOnceAndKept() {
-    cards::DeskSession::setGivenBy({});
+    doses::DeskSession::setGivenBy({});
     auto dialog = open({{1, QStringLiteral("张小"), QStringLiteral("乙肝1"), {}}});
     scan(*dialog, HepBVial);
     QCOMPARE(dialog->LabProblem()->text(), QStringLiteral("请填写接种人，再按回车登记。"));

@@ -37,7 +37,7 @@
 #include <QtTest>
 
 using namespace mirelto;
-using cards::DueListDialog;
+using doses::DueListDialog;
 using widgets::MessageBox;
 
 namespace {
@@ -59,7 +59,7 @@ public:
     cards::CardTablePrintJob::Source source;
     QString csvPath;
     // What the operator does in the dose entry window; nothing when unset.
-    std::function<void(cards::DoseEntryDialog &)> driveEntry;
+    std::function<void(doses::DoseEntryDialog &)> driveEntry;
 
 protected:
     void runPrint(const cards::CardTablePrintJob::Source &printed) override {
@@ -67,7 +67,7 @@ protected:
         source = printed;
     }
     QString chooseCsvPath() override { return csvPath; }
-    void runDoseEntry(cards::DoseEntryDialog &entry) override {
+    void runDoseEntry(doses::DoseEntryDialog &entry) override {
         entry.show();
         if (!QTest::qWaitForWindowActive(&entry))
             qWarning("dose entry not active");
@@ -309,38 +309,38 @@ void TstDueList::markCancelledWritesNothing() {
     auto dialog = openDialog();
     dialog->GrdDue()->selectRow(0); // 1 张小 卡介苗, overdue since 2/20
     // The operator closes the dose entry window without a scan.
-    dialog->driveEntry = [](cards::DoseEntryDialog &entry) { entry.reject(); };
-    QSignalSpy changed(dialog.get(), &cards::DueListDialog::cardsChanged);
+    dialog->driveEntry = [](doses::DoseEntryDialog &entry) { entry.reject(); };
+    QSignalSpy changed(dialog.get(), &doses::DueListDialog::cardsChanged);
     QTest::mouseClick(dialog->CmdMark(), Qt::LeftButton);
     QCOMPARE(changed.size(), 0);
     QCOMPARE(storedDose(1, QStringLiteral("卡介苗"), QStringLiteral("接种(1)")),
              QStringLiteral("2005-02-20/"));
-    QVERIFY(cards::doseRecordsOf(*m_files.cards, 1).isEmpty());
+    QVERIFY(doses::doseRecordsOf(*m_files.cards, 1).isEmpty());
     QCOMPARE(dialog->model()->rowCount(), 3);
 }
 
 void TstDueList::markScannedWritesAndLeavesTheList() {
     // The clinic's batches: 卡介苗 and 乙肝1 by their drug codes.
-    cards::VaccineBatch bcg;
+    doses::VaccineBatch bcg;
     bcg.vaccine = QStringLiteral("卡介苗");
     bcg.batch = QStringLiteral("K01");
     bcg.expiry = QDate(2006, 1, 31);
     bcg.productCode = QStringLiteral("8000001");
-    cards::VaccineBatch hepB = bcg;
+    doses::VaccineBatch hepB = bcg;
     hepB.vaccine = QStringLiteral("乙肝1");
     hepB.batch = QStringLiteral("H01");
     hepB.productCode = QStringLiteral("8000002");
     QString error;
-    QVERIFY(cards::addBatch(*m_files.start, bcg, nullptr, &error));
-    QVERIFY(cards::addBatch(*m_files.start, hepB, nullptr, &error));
-    cards::DeskSession::setGivenBy(QStringLiteral("李护士"));
+    QVERIFY(doses::addBatch(*m_files.start, bcg, nullptr, &error));
+    QVERIFY(doses::addBatch(*m_files.start, hepB, nullptr, &error));
+    doses::DeskSession::setGivenBy(QStringLiteral("李护士"));
 
     auto dialog = openDialog();
     dialog->setBatchSource(m_files.start.get());
     dialog->GrdDue()->selectRow(0);
     QTest::keyClick(dialog->GrdDue(), Qt::Key_Down, Qt::ShiftModifier); // and 1 张小 乙肝1
     QStringList shownDoses;
-    dialog->driveEntry = [&](cards::DoseEntryDialog &entry) {
+    dialog->driveEntry = [&](doses::DoseEntryDialog &entry) {
         for (const char *code : {"80000011234567890123", "80000021234567890123"}) {
             shownDoses << entry.LabDose()->text() + u' ' + entry.CobVaccine()->currentText();
             QTRY_COMPARE(QApplication::focusWidget(), entry.TxtCode());
@@ -349,7 +349,7 @@ void TstDueList::markScannedWritesAndLeavesTheList() {
         }
     };
     // The card grid is told to read the cards again.
-    QSignalSpy changed(dialog.get(), &cards::DueListDialog::cardsChanged);
+    QSignalSpy changed(dialog.get(), &doses::DueListDialog::cardsChanged);
     QTest::mouseClick(dialog->CmdMark(), Qt::LeftButton);
     QCOMPARE(shownDoses, (QStringList{QStringLiteral("第 1 剂，共 2 剂：编号 1 张小 卡介苗"),
                                       QStringLiteral("第 2 剂，共 2 剂：编号 1 张小 乙肝1")}));
@@ -358,7 +358,7 @@ void TstDueList::markScannedWritesAndLeavesTheList() {
              QStringLiteral("2005-03-01/已种"));
     QCOMPARE(storedDose(1, QStringLiteral("乙肝1"), QStringLiteral("接种(2)")),
              QStringLiteral("2005-03-01/已种"));
-    const auto records = cards::doseRecordsOf(*m_files.cards, 1);
+    const auto records = doses::doseRecordsOf(*m_files.cards, 1);
     QCOMPARE(records.size(), 2);
     QCOMPARE(records.at(0).batch, QStringLiteral("K01"));
     QCOMPARE(records.at(1).code, QStringLiteral("80000021234567890123"));
@@ -399,7 +399,7 @@ void TstDueList::markWithoutSelectionIsRefused() {
 void TstDueList::tallyOfTheMonthPrintedAndExported() {
     auto dialog = openDialog();
     QTest::mouseClick(dialog->CmdTally(), Qt::LeftButton);
-    auto *tally = dialog->findChild<cards::DoseTallyDialog *>();
+    auto *tally = dialog->findChild<doses::DoseTallyDialog *>();
     QVERIFY(tally);
     QCOMPARE(tally->DatMonth()->text(), QStringLiteral("2005年3月"));
     // Card 2's 卡介苗 was given on 3/2.

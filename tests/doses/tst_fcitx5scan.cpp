@@ -59,14 +59,14 @@ void TstFcitx5Scan::initTestCase() {
 
 void TstFcitx5Scan::scanWithPinyinOnArrivesAsTheCode() {
     const QDate today(2026, 12, 14);
-    cards::VaccineBatch batch;
+    doses::VaccineBatch batch;
     batch.vaccine = QStringLiteral("乙肝1");
     batch.batch = QStringLiteral("B2026");
     batch.expiry = QDate(2027, 3, 31);
     batch.dosesPerPackage = 10;
     batch.productCode = QStringLiteral("8123456");
-    cards::DeskSession::setGivenBy(QStringLiteral("李护士"));
-    cards::DoseEntryDialog dialog(
+    doses::DeskSession::setGivenBy(QStringLiteral("李护士"));
+    doses::DoseEntryDialog dialog(
         *m_files.cards,
         {{QStringLiteral("乙肝1"), QStringLiteral("出生时"), QStringLiteral("零个月"),
           QStringLiteral("无")}},
@@ -95,7 +95,7 @@ void TstFcitx5Scan::scanWithPinyinOnArrivesAsTheCode() {
     QTest::keyClicks(dialog.TxtCode(), code);
     QCOMPARE(dialog.TxtCode()->text(), code);
     QTest::keyClick(dialog.TxtCode(), Qt::Key_Return);
-    const auto records = cards::doseRecordsOf(*m_files.cards, 1);
+    const auto records = doses::doseRecordsOf(*m_files.cards, 1);
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().code, code);
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace mirelto::login;
 using namespace mirelto::store;
 
 namespace {

@@ -27,7 +27,7 @@ private slots:
         m_data = freshData();
         QVERIFY(m_data->ok());
         QString error;
-        QVERIFY(store::Password::change(m_data->start(), QStringLiteral("Secret"), &error));
+        QVERIFY(login::Password::change(m_data->start(), QStringLiteral("Secret"), &error));
         m_login = std::make_unique<frmLogin1>(m_data->start(), m_data->folder());
         connect(m_login.get(), &frmLogin1::setupWindowOpened, this,
                 [this](FrmStart *window) { m_opened = window; });
@@ -126,7 +126,7 @@ private slots:
 
     void emptyStoredPasswordTakesAnEmptyEntry() {
         QString error;
-        QVERIFY(store::Password::change(m_data->start(), QString(), &error));
+        QVERIFY(login::Password::change(m_data->start(), QString(), &error));
         QTest::keyClick(child<QLineEdit>("txtPassword"), Qt::Key_Return);
         QVERIFY(m_opened);
     }

@@ -84,7 +84,7 @@ int main(int argc, char **argv) {
     show(std::make_unique<shell::FrmLogin>(files), QStringLiteral("login"));
     show(std::make_unique<setup::frmLogin1>(*files.start, folder), QStringLiteral("setupLogin"));
     show(std::make_unique<setup::FrmStart>(*files.start, folder), QStringLiteral("setup"));
-    show(std::make_unique<cards::DueListDialog>(*files.cards, QList<schedule::VaccineRow>{},
+    show(std::make_unique<doses::DueListDialog>(*files.cards, QList<schedule::VaccineRow>{},
                                                 cards::PageSettings{}, nullptr),
          QStringLiteral("dueList"));
     for (int panel = 0; panel < shell::FrmGen::Panels; ++panel) {

@@ -155,7 +155,7 @@ QList<WindowMaker> TstContrast::windows() {
                             return std::unique_ptr<QWidget>(std::move(login));
                         }};
     list << WindowMaker{QStringLiteral("duelist"), [this] {
-                            return std::unique_ptr<QWidget>(std::make_unique<cards::DueListDialog>(
+                            return std::unique_ptr<QWidget>(std::make_unique<doses::DueListDialog>(
                                 *m_files.cards, schedule::readVaccineRows(*m_files.start),
                                 cards::PageSettings{}, nullptr));
                         }};

@@ -161,7 +161,7 @@ void TstFrmGen::windowAtCreation() {
     QCOMPARE(frm->windowTitle(), QStringLiteral("Mirelto"));
 
     schedule::MainPanel *panel = frm->mainPanel();
-    QCOMPARE(panel->Txtjk()->text(), store::forms::shortDate(QDate::currentDate()));
+    QCOMPARE(panel->Txtjk()->text(), text::forms::shortDate(QDate::currentDate()));
     QCOMPARE(frm->DTPicker1()->date(), QDate::currentDate());
     QVERIFY(frm->DTPicker1()->calendarPopup());
     QVERIFY(!panel->CmdPrview()->isEnabled());

@@ -85,7 +85,7 @@ struct Desk {
 
     void setPassword(const QString &password) {
         QString error;
-        QVERIFY2(store::Password::change(*files.start, password, &error), qPrintable(error));
+        QVERIFY2(login::Password::change(*files.start, password, &error), qPrintable(error));
     }
 
     void type(const QString &text) {

@@ -96,7 +96,7 @@ QString pdfText(const QString &pdf) {
 }
 
 // The due list with its file chooser answered: the name the operator types.
-class DueListToFile : public cards::DueListDialog {
+class DueListToFile : public doses::DueListDialog {
 public:
     using DueListDialog::DueListDialog;
     QString csvPath;
@@ -110,10 +110,10 @@ protected:
 
 public:
     // What the operator types in the dose entry window.
-    std::function<void(cards::DoseEntryDialog &)> driveEntry;
+    std::function<void(doses::DoseEntryDialog &)> driveEntry;
 
 protected:
-    void runDoseEntry(cards::DoseEntryDialog &entry) override {
+    void runDoseEntry(doses::DoseEntryDialog &entry) override {
         entry.show();
         if (QTest::qWaitForWindowActive(&entry) && driveEntry)
             driveEntry(entry);
@@ -291,7 +291,7 @@ void TstKeyboard::tabWalksEachPanelInReadingOrder() {
 void TstKeyboard::tabWalksTheDueListAndTheLogin() {
     addCard(9, QStringLiteral("Zhao"), QDate::currentDate());
     store::TableBinding vaccines(*m_files.start, store::schema::VaccineTable);
-    cards::DueListDialog due(*m_files.cards, schedule::readVaccineRows(vaccines, nullptr),
+    doses::DueListDialog due(*m_files.cards, schedule::readVaccineRows(vaccines, nullptr),
                              cards::PageSettings{}, nullptr);
     due.show();
     due.activateWindow();
@@ -358,7 +358,7 @@ void TstKeyboard::childNoticePrintAndCard() {
     press(Qt::Key_1, Qt::AltModifier);
     QVERIFY(tabTo(QStringLiteral("Txtborn")));
     const QDate born = QDate::currentDate().addDays(-30);
-    QTest::keyClicks(QApplication::focusWidget(), store::forms::shortDate(born));
+    QTest::keyClicks(QApplication::focusWidget(), text::forms::shortDate(born));
     // Enter in the birth-date box goes on as Tab does.
     press(Qt::Key_Return);
     QCOMPARE(focusName(), QStringLiteral("Txtjk"));
@@ -479,8 +479,8 @@ void TstKeyboard::dueListMarkAndExport() {
     press(Qt::Key_Menu);
     QTRY_VERIFY(frm->cardDatabase()->Pop1()->isVisible());
     QTest::keyClick(frm->cardDatabase()->Pop1(), Qt::Key_L);
-    cards::DueListDialog *opened = nullptr;
-    QTRY_VERIFY((opened = frm->findChild<cards::DueListDialog *>()) != nullptr);
+    doses::DueListDialog *opened = nullptr;
+    QTRY_VERIFY((opened = frm->findChild<doses::DueListDialog *>()) != nullptr);
     QTRY_VERIFY(opened->isActiveWindow());
     QCOMPARE(opened->model()->rowCount(), 2);
     press(Qt::Key_Escape);
@@ -501,9 +501,9 @@ void TstKeyboard::dueListMarkAndExport() {
     QCOMPARE(due.GrdDue()->selectionModel()->selectedRows().size(), 1);
     // Alt+M opens the dose entry window on the code box; the clinic keeps
     // no batch here, so Alt+N (无追溯码), a reason and Enter record the dose.
-    cards::DeskSession::setGivenBy(QStringLiteral("李护士"));
+    doses::DeskSession::setGivenBy(QStringLiteral("李护士"));
     bool entered = false;
-    due.driveEntry = [&entered](cards::DoseEntryDialog &entry) {
+    due.driveEntry = [&entered](doses::DoseEntryDialog &entry) {
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(entry.TxtCode()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("TxtReason"));

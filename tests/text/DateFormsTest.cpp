@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace mirelto::store::forms;
+using namespace mirelto::text::forms;
 
 struct DateCase {
     const char *text;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using mirelto::store::PinyinInitials;
+using mirelto::text::PinyinInitials;
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace mirelto::setup {
+namespace mirelto::doses {
 
 using widgets::MessageBox;
 
@@ -127,13 +127,13 @@ void BatchEditorDialog::buildControls() {
 
 void BatchEditorDialog::reload() {
     QString error;
-    if (!cards::readBatches(m_start, &m_batches, &error))
+    if (!doses::readBatches(m_start, &m_batches, &error))
         MessageBox::inform(this, QStringLiteral("无法读取疫苗批次：%1").arg(error),
                            MessageBox::Icon::Warning);
     const QSignalBlocker quiet(m_GrdBatch);
     m_GrdBatch->setRowCount(static_cast<int>(m_batches.size()));
     for (int row = 0; row < m_batches.size(); ++row) {
-        const cards::VaccineBatch &batch = m_batches.at(row).batch;
+        const doses::VaccineBatch &batch = m_batches.at(row).batch;
         QStringList codes;
         for (const QString &code : {batch.productCode, batch.gtin}) {
             if (!code.isEmpty())
@@ -142,7 +142,7 @@ void BatchEditorDialog::reload() {
         const QStringList cells = {batch.vaccine,
                                    batch.maker,
                                    batch.batch,
-                                   store::forms::shortDate(batch.expiry),
+                                   text::forms::shortDate(batch.expiry),
                                    QString::number(batch.dosesPerPackage),
                                    codes.join(QStringLiteral(" / "))};
         for (int column = 0; column < cells.size(); ++column)
@@ -156,7 +156,7 @@ void BatchEditorDialog::reload() {
 void BatchEditorDialog::showBatch(int row) {
     if (row < 0 || row >= m_batches.size())
         return;
-    const cards::VaccineBatch &batch = m_batches.at(row).batch;
+    const doses::VaccineBatch &batch = m_batches.at(row).batch;
     m_CobVaccine->setCurrentText(batch.vaccine);
     m_TxtMaker->setText(batch.maker);
     m_TxtBatch->setText(batch.batch);
@@ -164,11 +164,11 @@ void BatchEditorDialog::showBatch(int row) {
     m_SpnDoses->setValue(batch.dosesPerPackage);
     m_TxtProduct->setText(batch.productCode);
     m_TxtGtin->setText(batch.gtin);
-    m_TxtOuter->setText(cards::outerCodesText(batch.outerCodes));
+    m_TxtOuter->setText(doses::outerCodesText(batch.outerCodes));
 }
 
-cards::VaccineBatch BatchEditorDialog::entry() const {
-    cards::VaccineBatch batch;
+doses::VaccineBatch BatchEditorDialog::entry() const {
+    doses::VaccineBatch batch;
     batch.vaccine = m_CobVaccine->currentText();
     batch.maker = m_TxtMaker->text().trimmed();
     batch.batch = m_TxtBatch->text().trimmed();
@@ -176,16 +176,16 @@ cards::VaccineBatch BatchEditorDialog::entry() const {
     batch.dosesPerPackage = m_SpnDoses->value();
     batch.productCode = m_TxtProduct->text().trimmed();
     batch.gtin = m_TxtGtin->text().trimmed();
-    batch.outerCodes = cards::outerCodesFrom(m_TxtOuter->text());
+    batch.outerCodes = doses::outerCodesFrom(m_TxtOuter->text());
     return batch;
 }
 
 void BatchEditorDialog::txtScanReturn() {
-    cards::VaccineBatch scanned = entry();
+    doses::VaccineBatch scanned = entry();
     scanned.productCode.clear();
     scanned.gtin.clear();
     QString error;
-    if (!cards::batchFromScan(m_TxtScan->text(), m_today, &scanned, &error)) {
+    if (!doses::batchFromScan(m_TxtScan->text(), m_today, &scanned, &error)) {
         MessageBox::inform(this, error, MessageBox::Icon::Warning);
         m_TxtScan->selectAll();
         return;
@@ -200,8 +200,8 @@ void BatchEditorDialog::txtScanReturn() {
     m_TxtScan->clear();
 }
 
-bool BatchEditorDialog::checked(const cards::VaccineBatch &batch) {
-    const QString problem = cards::batchProblem(batch, m_vaccineNames);
+bool BatchEditorDialog::checked(const doses::VaccineBatch &batch) {
+    const QString problem = doses::batchProblem(batch, m_vaccineNames);
     if (problem.isEmpty())
         return true;
     MessageBox::inform(this, problem, MessageBox::Icon::Warning);
@@ -209,12 +209,12 @@ bool BatchEditorDialog::checked(const cards::VaccineBatch &batch) {
 }
 
 void BatchEditorDialog::codAddClick() {
-    const cards::VaccineBatch batch = entry();
+    const doses::VaccineBatch batch = entry();
     if (!checked(batch))
         return;
     qint64 id = 0;
     QString error;
-    if (!cards::addBatch(m_start, batch, &id, &error)) {
+    if (!doses::addBatch(m_start, batch, &id, &error)) {
         MessageBox::inform(this, QStringLiteral("没有添加：%1").arg(error),
                            MessageBox::Icon::Warning);
         return;
@@ -229,11 +229,11 @@ void BatchEditorDialog::codRenClick() {
         MessageBox::inform(this, QStringLiteral("请先在表中选择要变更的批次。"));
         return;
     }
-    const cards::VaccineBatch batch = entry();
+    const doses::VaccineBatch batch = entry();
     if (!checked(batch))
         return;
     QString error;
-    if (!cards::changeBatch(m_start, m_batches.at(row).id, batch, &error)) {
+    if (!doses::changeBatch(m_start, m_batches.at(row).id, batch, &error)) {
         MessageBox::inform(this, QStringLiteral("没有变更：%1").arg(error),
                            MessageBox::Icon::Warning);
         return;
@@ -248,13 +248,13 @@ void BatchEditorDialog::codDelClick() {
         MessageBox::inform(this, QStringLiteral("请先在表中选择要删除的批次。"));
         return;
     }
-    const cards::VaccineBatch &batch = m_batches.at(row).batch;
+    const doses::VaccineBatch &batch = m_batches.at(row).batch;
     // Dose records keep their batch as it was; removing it only stops its use.
     if (!MessageBox::ask(
             this, QStringLiteral("确实要删除%1的批次“%2”吗？").arg(batch.vaccine, batch.batch)))
         return;
     QString error;
-    if (!cards::removeBatch(m_start, m_batches.at(row).id, &error)) {
+    if (!doses::removeBatch(m_start, m_batches.at(row).id, &error)) {
         MessageBox::inform(this, QStringLiteral("没有删除：%1").arg(error),
                            MessageBox::Icon::Warning);
         return;
@@ -262,4 +262,4 @@ void BatchEditorDialog::codDelClick() {
     reload();
 }
 
-} // namespace mirelto::setup
+} // namespace mirelto::doses

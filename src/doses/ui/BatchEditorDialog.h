@@ -16,7 +16,7 @@ namespace mirelto::store {
 class Database;
 }
 
-namespace mirelto::setup {
+namespace mirelto::doses {
 
 // 疫苗批次: the batches the clinic holds, beside the vaccine table. Scanning
 // one code of a batch into the scan box fills what the code holds (its
@@ -51,13 +51,13 @@ private:
     void buildControls();
     void reload();
     void showBatch(int row);
-    cards::VaccineBatch entry() const;
-    bool checked(const cards::VaccineBatch &batch);
+    doses::VaccineBatch entry() const;
+    bool checked(const doses::VaccineBatch &batch);
 
     store::Database &m_start;
     QDate m_today;
     QStringList m_vaccineNames;
-    QList<cards::StoredBatch> m_batches;
+    QList<doses::StoredBatch> m_batches;
 
     QTableWidget *m_GrdBatch = nullptr;
     QLineEdit *m_TxtScan = nullptr;
@@ -74,4 +74,4 @@ private:
     QPushButton *m_CodDel = nullptr;
 };
 
-} // namespace mirelto::setup
+} // namespace mirelto::doses

@@ -18,7 +18,7 @@
 
 #include <algorithm>
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 namespace {
 
@@ -30,7 +30,7 @@ QString batchText(const VaccineBatch &batch, QDate expiry) {
     if (!batch.maker.isEmpty())
         text += QStringLiteral("，%1").arg(batch.maker);
     if (expiry.isValid())
-        text += QStringLiteral("，有效期至 %1").arg(store::forms::shortDate(expiry));
+        text += QStringLiteral("，有效期至 %1").arg(text::forms::shortDate(expiry));
     return text + QStringLiteral("，每包装%1剂").arg(batch.dosesPerPackage);
 }
 
@@ -323,4 +323,4 @@ void DoseEntryDialog::nextDose() {
     showDose();
 }
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

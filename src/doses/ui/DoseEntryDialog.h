@@ -20,7 +20,7 @@ namespace mirelto::store {
 class Database;
 }
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 // One dose to record: the card and the vaccine, or (from the card grid) the
 // vaccines of the card the operator may choose from, the likeliest first.
@@ -119,4 +119,4 @@ private:
     QPushButton *m_CmdClose = nullptr;
 };
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

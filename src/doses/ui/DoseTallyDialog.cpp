@@ -13,11 +13,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 using widgets::MessageBox;
 
-DoseTallyDialog::DoseTallyDialog(store::Database &cards, const PageSettings &pageSettings,
+DoseTallyDialog::DoseTallyDialog(store::Database &cards, const cards::PageSettings &pageSettings,
                                  QWidget *parent, QDate today)
     : QDialog(parent), m_cards(cards), m_pageSettings(pageSettings), m_today(today) {
     setObjectName(QStringLiteral("FrmTally"));
@@ -95,11 +95,11 @@ void DoseTallyDialog::cmdCountClick() {
     }
 }
 
-CardTablePrintJob::Source DoseTallyDialog::printSource() const {
-    CardTablePrintJob::Source source;
+cards::CardTablePrintJob::Source DoseTallyDialog::printSource() const {
+    cards::CardTablePrintJob::Source source;
     const QStringList header = tallyHeader();
     for (int j = 0; j < header.size(); ++j) {
-        PrintColumn column;
+        cards::PrintColumn column;
         column.widthTwips = m_GrdTally->columnWidth(j) * 15.0;
         column.alignment = j == 1 ? 1 : 0;
         column.caption = header.at(j);
@@ -117,8 +117,8 @@ void DoseTallyDialog::cmdPrintClick() {
         runPrint(printSource());
 }
 
-void DoseTallyDialog::runPrint(const CardTablePrintJob::Source &source) {
-    CardTablePrintJob job(source, m_pageSettings, this, m_today);
+void DoseTallyDialog::runPrint(const cards::CardTablePrintJob::Source &source) {
+    cards::CardTablePrintJob job(source, m_pageSettings, this, m_today);
     job.run();
 }
 
@@ -144,4 +144,4 @@ bool DoseTallyDialog::exportTo(const QString &path) {
     return true;
 }
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

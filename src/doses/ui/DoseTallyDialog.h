@@ -15,15 +15,15 @@ namespace mirelto::store {
 class Database;
 }
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 // 接种统计: per vaccine the doses marked given in one month, and the total;
 // printed like the card table and exported as CSV.
 class DoseTallyDialog : public QDialog {
     Q_OBJECT
 public:
-    DoseTallyDialog(store::Database &cards, const PageSettings &pageSettings, QWidget *parent,
-                    QDate today = QDate::currentDate());
+    DoseTallyDialog(store::Database &cards, const cards::PageSettings &pageSettings,
+                    QWidget *parent, QDate today = QDate::currentDate());
 
     QDateEdit *DatMonth() const { return m_DatMonth; }
     QPushButton *CmdCount() const { return m_CmdCount; }
@@ -31,7 +31,7 @@ public:
     QPushButton *CmdExport() const { return m_CmdExport; }
     QTableWidget *GrdTally() const { return m_GrdTally; }
 
-    CardTablePrintJob::Source printSource() const;
+    cards::CardTablePrintJob::Source printSource() const;
     bool exportTo(const QString &path);
 
     void cmdCountClick();
@@ -39,12 +39,12 @@ public:
     void cmdExportClick();
 
 protected:
-    virtual void runPrint(const CardTablePrintJob::Source &source);
+    virtual void runPrint(const cards::CardTablePrintJob::Source &source);
     virtual QString chooseCsvPath();
 
 private:
     store::Database &m_cards;
-    PageSettings m_pageSettings;
+    cards::PageSettings m_pageSettings;
     QDate m_today;
     QDate m_month; // the first day of the month shown
     QList<QStringList> m_rows;
@@ -56,4 +56,4 @@ private:
     QTableWidget *m_GrdTally = nullptr;
 };
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

@@ -27,7 +27,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 using widgets::MessageBox;
 
@@ -54,7 +54,7 @@ QDateEdit *dateEdit(QDate date, const QString &name, QWidget *parent) {
 } // namespace
 
 DueListDialog::DueListDialog(store::Database &cards, QList<schedule::VaccineRow> vaccines,
-                             const PageSettings &pageSettings, QWidget *parent, QDate today)
+                             const cards::PageSettings &pageSettings, QWidget *parent, QDate today)
     : QDialog(parent), m_cards(cards), m_vaccines(std::move(vaccines)),
       m_pageSettings(pageSettings), m_today(today) {
     setObjectName(QStringLiteral("FrmDue"));
@@ -205,10 +205,10 @@ void DueListDialog::cmdFindClick() {
     m_CmdMark->setEnabled(any);
 }
 
-CardTablePrintJob::Source DueListDialog::printSource() const {
-    CardTablePrintJob::Source source;
+cards::CardTablePrintJob::Source DueListDialog::printSource() const {
+    cards::CardTablePrintJob::Source source;
     for (int j = 0; j < m_model->columnCount(); ++j) {
-        PrintColumn column;
+        cards::PrintColumn column;
         column.widthTwips = m_GrdDue->columnWidth(j) * 15.0;
         column.alignment =
             m_model->data(m_model->index(0, j), Qt::TextAlignmentRole).isValid() ? 1 : 0;
@@ -230,8 +230,8 @@ void DueListDialog::cmdPrintClick() {
     runPrint(printSource());
 }
 
-void DueListDialog::runPrint(const CardTablePrintJob::Source &source) {
-    CardTablePrintJob job(source, m_pageSettings, this, m_today);
+void DueListDialog::runPrint(const cards::CardTablePrintJob::Source &source) {
+    cards::CardTablePrintJob job(source, m_pageSettings, this, m_today);
     job.run();
 }
 
@@ -332,4 +332,4 @@ void DueListDialog::cmdTallyClick() {
     tally->show();
 }
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

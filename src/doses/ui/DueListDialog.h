@@ -18,7 +18,7 @@ namespace mirelto::store {
 class Database;
 }
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 class DoseEntryDialog;
 class DueListModel;
@@ -31,7 +31,7 @@ class DueListDialog : public QDialog {
 public:
     // vaccines: the vaccine table, for working out later doses after a marking.
     DueListDialog(store::Database &cards, QList<schedule::VaccineRow> vaccines,
-                  const PageSettings &pageSettings, QWidget *parent,
+                  const cards::PageSettings &pageSettings, QWidget *parent,
                   QDate today = QDate::currentDate());
 
     QDateEdit *DatFrom() const { return m_DatFrom; }
@@ -55,7 +55,7 @@ public:
 
     DueRequest request() const;
     // What the print job is given: the list's columns as shown and its rows.
-    CardTablePrintJob::Source printSource() const;
+    cards::CardTablePrintJob::Source printSource() const;
     // Writes the list as CSV; false (and the operator told why) when the file cannot be written.
     bool exportTo(const QString &path);
     // Writes the dose records given in the range of days shown above as CSV;
@@ -79,7 +79,7 @@ signals:
 
 protected:
     // The seams tests replace: the modal preview and the file chooser.
-    virtual void runPrint(const CardTablePrintJob::Source &source);
+    virtual void runPrint(const cards::CardTablePrintJob::Source &source);
     virtual QString chooseCsvPath();
     virtual QString chooseDoseCsvPath();
     // The modal dose entry window.
@@ -91,7 +91,7 @@ private:
     store::Database &m_cards;
     store::Database *m_start = nullptr;
     QList<schedule::VaccineRow> m_vaccines;
-    PageSettings m_pageSettings;
+    cards::PageSettings m_pageSettings;
     QDate m_today;
     DueRequest m_shown; // the request whose result the grid holds
 
@@ -112,4 +112,4 @@ private:
     DueListModel *m_model = nullptr;
 };
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

@@ -6,7 +6,7 @@
 
 #include <QDateTime>
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 std::optional<schedule::CardAlongside>
 askGivenDoseRecords(store::Database &cards, QList<schedule::VaccineRow> vaccines,
@@ -27,4 +27,4 @@ askGivenDoseRecords(store::Database &cards, QList<schedule::VaccineRow> vaccines
     };
 }
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

@@ -17,7 +17,7 @@ namespace mirelto::store {
 class Database;
 }
 
-namespace mirelto::cards {
+namespace mirelto::doses {
 
 // The doses a new card carries given dates for (typed on the main panel):
 // each asked in the dose entry window, its code scanned or its reason for
@@ -29,4 +29,4 @@ askGivenDoseRecords(store::Database &cards, QList<schedule::VaccineRow> vaccines
                     const QList<schedule::ScheduleEntry> &given, QWidget *parent,
                     QDate today = QDate::currentDate());
 
-} // namespace mirelto::cards
+} // namespace mirelto::doses

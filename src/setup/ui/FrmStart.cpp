@@ -200,7 +200,7 @@ void FrmStart::buildControls() {
 }
 
 void FrmStart::CodBatch_Click() {
-    BatchEditorDialog batches(m_startFile, this);
+    doses::BatchEditorDialog batches(m_startFile, this);
     batches.exec();
 }
 

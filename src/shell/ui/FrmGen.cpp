@@ -142,7 +142,7 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
     connect(m_Timer1, &QTimer::timeout, this, &FrmGen::timer1Timer);
 
     // Creation: today's date in the card-date box and the picker, then the gradient.
-    m_mainPanel->Txtjk()->setText(store::forms::shortDate(QDate::currentDate()));
+    m_mainPanel->Txtjk()->setText(text::forms::shortDate(QDate::currentDate()));
     m_DTPicker1->setDate(QDate::currentDate());
     widgets::applyButtonLook(this);
     FrmColor();
@@ -359,7 +359,7 @@ QUrl FrmGen::homePageUrl(const QString &address) {
 // --- Timer and home page -------------------------------------------------------
 
 void FrmGen::timer1Timer() {
-    m_LabTime->setText(store::forms::timeText(QTime::currentTime()));
+    m_LabTime->setText(text::forms::timeText(QTime::currentTime()));
 
     if (m_captionStep == 9)
         m_captionStep = -1;

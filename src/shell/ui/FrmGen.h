@@ -154,7 +154,7 @@ private:
     // The vaccine table and the clinic's batches for the dose windows; a
     // failure is told to the operator and leaves what could be read.
     QList<schedule::VaccineRow> readVaccinesSaying();
-    QList<cards::VaccineBatch> readBatchesSaying();
+    QList<doses::VaccineBatch> readBatchesSaying();
     void buildMenu();
     void buildMainPanelPictures();
     void setLook(int index, MenuLook look);

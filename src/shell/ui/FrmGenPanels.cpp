@@ -102,19 +102,19 @@ void FrmGen::printCardTable() {
 }
 
 void FrmGen::openDueList() {
-    auto *dialog = new cards::DueListDialog(m_Sjk->database(), readVaccinesSaying(),
+    auto *dialog = new doses::DueListDialog(m_Sjk->database(), readVaccinesSaying(),
                                             m_pageSettings->settings(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setBatchSource(&m_NumN->database());
     // Marked doses change cards: the card grid reads its result again.
-    connect(dialog, &cards::DueListDialog::cardsChanged, m_Sjk.get(),
+    connect(dialog, &doses::DueListDialog::cardsChanged, m_Sjk.get(),
             &store::TableBinding::refresh);
     dialog->show();
 }
 
 void FrmGen::openDoseEntry(int number) {
     QList<schedule::VaccineRow> vaccines = readVaccinesSaying();
-    const cards::CardDoses card = cards::cardDoses(m_Sjk->database(), number);
+    const doses::CardDoses card = doses::cardDoses(m_Sjk->database(), number);
     if (!card.found) {
         widgets::MessageBox::inform(this,
                                     QStringLiteral("编号 %1 的卡片已不在数据库中。").arg(number),
@@ -126,7 +126,7 @@ void FrmGen::openDoseEntry(int number) {
             this, QStringLiteral("编号 %1 %2 的疫苗都已标记已种。").arg(number).arg(card.child));
         return;
     }
-    cards::DoseEntryDialog entry(m_Sjk->database(), std::move(vaccines), readBatchesSaying(),
+    doses::DoseEntryDialog entry(m_Sjk->database(), std::move(vaccines), readBatchesSaying(),
                                  {{number, card.child, card.unmarked.first(), card.unmarked}},
                                  this);
     if (entry.exec() == QDialog::Accepted || entry.recorded() > 0)
@@ -136,7 +136,7 @@ void FrmGen::openDoseEntry(int number) {
 std::optional<schedule::CardAlongside>
 FrmGen::askGivenDoseRecords(int number, const QString &child,
                             const QList<schedule::ScheduleEntry> &given) {
-    return cards::askGivenDoseRecords(m_Sjk->database(), readVaccinesSaying(), readBatchesSaying(),
+    return doses::askGivenDoseRecords(m_Sjk->database(), readVaccinesSaying(), readBatchesSaying(),
                                       number, child, given, this);
 }
 
@@ -148,13 +148,13 @@ QList<schedule::VaccineRow> FrmGen::readVaccinesSaying() {
     return vaccines;
 }
 
-QList<cards::VaccineBatch> FrmGen::readBatchesSaying() {
-    QList<cards::StoredBatch> batches;
+QList<doses::VaccineBatch> FrmGen::readBatchesSaying() {
+    QList<doses::StoredBatch> batches;
     QString error;
-    if (!cards::readBatches(m_NumN->database(), &batches, &error))
+    if (!doses::readBatches(m_NumN->database(), &batches, &error))
         widgets::MessageBox::inform(this, QStringLiteral("无法读取疫苗批次：%1").arg(error),
                                     widgets::MessageBox::Icon::Warning);
-    return cards::batchesOf(batches);
+    return doses::batchesOf(batches);
 }
 
 } // namespace mirelto::shell

@@ -198,7 +198,7 @@ void FrmLogin::cmdOKClick() {
     // the data files are opened before this window, so this only guards.
     const bool right = m_files.start && m_attempts.attempt(*m_files.start, typed);
     if (!right && m_attempts.damaged()) {
-        widgets::MessageBox::inform(this, store::Password::damagedMessage(),
+        widgets::MessageBox::inform(this, login::Password::damagedMessage(),
                                     widgets::MessageBox::Icon::Critical);
         m_txtPassword->setFocus();
         return;
