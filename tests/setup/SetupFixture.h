@@ -11,7 +11,6 @@
 #include "store/FieldDef.h"
 #include "store/Schema.h"
 #include "store/ServerConnection.h"
-#include "widgets/MessageBox.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -171,12 +170,6 @@ inline QList<QStringList> cells(const QList<VaccineRow> &rows) {
     for (const VaccineRow &r : rows)
         result << cells(r);
     return result;
-}
-
-// A fresh data folder for each test, the message boxes of the last one forgotten.
-inline std::unique_ptr<SetupData> freshData() {
-    mirelto::widgets::MessageBox::clear();
-    return std::make_unique<SetupData>();
 }
 
 } // namespace setuptest

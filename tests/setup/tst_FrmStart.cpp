@@ -1,5 +1,5 @@
 #include "FailingFiles.h"
-#include "SetupFixture.h"
+#include "SetupWindows.h"
 #include "WindowTests.h"
 #include "setup/ui/FrmStart.h"
 #include "store/CardFile.h"

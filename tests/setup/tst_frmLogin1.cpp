@@ -1,4 +1,4 @@
-#include "SetupFixture.h"
+#include "SetupWindows.h"
 #include "WindowTests.h"
 #include "login/Password.h"
 #include "setup/ui/FrmStart.h"

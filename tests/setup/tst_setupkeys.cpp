@@ -1,7 +1,7 @@
 // The setup program by keys alone: the password and Enter, a vaccine chosen
 // in the table with the arrows, its interval changed, 变更 and 确定 pressed,
 // and the card file rebuilt. Tab walks the window in reading order.
-#include "SetupFixture.h"
+#include "SetupWindows.h"
 #include "WindowTests.h"
 #include "setup/ui/FrmStart.h"
 #include "setup/ui/frmLogin1.h"
