@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-using namespace mirelto::store;
+using namespace mirelto::text;
 
 namespace {
 
