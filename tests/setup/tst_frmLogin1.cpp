@@ -16,6 +16,7 @@ using namespace setuptest;
 using mirelto::setup::frmLogin1;
 using mirelto::setup::FrmStart;
 using mirelto::widgets::MessageBox;
+namespace login = mirelto::login;
 
 class TestFrmLogin1 : public QObject {
     Q_OBJECT

@@ -21,6 +21,7 @@
 #include <memory>
 
 using mirelto::shell::FrmLogin;
+namespace login = mirelto::login;
 namespace store = mirelto::store;
 namespace widgets = mirelto::widgets;
 
