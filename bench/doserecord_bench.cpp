@@ -2,7 +2,7 @@
 // already recorded, the card's marking planned, and the card and its dose
 // record written in one transaction, with a million dose records (and a
 // hundred thousand cards) in the card file. Each scan is a new package.
-#include "cards/DoseRecorder.h"
+#include "doses/DoseRecorder.h"
 #include "store/CardFile.h"
 #include "store/Database.h"
 #include "store/Schema.h"
@@ -66,18 +66,18 @@ void BM_ScanCheckedAndDoseRecorded(benchmark::State &state) {
     const QString path = makeCardFile(folder.path());
     QString error;
     auto db = store::Database::open(path, &error);
-    cards::VaccineBatch batch;
+    doses::VaccineBatch batch;
     batch.vaccine = QStringLiteral("乙肝1");
     batch.maker = QStringLiteral("某生物");
     batch.batch = QStringLiteral("B2026");
     batch.expiry = QDate(2027, 3, 31);
     batch.dosesPerPackage = 10;
     batch.productCode = QStringLiteral("8123456");
-    cards::DoseRecorder recorder(*db, Vaccines, {batch});
+    doses::DoseRecorder recorder(*db, Vaccines, {batch});
     qint64 package = DoseRecords; // beyond the packages in the file
     int card = 0;
     for (auto _ : state) {
-        cards::DoseEntry entry;
+        doses::DoseEntry entry;
         entry.vaccine = QStringLiteral("乙肝2");
         entry.givenOn = Today;
         entry.scanned = QStringLiteral("8123456%1").arg(package++, 13, 10, QLatin1Char('0'));

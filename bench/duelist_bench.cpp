@@ -6,10 +6,10 @@
 // the longest gap between two turns of the event loop (longest_gap_ms); the
 // first-open benchmark builds the search indexes of an older file (one
 // without them) and reports the file's pages: the cards and the indexes.
-#include "cards/DoseTally.h"
-#include "cards/DueList.h"
-#include "cards/DueListModel.h"
-#include "cards/DueListOrder.h"
+#include "doses/DoseTally.h"
+#include "doses/DueList.h"
+#include "doses/DueListModel.h"
+#include "doses/DueListOrder.h"
 #include "store/CardFile.h"
 #include "store/Database.h"
 #include "store/Schema.h"
@@ -131,9 +131,9 @@ double processCpuMs() {
 
 // The due list dialog's cmdFindClick: the list read with the busy pacer, the
 // model given it, the first screen shown.
-void dueList(benchmark::State &state, const QString &file, const cards::DueRequest &request) {
+void dueList(benchmark::State &state, const QString &file, const doses::DueRequest &request) {
     auto db = store::Database::open(file, nullptr);
-    cards::DueListModel model;
+    doses::DueListModel model;
     qint64 doses = 0;
     qint64 overdue = 0;
     double longest = 0;
@@ -144,7 +144,7 @@ void dueList(benchmark::State &state, const QString &file, const cards::DueReque
         store::WorkPacer pacer([&gaps] { return gaps.turn(); });
         const double cpuStart = processCpuMs();
         gaps.start();
-        cards::DueEntries list = cards::findDueEntries(*db, request, &pacer);
+        doses::DueEntries list = doses::findDueEntries(*db, request, &pacer);
         if (!list.ok)
             state.SkipWithError(qPrintable(list.error));
         doses = static_cast<qint64>(list.entries.size());
@@ -169,8 +169,8 @@ void dueList(benchmark::State &state, const QString &file, const cards::DueReque
 
 // The dialog's defaults: today and the next 7 days, all vaccines, overdue
 // doses of the last 90 days.
-cards::DueRequest defaults() {
-    cards::DueRequest request{Today, Today.addDays(7), {}, true};
+doses::DueRequest defaults() {
+    doses::DueRequest request{Today, Today.addDays(7), {}, true};
     request.overdueDays = 90;
     return request;
 }
@@ -183,8 +183,8 @@ void BM_DueDefaultUnmarkedFile(benchmark::State &state) {
 }
 // 全部: every overdue dose since the first card.
 void BM_DueAllOverdue(benchmark::State &state) {
-    cards::DueRequest request = defaults();
-    request.overdueDays = cards::AllOverdue;
+    doses::DueRequest request = defaults();
+    request.overdueDays = doses::AllOverdue;
     dueList(state, markedFile(), request);
 }
 // A whole month of one vaccine, no overdue doses.
@@ -258,7 +258,7 @@ void BM_TallyMonth(benchmark::State &state) {
         EventLoopGaps gaps;
         store::WorkPacer pacer([&gaps] { return gaps.turn(); });
         gaps.start();
-        total = cards::tallyDoses(*db, 2010, 5, &pacer).total;
+        total = doses::tallyDoses(*db, 2010, 5, &pacer).total;
         gaps.finish();
         longest = std::max(longest, gaps.longestMs());
         longestCpu = std::max(longestCpu, gaps.longestCpuMs());

@@ -4,8 +4,8 @@
 // which reads the default list, then shown) to the moment its grid has
 // painted its first rows. Reads the million-card file that duelist_bench
 // makes (MIRELTO_BENCH_DUE_CARDS).
-#include "cards/DueListModel.h"
-#include "cards/ui/DueListDialog.h"
+#include "doses/DueListModel.h"
+#include "doses/ui/DueListDialog.h"
 #include "store/Database.h"
 #include "widgets/Fonts.h"
 

@@ -1,12 +1,12 @@
 // Reading numbers from long digit runs: the cost must grow with the length of
 // the text, not with its square, and stop growing at the reading limit.
-#include "store/DateForms.h"
+#include "text/DateForms.h"
 
 #include <QString>
 
 #include <benchmark/benchmark.h>
 
-using namespace mirelto::store;
+using namespace mirelto::text;
 
 namespace {
 

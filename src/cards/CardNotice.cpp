@@ -1,7 +1,7 @@
 #include "CardNotice.h"
 
-#include "store/DateForms.h"
 #include "store/TableBinding.h"
+#include "text/DateForms.h"
 
 #include <QDate>
 
@@ -23,7 +23,7 @@ QDate asDate(const QVariant &value) {
         return value.toDate();
     if (!value.isValid() || value.isNull())
         return {};
-    return store::forms::readDate(value.toString()).value_or(QDate());
+    return text::forms::readDate(value.toString()).value_or(QDate());
 }
 
 } // namespace
@@ -52,7 +52,7 @@ QString cardNotice(const store::TableDef &cardTable, const QVariantList &card,
                          return a.date < b.date;
                      });
     for (const VaccineDate &vaccine : vaccines) {
-        const QString when = vaccine.date.isValid() ? store::forms::longDate(vaccine.date)
+        const QString when = vaccine.date.isValid() ? text::forms::longDate(vaccine.date)
                                                     : QStringLiteral("未填日期");
         body += crlf + when + QStringLiteral("：") + vaccine.name;
     }

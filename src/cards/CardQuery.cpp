@@ -1,9 +1,9 @@
 #include "CardQuery.h"
 
 #include "store/CardInitials.h"
-#include "store/DateForms.h"
-#include "store/PinyinInitials.h"
 #include "store/Schema.h"
+#include "text/DateForms.h"
+#include "text/PinyinInitials.h"
 
 #include <cmath>
 
@@ -53,13 +53,13 @@ bool fits(store::FieldType type, ValueKind kind) {
 QVariant boundValue(ValueKind kind, const QString &value) {
     switch (kind) {
     case ValueKind::Number: {
-        const double number = *store::forms::readNumber(value);
+        const double number = *text::forms::readNumber(value);
         if (number == std::floor(number) && std::abs(number) < 9.0e15)
             return QVariant(static_cast<qint64>(number));
         return QVariant(number);
     }
     case ValueKind::Date:
-        return QVariant(store::forms::readDate(value)->toString(Qt::ISODate));
+        return QVariant(text::forms::readDate(value)->toString(Qt::ISODate));
     case ValueKind::Text:
         return QVariant(value);
     }
@@ -75,7 +75,7 @@ bool buildInitialsCondition(const QueryCondition &condition, QString *sql, QVari
         *error = QStringLiteral("按拼音查找只能用“=”或“包含”。");
         return false;
     }
-    const QString letters = store::PinyinInitials::normalisedSearch(condition.value);
+    const QString letters = text::PinyinInitials::normalisedSearch(condition.value);
     if (letters.isEmpty()) {
         *error = QStringLiteral("请输入姓名的拼音首字母（字母或数字），例如 wxm。");
         return false;
@@ -158,9 +158,9 @@ QStringList joiners() {
 }
 
 ValueKind kindOf(const QString &value) {
-    if (store::forms::isNumber(value))
+    if (text::forms::isNumber(value))
         return ValueKind::Number;
-    if (store::forms::isDate(value))
+    if (text::forms::isDate(value))
         return ValueKind::Date;
     return ValueKind::Text;
 }

@@ -1,6 +1,6 @@
 #include "TablePrintLayout.h"
 
-#include "store/DateForms.h"
+#include "text/DateForms.h"
 
 #include <unicode/uchar.h>
 
@@ -136,18 +136,18 @@ QString fieldText(const QString &text, int cells) {
     if (cells <= 0 || cellsOf(text) <= cells)
         return text;
     const QString mark(cells, QLatin1Char('#'));
-    if (const std::optional<QDate> date = store::forms::readDate(text)) {
-        const QString shortForm = store::forms::shortDate(*date);
-        if (cellsOf(shortForm) <= cells && store::forms::readDate(shortForm) == date)
+    if (const std::optional<QDate> date = text::forms::readDate(text)) {
+        const QString shortForm = text::forms::shortDate(*date);
+        if (cellsOf(shortForm) <= cells && text::forms::readDate(shortForm) == date)
             return shortForm;
         // "15-1-31": read back as the same date, or not used.
         const QString twoDigitYear = shortForm.mid(shortForm.indexOf(QLatin1Char('-')) - 2);
         if (twoDigitYear.size() < shortForm.size() && cellsOf(twoDigitYear) <= cells &&
-            store::forms::readDate(twoDigitYear) == date)
+            text::forms::readDate(twoDigitYear) == date)
             return twoDigitYear;
         return mark;
     }
-    if (store::forms::isNumber(text))
+    if (text::forms::isNumber(text))
         return mark;
     return text;
 }

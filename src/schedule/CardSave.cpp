@@ -3,10 +3,10 @@
 #include "store/CardFileAccess.h"
 #include "store/CardInitials.h"
 #include "store/Database.h"
-#include "store/DateForms.h"
 #include "store/FieldDef.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
+#include "text/DateForms.h"
 
 #include <QFileInfo>
 #include <QMap>
@@ -48,7 +48,7 @@ QString checkLength(const TableDef &def, const QString &fieldName, const QString
 } // namespace
 
 double CardSave::numberFrom(const QString &numberText) {
-    return store::forms::leadingNumber(numberText);
+    return text::forms::leadingNumber(numberText);
 }
 
 QString CardSave::missingColumnsText(const QStringList &vaccines) {

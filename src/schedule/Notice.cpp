@@ -1,10 +1,10 @@
 #include "Notice.h"
 
-#include "store/DateForms.h"
+#include "text/DateForms.h"
 
 namespace mirelto::schedule {
 
-namespace forms = store::forms;
+namespace forms = text::forms;
 
 bool withinFirstYear(QDate born, QDate card) {
     if (!born.isValid() || !card.isValid())

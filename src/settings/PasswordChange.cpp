@@ -1,6 +1,6 @@
 #include "PasswordChange.h"
 
-#include "store/Password.h"
+#include "login/Password.h"
 
 namespace mirelto::settings {
 
@@ -10,7 +10,7 @@ PasswordChange::Outcome PasswordChange::run(store::Database &startFile, Dialogue
         dialogue.askSecret(QStringLiteral("请输入旧密码！"), QStringLiteral("旧密码输入"));
     if (!present)
         return Outcome::Cancelled;
-    if (!store::Password::matches(startFile, *present)) {
+    if (!login::Password::matches(startFile, *present)) {
         dialogue.tell(QStringLiteral("密码错误，您无权修改密码！"));
         return Outcome::WrongPassword;
     }
@@ -29,7 +29,7 @@ PasswordChange::Outcome PasswordChange::run(store::Database &startFile, Dialogue
         return Outcome::Mismatch;
     }
     QString error;
-    if (!store::Password::change(startFile, *first, &error)) {
+    if (!login::Password::change(startFile, *first, &error)) {
         dialogue.tell(QStringLiteral("密码未能保存，原密码不变。") +
                       (error.isEmpty() ? QString() : QStringLiteral("\n") + error));
         return Outcome::NotWritten;

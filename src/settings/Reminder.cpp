@@ -1,6 +1,6 @@
 #include "Reminder.h"
 
-#include "store/DateForms.h"
+#include "text/DateForms.h"
 
 namespace mirelto::settings::reminder {
 
@@ -36,7 +36,7 @@ QStringList daysAheadChoices() {
 }
 
 std::optional<int> daysAheadValue(const QString &text) {
-    const QString trimmed = store::forms::halfWidthDigits(text).trimmed();
+    const QString trimmed = text::forms::halfWidthDigits(text).trimmed();
     // Digits only: no sign, no fraction, no exponent.
     if (trimmed.isEmpty() || trimmed.size() > 3)
         return std::nullopt;

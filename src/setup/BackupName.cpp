@@ -1,8 +1,8 @@
 #include "BackupName.h"
 
 #include "store/Database.h"
-#include "store/DateForms.h"
 #include "store/Engine.h"
+#include "text/DateForms.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +32,7 @@ bool BackupName::entryAt(const QString &path) {
 
 QString BackupName::forMoment(const QDateTime &moment) {
     const QString name = QStringLiteral("%1 %2 %3")
-                             .arg(store::forms::shortDate(moment.date()))
+                             .arg(text::forms::shortDate(moment.date()))
                              .arg(moment.time().hour())
                              .arg(moment.time().minute());
     return safeFileName(name) + Ending;

@@ -1,8 +1,8 @@
 #include "DueCheck.h"
 
-#include "store/DateForms.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
+#include "text/DateForms.h"
 
 #include <cmath>
 #include <optional>
@@ -17,7 +17,7 @@ namespace {
 std::optional<qint64> datePart(const QString &field, const QString &wildcard, int todaysPart) {
     if (field == wildcard)
         return todaysPart;
-    const double value = store::forms::leadingNumber(field);
+    const double value = text::forms::leadingNumber(field);
     if (!std::isfinite(value) || value != std::trunc(value) || std::abs(value) > 1e9)
         return std::nullopt;
     return static_cast<qint64>(value);
@@ -26,7 +26,7 @@ std::optional<qint64> datePart(const QString &field, const QString &wildcard, in
 // 几天前 as a number, fractions included (2.5 lets a reminder two days
 // ahead through, not three); a text that is no number counts as 0.
 double daysAhead(const QString &field) {
-    const std::optional<double> value = store::forms::readNumber(field);
+    const std::optional<double> value = text::forms::readNumber(field);
     if (!value || std::isnan(*value))
         return 0;
     return *value;
@@ -44,7 +44,7 @@ DueCheck::Outcome DueCheck::check(const Record &record, QDate today) {
     // The date is read from its text the way every date of the program is, so
     // 2月30日 or 4月31日 give no date and the record is simply not due.
     const std::optional<QDate> date =
-        store::forms::readDate(QStringLiteral("%1-%2-%3").arg(*year).arg(*month).arg(*day));
+        text::forms::readDate(QStringLiteral("%1-%2-%3").arg(*year).arg(*month).arg(*day));
     if (!date)
         return outcome;
     outcome.date = *date;
@@ -53,7 +53,7 @@ DueCheck::Outcome DueCheck::check(const Record &record, QDate today) {
     outcome.due = outcome.daysLeft >= 0 && static_cast<double>(outcome.daysLeft) <= ahead;
     if (outcome.due) {
         outcome.line = QStringLiteral("距%1%2还剩%3天。\r\n")
-                           .arg(store::forms::longDate(*date), record.event)
+                           .arg(text::forms::longDate(*date), record.event)
                            .arg(outcome.daysLeft);
     }
     return outcome;

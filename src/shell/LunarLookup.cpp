@@ -1,10 +1,10 @@
 #include "LunarLookup.h"
 
 #include "store/Database.h"
-#include "store/DateForms.h"
 #include "store/FieldDef.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
+#include "text/DateForms.h"
 
 #include <QSqlQuery>
 
@@ -109,7 +109,7 @@ QString hints(const LunarRecord &first, const LunarRecord &last) {
                QStringLiteral(" 阴历换阳历：输入如“02-3-21”的格式；"),
                QStringLiteral(" 阴历为闰月：输入如“01-闰4-3”格式。"),
                QStringLiteral(" 阳历从%1到%2有效。")
-                   .arg(store::forms::shortDate(first.solar), store::forms::shortDate(last.solar)),
+                   .arg(text::forms::shortDate(first.solar), text::forms::shortDate(last.solar)),
                QStringLiteral(" 阴历从%1到%2有效。").arg(first.lunar, last.lunar)}
                .join(LineBreak);
 }
@@ -141,7 +141,7 @@ QString weekdayName(QDate date) {
 }
 
 QString outDate(QDate solar, const QString &lunar) {
-    return fourBreaks() + QStringLiteral(" 阳历为：") + store::forms::longDate(solar) + LineBreak +
+    return fourBreaks() + QStringLiteral(" 阳历为：") + text::forms::longDate(solar) + LineBreak +
            QStringLiteral(" 阴历为：") + lunarWords(lunar) + LineBreak + QStringLiteral(" ") +
            weekdayName(solar);
 }

@@ -3,10 +3,10 @@
 #include "Database.h"
 #include "FieldDef.h"
 #include "PacedServerStatement.h"
-#include "PinyinInitials.h"
 #include "RowIds.h"
 #include "Schema.h"
 #include "WorkPacer.h"
+#include "text/PinyinInitials.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -33,7 +33,7 @@ const QString RowId = QStringLiteral("rowid");
 
 // Readings of a card: those of 父名 and of 姓名, each once.
 QStringList readingsOfCard(const QString &father, const QString &child) {
-    PinyinInitials &pinyin = PinyinInitials::shared();
+    text::PinyinInitials &pinyin = text::PinyinInitials::shared();
     QStringList readings = pinyin.readingsOf(father);
     for (const QString &reading : pinyin.readingsOf(child)) {
         if (!readings.contains(reading))

@@ -4,10 +4,10 @@
 #include "DataFolder.h"
 #include "DoseTables.h"
 #include "Engine.h"
-#include "LunarCalendar.h"
-#include "Password.h"
+#include "PasswordHash.h"
 #include "Schema.h"
 #include "ServerConnection.h"
+#include "text/LunarCalendar.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,12 +150,12 @@ QString textArray(const QStringList &texts) {
 // arrays, a file as one JSON array of pairs. Statements of some hundred rows
 // each cost a server a plan of a thousand parameters apiece, and a file a
 // parse whose named parameters are looked up one by one: seconds in all.
-bool writeLunarDays(Database &db, const QList<LunarDay> &days) {
+bool writeLunarDays(Database &db, const QList<text::LunarDay> &days) {
     const QString table = quoted(schema::LunarTable);
     if (db.onServer()) {
         QStringList solar;
         QStringList lunar;
-        for (const LunarDay &day : days) {
+        for (const text::LunarDay &day : days) {
             solar << day.solar.toString(Qt::ISODate);
             lunar << day.lunar;
         }
@@ -165,7 +165,7 @@ bool writeLunarDays(Database &db, const QList<LunarDay> &days) {
                        {textArray(solar), textArray(lunar)});
     }
     QJsonArray pairs;
-    for (const LunarDay &day : days)
+    for (const text::LunarDay &day : days)
         pairs.append(QJsonArray{day.solar.toString(Qt::ISODate), day.lunar});
     return db.exec(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT json_extract(value, '$[0]'), "
                                   "json_extract(value, '$[1]') FROM json_each(?) ORDER BY key")
@@ -176,7 +176,7 @@ bool writeLunarDays(Database &db, const QList<LunarDay> &days) {
 // The empty password is everyone's: its salted hash is made once a run, not
 // once a file (tests make hundreds of start files).
 QString emptyPasswordHash() {
-    static const QString hashed = Password::hash(QString());
+    static const QString hashed = PasswordHash::hash(QString());
     return hashed;
 }
 
@@ -193,7 +193,7 @@ bool DataFileSetup::createStartFile(const QString &path, QString *error) {
                                     QString::fromUtf8(row.interval), QStringLiteral("无")}))
                 return false;
         }
-        const QList<LunarDay> days = shippedLunarDays();
+        const QList<text::LunarDay> days = text::shippedLunarDays();
         if (days.isEmpty()) {
             db.setErrorText(QStringLiteral("程序自带的阴历表无法读取。"));
             return false;

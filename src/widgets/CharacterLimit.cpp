@@ -1,6 +1,6 @@
 #include "CharacterLimit.h"
 
-#include "store/CharacterCount.h"
+#include "text/CharacterCount.h"
 
 #include <QLineEdit>
 
@@ -9,7 +9,7 @@ namespace mirelto::widgets {
 CharacterLimit::CharacterLimit(int limit, QObject *parent) : QValidator(parent), m_limit(limit) {}
 
 QValidator::State CharacterLimit::validate(QString &input, int &) const {
-    return store::characters::count(input) <= m_limit ? Acceptable : Invalid;
+    return text::characters::count(input) <= m_limit ? Acceptable : Invalid;
 }
 
 void CharacterLimit::apply(QLineEdit *box, int limit) {

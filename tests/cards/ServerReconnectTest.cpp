@@ -5,8 +5,8 @@
 // reached, never that a file or a table is missing.
 #include "OwnTestServer.h"
 #include "TempFolder.h"
-#include "cards/DueList.h"
-#include "cards/DueListModel.h"
+#include "doses/DueList.h"
+#include "doses/DueListModel.h"
 #include "store/CardFile.h"
 #include "store/CardFileLock.h"
 #include "store/Database.h"

@@ -3,7 +3,7 @@
 // what each page draws.
 #include "cards/TablePrintLayout.h"
 #include "cards/PaperSizes.h"
-#include "store/DateForms.h"
+#include "text/DateForms.h"
 
 #include <gtest/gtest.h>
 
@@ -287,7 +287,7 @@ TEST(TablePrintLayout, ColumnCutByTheEdgeIsLeftOut) {
 // grid's text of 0999-01-01 in a column of 5 cells.
 TEST(TablePrintLayout, EarlyYearIsMarkedNotCut) {
     const TablePrintLayout layout({shown(6 * 88), shown(9 * 88)}, {}, sheetWithRows(20));
-    const QString date = mirelto::store::forms::shortDate(QDate(999, 1, 1));
+    const QString date = mirelto::text::forms::shortDate(QDate(999, 1, 1));
     const auto row = [&date](qint64) { return QStringList{date, date}; };
     const QStringList drawn = texts(layout.page(1, 1, row, {}, QDate(2026, 1, 1)));
     EXPECT_TRUE(drawn.contains(QStringLiteral("#####"))) << drawn.join(u'|').toStdString();

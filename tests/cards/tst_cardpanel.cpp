@@ -8,7 +8,7 @@
 #include "cards/ui/CardPanel.h"
 #include "cards/ui/CardTablePrintSource.h"
 #include "cards/ui/ColumnChoiceBox.h"
-#include "cards/ui/DoseEntryDialog.h"
+#include "doses/ui/DoseEntryDialog.h"
 #include "schedule/ui/MainPanel.h"
 #include "shell/ui/FrmGen.h"
 #include "store/CardFile.h"

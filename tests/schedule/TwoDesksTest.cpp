@@ -2,8 +2,8 @@
 // a desk was told is saved is there, and no number is taken twice.
 #include "ServerTests.h"
 #include "TempFolder.h"
-#include "cards/BatchBook.h"
-#include "cards/DoseRecorder.h"
+#include "doses/BatchBook.h"
+#include "doses/DoseRecorder.h"
 #include "schedule/CardSave.h"
 #include "store/CardFile.h"
 #include "store/DataFolder.h"

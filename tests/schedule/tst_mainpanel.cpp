@@ -2,8 +2,8 @@
 // input-method text: a whole visit, the enabling rules, the date check, the
 // given dates, the refused saves and printing without a printer.
 #include "TempFolder.h"
-#include "cards/DoseRecords.h"
-#include "cards/ui/DoseEntryDialog.h"
+#include "doses/DoseRecords.h"
+#include "doses/ui/DoseEntryDialog.h"
 
 #include "schedule/DueDates.h"
 #include "schedule/Notice.h"
@@ -12,9 +12,9 @@
 #include "shell/ui/FrmGen.h"
 #include "store/DataFiles.h"
 #include "store/Database.h"
-#include "store/DateForms.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
+#include "text/DateForms.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 
@@ -131,7 +131,7 @@ public:
 
 private:
     void answer() {
-        auto *entry = qobject_cast<cards::DoseEntryDialog *>(QApplication::activeModalWidget());
+        auto *entry = qobject_cast<doses::DoseEntryDialog *>(QApplication::activeModalWidget());
         if (!entry) {
             if (++m_waits < 200)
                 QTimer::singleShot(10, this, &DoseWindowAnswer::answer);
@@ -360,8 +360,8 @@ void TstMainPanel::wholeVisit() {
     for (const schedule::ScheduleEntry &entry : expected.entries)
         QCOMPARE(stored.value(entry.name).toDate(), entry.date);
     QVERIFY(stored.value(schema::markFieldName(1)).isNull());
-    const QList<cards::DoseRecord> records =
-        cards::doseRecordsOf(*cards, (year + QStringLiteral("0001")).toInt());
+    const QList<doses::DoseRecord> records =
+        doses::doseRecordsOf(*cards, (year + QStringLiteral("0001")).toInt());
     QCOMPARE(records.size(), 2);
     QCOMPARE(records.at(0).vaccine, names.at(0));
     QCOMPARE(records.at(0).givenOn, QDate(2005, 3, 22));
@@ -595,7 +595,7 @@ void TstMainPanel::changedDatesNeedANewPreview() {
     QTest::mouseClick(m_panel->CmdPrview(), Qt::LeftButton);
     QTest::mouseClick(m_panel->CmdIn(), Qt::LeftButton);
     QCOMPARE(MessageBox::shown().last().text, QStringLiteral("数据输入成功。"));
-    QCOMPARE(m_frm->Sjk().value(schema::CardBirth).toDate(), *store::forms::readDate(born));
+    QCOMPARE(m_frm->Sjk().value(schema::CardBirth).toDate(), *text::forms::readDate(born));
 }
 
 void TstMainPanel::givenDates() {
@@ -804,7 +804,7 @@ void TstMainPanel::nextNumberFollowsTheCardPanelsRecords() {
     QCOMPARE(MessageBox::shown().last().text, QStringLiteral("数据输入成功。"));
     QCOMPARE(cardCount(), 4);
     QCOMPARE(m_panel->TxtSR(0)->text(), next);
-    QVERIFY(store::forms::isNumber(m_panel->TxtSR(0)->text()));
+    QVERIFY(text::forms::isNumber(m_panel->TxtSR(0)->text()));
 }
 
 void TstMainPanel::twoSavesInARowStoreTheSameSchedule() {

@@ -3,8 +3,8 @@
 #include "settings/PasswordChange.h"
 #include "QtPrinters.h"
 #include "TempFolder.h"
+#include "login/Password.h"
 #include "store/DataFiles.h"
-#include "store/Password.h"
 
 #include <QQueue>
 
@@ -47,7 +47,7 @@ protected:
     void SetUp() override {
         QStringList errors;
         ASSERT_TRUE(store::DataFileSetup::prepare(folder.path(), &files, &errors));
-        ASSERT_TRUE(store::Password::change(*files.start, Present, nullptr));
+        ASSERT_TRUE(login::Password::change(*files.start, Present, nullptr));
     }
     TempFolder folder;
     store::DataFiles files;
@@ -61,9 +61,9 @@ TEST_P(PasswordExchange, AnswersGiveOutcome) {
     EXPECT_EQ(PasswordChange::run(*files.start, dialogue), c.outcome);
     EXPECT_EQ(dialogue.told, c.told);
     EXPECT_EQ(dialogue.prompts.size(), c.boxes);
-    EXPECT_TRUE(store::Password::matches(*files.start, c.passwordAfter));
+    EXPECT_TRUE(login::Password::matches(*files.start, c.passwordAfter));
     if (c.passwordAfter != Present) {
-        EXPECT_FALSE(store::Password::matches(*files.start, Present));
+        EXPECT_FALSE(login::Password::matches(*files.start, Present));
     }
 }
 

@@ -2,6 +2,7 @@
 // test in a desktop of its own (X server, session bus, a profile with a US
 // keyboard and Pinyin). The program reaches Fcitx5 as on a clinic's desktop:
 // over D-Bus, with Qt's Fcitx5 input-context plugin in the window.
+#include "MainWindow.h"
 #include "TempFolder.h"
 #include "TestDesktop.h"
 
@@ -119,13 +120,7 @@ void TstFcitx5::cleanup() {
 }
 
 std::unique_ptr<shell::FrmGen> TstFcitx5::openWindow() {
-    auto frm = std::make_unique<shell::FrmGen>(m_files);
-    frm->Timer1()->stop();
-    frm->show();
-    frm->activateWindow();
-    if (!QTest::qWaitForWindowActive(frm.get()))
-        qWarning("window not active");
-    return frm;
+    return windowtests::openMainWindow(m_files);
 }
 
 void TstFcitx5::listsAndAppliesTheOrder() {

@@ -2,6 +2,7 @@
 // test in a desktop of its own (X server, session bus, IBus with a US
 // keyboard and Pinyin preloaded). The program reaches IBus as on a clinic's
 // desktop: over IBus's own bus, with Qt's IBus input-context plugin in the window.
+#include "MainWindow.h"
 #include "TempFolder.h"
 #include "TestDesktop.h"
 
@@ -96,13 +97,7 @@ void TstIBus::cleanup() {
 }
 
 std::unique_ptr<shell::FrmGen> TstIBus::openWindow() {
-    auto frm = std::make_unique<shell::FrmGen>(m_files);
-    frm->Timer1()->stop();
-    frm->show();
-    frm->activateWindow();
-    if (!QTest::qWaitForWindowActive(frm.get()))
-        qWarning("window not active");
-    return frm;
+    return windowtests::openMainWindow(m_files);
 }
 
 void TstIBus::listsAndAppliesTheOrder() {

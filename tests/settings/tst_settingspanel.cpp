@@ -3,6 +3,8 @@
 // framework of the test's own), and the password change through its boxes.
 #include "TempFolder.h"
 
+#include "login/LoginAttempts.h"
+#include "login/Password.h"
 #include "schedule/ui/MainPanel.h"
 #include "settings/InputMethodFrameworks.h"
 #include "settings/ui/InputMethodChooser.h"
@@ -13,8 +15,6 @@
 #include "shell/ui/FrmGen.h"
 #include "store/DataFiles.h"
 #include "store/Database.h"
-#include "store/LoginAttempts.h"
-#include "store/Password.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 
@@ -657,7 +657,7 @@ void TstSettingsPanel::inputMethodStaysInStepOnEveryPath() {
 }
 
 void TstSettingsPanel::passwordChanged() {
-    QVERIFY(store::Password::change(*m_files.start, QStringLiteral("Old1"), nullptr));
+    QVERIFY(login::Password::change(*m_files.start, QStringLiteral("Old1"), nullptr));
     auto frm = openPanel();
     QPushButton *button = frm->settingsPanel()->password()->CmdReSN();
     QCOMPARE(button->text(), QStringLiteral("修改密码"));
@@ -686,7 +686,7 @@ void TstSettingsPanel::passwordChanged() {
     store::DataFiles next;
     QStringList errors;
     QVERIFY(store::DataFileSetup::openAll(m_folder->path(), &next, &errors));
-    store::LoginAttempts mainLogin, setupLogin;
+    login::LoginAttempts mainLogin, setupLogin;
     QVERIFY(!mainLogin.attempt(*next.start, QStringLiteral("Old1")));
     QVERIFY(!mainLogin.attempt(*next.start, QStringLiteral("new密码")));
     QVERIFY(mainLogin.attempt(*next.start, QStringLiteral("New密码")));
@@ -716,7 +716,7 @@ void TstSettingsPanel::passwordRefused_data() {
 void TstSettingsPanel::passwordRefused() {
     QFETCH(QStringList, answers);
     QFETCH(QStringList, messages);
-    QVERIFY(store::Password::change(*m_files.start, QStringLiteral("Old1"), nullptr));
+    QVERIFY(login::Password::change(*m_files.start, QStringLiteral("Old1"), nullptr));
     auto frm = openPanel();
     for (const QString &answer : answers) {
         if (answer == QStringLiteral("<cancel>"))
@@ -731,8 +731,8 @@ void TstSettingsPanel::passwordRefused() {
             told << box.text;
     }
     QCOMPARE(told, messages);
-    QVERIFY(store::Password::matches(*m_files.start, QStringLiteral("Old1")));
-    QVERIFY(!store::Password::matches(*m_files.start, QString()));
+    QVERIFY(login::Password::matches(*m_files.start, QStringLiteral("Old1")));
+    QVERIFY(!login::Password::matches(*m_files.start, QString()));
 }
 
 void TstSettingsPanel::grabs() {

@@ -3,7 +3,7 @@
 // with its group, whose name they keep.
 #include "store/FolderPrivacy.h"
 #include "TempFolder.h"
-#include "cards/CsvText.h"
+#include "doses/CsvText.h"
 #include "setup/CardRebuild.h"
 #include "store/CardFileLock.h"
 #include "store/DataFiles.h"
@@ -90,7 +90,7 @@ TEST_P(FolderPrivacyTest, EveryFileTheProgramsMakeGetsTheModeOfTheFolder) {
     const setup::RebuildResult result = rebuild.run(store::DataFileSetup::defaultVaccineNames());
     ASSERT_TRUE(result.done()) << result.message.toStdString();
     ASSERT_TRUE(QFile::exists(result.backupPath));
-    ASSERT_TRUE(cards::csv::writeFile(QDir(folder).filePath(QStringLiteral("应种名单.csv")),
+    ASSERT_TRUE(doses::csv::writeFile(QDir(folder).filePath(QStringLiteral("应种名单.csv")),
                                       {QStringLiteral("姓名")}, {{QStringLiteral("小明")}},
                                       &error));
     store::CardFileLock lock(folder);

@@ -1,5 +1,6 @@
 #include "FailingFiles.h"
-#include "SetupFixture.h"
+#include "SetupWindows.h"
+#include "WindowTests.h"
 #include "setup/ui/FrmStart.h"
 #include "store/CardFile.h"
 #include "store/CardFileLock.h"
@@ -53,15 +54,10 @@ class TestFrmStart : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        mirelto::widgets::installFontSubstitutes();
-        MessageBox::setHeadless(true);
-        MessageBox::setProgramTitle(QStringLiteral("Start"));
-    }
+    void initTestCase() { windowtests::startWindowTests(QStringLiteral("Start")); }
 
     void init() {
-        MessageBox::clear();
-        m_data = std::make_unique<SetupData>();
+        m_data = freshData();
         QVERIFY(m_data->ok());
         m_data->setVaccines({row("A"), row("B", "A", "二个月"), row("C", "A", "三岁", "星期一")});
         m_oldCards = m_data->read(store::CardFile);

@@ -1,7 +1,8 @@
-#include "SetupFixture.h"
+#include "SetupWindows.h"
+#include "WindowTests.h"
+#include "login/Password.h"
 #include "setup/ui/FrmStart.h"
 #include "setup/ui/frmLogin1.h"
-#include "store/Password.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 
@@ -15,23 +16,19 @@ using namespace setuptest;
 using mirelto::setup::frmLogin1;
 using mirelto::setup::FrmStart;
 using mirelto::widgets::MessageBox;
+namespace login = mirelto::login;
 
 class TestFrmLogin1 : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        mirelto::widgets::installFontSubstitutes();
-        MessageBox::setHeadless(true);
-        MessageBox::setProgramTitle(QStringLiteral("Start"));
-    }
+    void initTestCase() { windowtests::startWindowTests(QStringLiteral("Start")); }
 
     void init() {
-        MessageBox::clear();
-        m_data = std::make_unique<SetupData>();
+        m_data = freshData();
         QVERIFY(m_data->ok());
         QString error;
-        QVERIFY(store::Password::change(m_data->start(), QStringLiteral("Secret"), &error));
+        QVERIFY(login::Password::change(m_data->start(), QStringLiteral("Secret"), &error));
         m_login = std::make_unique<frmLogin1>(m_data->start(), m_data->folder());
         connect(m_login.get(), &frmLogin1::setupWindowOpened, this,
                 [this](FrmStart *window) { m_opened = window; });
@@ -130,7 +127,7 @@ private slots:
 
     void emptyStoredPasswordTakesAnEmptyEntry() {
         QString error;
-        QVERIFY(store::Password::change(m_data->start(), QString(), &error));
+        QVERIFY(login::Password::change(m_data->start(), QString(), &error));
         QTest::keyClick(child<QLineEdit>("txtPassword"), Qt::Key_Return);
         QVERIFY(m_opened);
     }

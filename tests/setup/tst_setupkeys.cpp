@@ -1,7 +1,8 @@
 // The setup program by keys alone: the password and Enter, a vaccine chosen
 // in the table with the arrows, its interval changed, 变更 and 确定 pressed,
 // and the card file rebuilt. Tab walks the window in reading order.
-#include "SetupFixture.h"
+#include "SetupWindows.h"
+#include "WindowTests.h"
 #include "setup/ui/FrmStart.h"
 #include "setup/ui/frmLogin1.h"
 #include "store/TableBinding.h"
@@ -18,38 +19,17 @@ using namespace setuptest;
 using mirelto::setup::FrmStart;
 using mirelto::widgets::MessageBox;
 
-namespace {
-
-QString focusName() {
-    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-        const QString name = w->objectName();
-        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
-            return name;
-    }
-    return {};
-}
-
-void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget *target = QApplication::focusWidget();
-    QTest::keyClick(target ? target : QApplication::activeWindow(), static_cast<Qt::Key>(key),
-                    modifiers);
-}
-
-} // namespace
+using windowtests::focusName;
+using windowtests::press;
 
 class TestSetupKeys : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        mirelto::widgets::installFontSubstitutes();
-        MessageBox::setHeadless(true);
-        MessageBox::setProgramTitle(QStringLiteral("Start"));
-    }
+    void initTestCase() { windowtests::startWindowTests(QStringLiteral("Start")); }
 
     void init() {
-        MessageBox::clear();
-        m_data = std::make_unique<SetupData>();
+        m_data = freshData();
         QVERIFY(m_data->ok());
         m_data->setVaccines({row("A"), row("B", "A", "二个月"), row("C", "A", "三岁")});
     }

@@ -4,7 +4,7 @@
 // window, over a data folder of 100,000 cards. Prints "ready" once they are
 // up, then runs until ended.
 #include "cards/ui/CardPanel.h"
-#include "cards/ui/DueListDialog.h"
+#include "doses/ui/DueListDialog.h"
 #include "schedule/ui/MainPanel.h"
 #include "setup/ui/FrmStart.h"
 #include "setup/ui/frmLogin1.h"
@@ -84,7 +84,7 @@ int main(int argc, char **argv) {
     show(std::make_unique<shell::FrmLogin>(files), QStringLiteral("login"));
     show(std::make_unique<setup::frmLogin1>(*files.start, folder), QStringLiteral("setupLogin"));
     show(std::make_unique<setup::FrmStart>(*files.start, folder), QStringLiteral("setup"));
-    show(std::make_unique<cards::DueListDialog>(*files.cards, QList<schedule::VaccineRow>{},
+    show(std::make_unique<doses::DueListDialog>(*files.cards, QList<schedule::VaccineRow>{},
                                                 cards::PageSettings{}, nullptr),
          QStringLiteral("dueList"));
     for (int panel = 0; panel < shell::FrmGen::Panels; ++panel) {

@@ -5,8 +5,8 @@
 #include "TempFolder.h"
 
 #include "cards/ui/CardPanel.h"
-#include "cards/ui/DoseTallyDialog.h"
-#include "cards/ui/DueListDialog.h"
+#include "doses/ui/DoseTallyDialog.h"
+#include "doses/ui/DueListDialog.h"
 #include "schedule/ui/MainPanel.h"
 #include "setup/ui/FrmStart.h"
 #include "setup/ui/frmLogin1.h"
@@ -195,12 +195,12 @@ void TstAccessibleNames::everyFocusableControlIsNamed() {
         break;
     }
     case Scene::DueList:
-        window = desk.keep(std::make_unique<cards::DueListDialog>(
+        window = desk.keep(std::make_unique<doses::DueListDialog>(
             *desk.files.cards, QList<schedule::VaccineRow>{}, cards::PageSettings{}, nullptr,
             QDate(2005, 3, 1)));
         break;
     case Scene::DoseTally:
-        window = desk.keep(std::make_unique<cards::DoseTallyDialog>(
+        window = desk.keep(std::make_unique<doses::DoseTallyDialog>(
             *desk.files.cards, cards::PageSettings{}, nullptr, QDate(2005, 3, 1)));
         break;
     case Scene::Manual:

@@ -3,8 +3,8 @@
 // on the drawn windows readable, and the choice kept per account.
 #include "TempFolder.h"
 
-#include "cards/DueListModel.h"
-#include "cards/ui/DueListDialog.h"
+#include "doses/DueListModel.h"
+#include "doses/ui/DueListDialog.h"
 #include "schedule/VaccineTable.h"
 #include "setup/ui/FrmStart.h"
 #include "setup/ui/frmLogin1.h"
@@ -177,7 +177,7 @@ QList<WindowMaker> TstContrast::windows() {
                             return std::unique_ptr<QWidget>(std::move(login));
                         }};
     list << WindowMaker{QStringLiteral("duelist"), [this] {
-                            return std::unique_ptr<QWidget>(std::make_unique<cards::DueListDialog>(
+                            return std::unique_ptr<QWidget>(std::make_unique<doses::DueListDialog>(
                                 *m_files.cards, schedule::readVaccineRows(*m_files.start),
                                 cards::PageSettings{}, nullptr));
                         }};

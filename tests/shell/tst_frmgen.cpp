@@ -8,9 +8,9 @@
 #include "shell/ui/HelpWindow.h"
 #include "store/DataFiles.h"
 #include "store/Database.h"
-#include "store/DateForms.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
+#include "text/DateForms.h"
 #include "widgets/Fonts.h"
 #include "widgets/Gradient.h"
 #include "widgets/MessageBox.h"
@@ -161,7 +161,7 @@ void TstFrmGen::windowAtCreation() {
     QCOMPARE(frm->windowTitle(), QStringLiteral("Mirelto"));
 
     schedule::MainPanel *panel = frm->mainPanel();
-    QCOMPARE(panel->Txtjk()->text(), store::forms::shortDate(QDate::currentDate()));
+    QCOMPARE(panel->Txtjk()->text(), text::forms::shortDate(QDate::currentDate()));
     QCOMPARE(frm->DTPicker1()->date(), QDate::currentDate());
     QVERIFY(frm->DTPicker1()->calendarPopup());
     QVERIFY(!panel->CmdPrview()->isEnabled());

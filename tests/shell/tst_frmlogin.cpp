@@ -1,10 +1,10 @@
 #include "TempFolder.h"
+#include "login/LoginAttempts.h"
+#include "login/Password.h"
 #include "schedule/ui/MainPanel.h"
 #include "shell/ui/FrmGen.h"
 #include "shell/ui/FrmLogin.h"
 #include "store/DataFiles.h"
-#include "store/LoginAttempts.h"
-#include "store/Password.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
 #include "widgets/Fonts.h"
@@ -21,6 +21,7 @@
 #include <memory>
 
 using mirelto::shell::FrmLogin;
+namespace login = mirelto::login;
 namespace store = mirelto::store;
 namespace widgets = mirelto::widgets;
 
@@ -85,7 +86,7 @@ struct Desk {
 
     void setPassword(const QString &password) {
         QString error;
-        QVERIFY2(store::Password::change(*files.start, password, &error), qPrintable(error));
+        QVERIFY2(login::Password::change(*files.start, password, &error), qPrintable(error));
     }
 
     void type(const QString &text) {

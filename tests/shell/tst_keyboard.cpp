@@ -4,15 +4,17 @@
 // changed, the login. Every step is a key; the tests look at where the focus
 // went and at what was written. Tab walks each panel in reading order and
 // comes back round to the start.
+#include "MainWindow.h"
 #include "PrintOperator.h"
 #include "TempFolder.h"
+#include "WindowTests.h"
 
 #include "cards/CardTableModel.h"
-#include "cards/DueListModel.h"
 #include "cards/ui/CardPanel.h"
-#include "cards/DeskSession.h"
-#include "cards/ui/DoseEntryDialog.h"
-#include "cards/ui/DueListDialog.h"
+#include "doses/DeskSession.h"
+#include "doses/DueListModel.h"
+#include "doses/ui/DoseEntryDialog.h"
+#include "doses/ui/DueListDialog.h"
 #include "schedule/VaccineTable.h"
 #include "schedule/ui/MainPanel.h"
 #include "schedule/ui/NoticePrinter.h"
@@ -21,10 +23,10 @@
 #include "shell/ui/LunarConverter.h"
 #include "store/DataFiles.h"
 #include "store/Database.h"
-#include "store/DateForms.h"
 #include "store/FieldDef.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
+#include "text/DateForms.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 
@@ -51,23 +53,8 @@ using widgets::MessageBox;
 
 namespace {
 
-// Where the keyboard is: the control's own name, or its named owner's for a
-// part without one (a list's editor, a spin box's text).
-QString focusName() {
-    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-        const QString name = w->objectName();
-        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
-            return name;
-    }
-    return {};
-}
-
-void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget *target = QApplication::focusWidget();
-    if (!target)
-        target = QApplication::activeWindow();
-    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
-}
+using windowtests::focusName;
+using windowtests::press;
 
 void closePopup() {
     if (QApplication::activePopupWidget())
@@ -109,7 +96,7 @@ QString pdfText(const QString &pdf) {
 }
 
 // The due list with its file chooser answered: the name the operator types.
-class DueListToFile : public cards::DueListDialog {
+class DueListToFile : public doses::DueListDialog {
 public:
     using DueListDialog::DueListDialog;
     QString csvPath;
@@ -123,10 +110,10 @@ protected:
 
 public:
     // What the operator types in the dose entry window.
-    std::function<void(cards::DoseEntryDialog &)> driveEntry;
+    std::function<void(doses::DoseEntryDialog &)> driveEntry;
 
 protected:
-    void runDoseEntry(cards::DoseEntryDialog &entry) override {
+    void runDoseEntry(doses::DoseEntryDialog &entry) override {
         entry.show();
         if (QTest::qWaitForWindowActive(&entry) && driveEntry)
             driveEntry(entry);
@@ -188,13 +175,7 @@ void TstKeyboard::cleanup() {
 }
 
 std::unique_ptr<FrmGen> TstKeyboard::openWindow() {
-    auto frm = std::make_unique<FrmGen>(m_files);
-    frm->Timer1()->stop();
-    frm->show();
-    frm->activateWindow();
-    if (!QTest::qWaitForWindowActive(frm.get()))
-        qWarning("window not active");
-    return frm;
+    return windowtests::openMainWindow(m_files);
 }
 
 QString TstKeyboard::firstVaccine() const {
@@ -311,7 +292,7 @@ void TstKeyboard::tabWalksEachPanelInReadingOrder() {
 void TstKeyboard::tabWalksTheDueListAndTheLogin() {
     addCard(9, QStringLiteral("Zhao"), QDate::currentDate());
     store::TableBinding vaccines(*m_files.start, store::schema::VaccineTable);
-    cards::DueListDialog due(*m_files.cards, schedule::readVaccineRows(vaccines, nullptr),
+    doses::DueListDialog due(*m_files.cards, schedule::readVaccineRows(vaccines, nullptr),
                              cards::PageSettings{}, nullptr);
     due.show();
     due.activateWindow();
@@ -378,7 +359,7 @@ void TstKeyboard::childNoticePrintAndCard() {
     press(Qt::Key_1, Qt::AltModifier);
     QVERIFY(tabTo(QStringLiteral("Txtborn")));
     const QDate born = QDate::currentDate().addDays(-30);
-    QTest::keyClicks(QApplication::focusWidget(), store::forms::shortDate(born));
+    QTest::keyClicks(QApplication::focusWidget(), text::forms::shortDate(born));
     // Enter in the birth-date box goes on as Tab does.
     press(Qt::Key_Return);
     QCOMPARE(focusName(), QStringLiteral("Txtjk"));
@@ -428,7 +409,7 @@ void TstKeyboard::printLeavesTheFocusOnItsWay() {
     auto frm = openWindow();
     QVERIFY(tabTo(QStringLiteral("Txtborn")));
     QTest::keyClicks(QApplication::focusWidget(),
-                     store::forms::shortDate(QDate::currentDate().addDays(-30)));
+                     text::forms::shortDate(QDate::currentDate().addDays(-30)));
     press(Qt::Key_Return);
     QVERIFY(tabTo(QStringLiteral("CmdPrview")));
     press(Qt::Key_Space);
@@ -532,8 +513,8 @@ void TstKeyboard::dueListMarkAndExport() {
     press(Qt::Key_Menu);
     QTRY_VERIFY(frm->cardDatabase()->Pop1()->isVisible());
     QTest::keyClick(frm->cardDatabase()->Pop1(), Qt::Key_L);
-    cards::DueListDialog *opened = nullptr;
-    QTRY_VERIFY((opened = frm->findChild<cards::DueListDialog *>()) != nullptr);
+    doses::DueListDialog *opened = nullptr;
+    QTRY_VERIFY((opened = frm->findChild<doses::DueListDialog *>()) != nullptr);
     QTRY_VERIFY(opened->isActiveWindow());
     QCOMPARE(opened->model()->rowCount(), 2);
     press(Qt::Key_Escape);
@@ -554,9 +535,9 @@ void TstKeyboard::dueListMarkAndExport() {
     QCOMPARE(due.GrdDue()->selectionModel()->selectedRows().size(), 1);
     // Alt+M opens the dose entry window on the code box; the clinic keeps
     // no batch here, so Alt+N (无追溯码), a reason and Enter record the dose.
-    cards::DeskSession::setGivenBy(QStringLiteral("李护士"));
+    doses::DeskSession::setGivenBy(QStringLiteral("李护士"));
     bool entered = false;
-    due.driveEntry = [&entered](cards::DoseEntryDialog &entry) {
+    due.driveEntry = [&entered](doses::DoseEntryDialog &entry) {
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(entry.TxtCode()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("TxtReason"));

@@ -1,6 +1,7 @@
 // The solar/lunar converter on the real main window: opening from the scroll
 // bar, both conversions, the error text, hiding on a focus change, the link
 // looks and a date table that is empty or missing.
+#include "MainWindow.h"
 #include "TempFolder.h"
 
 #include "schedule/ui/MainPanel.h"
@@ -90,13 +91,7 @@ void TstLunarConverter::cleanup() {
 }
 
 std::unique_ptr<FrmGen> TstLunarConverter::makeWindow() {
-    auto frm = std::make_unique<FrmGen>(m_files);
-    frm->Timer1()->stop();
-    frm->show();
-    frm->activateWindow();
-    if (!QTest::qWaitForWindowActive(frm.get()))
-        qWarning("window not active");
-    return frm;
+    return windowtests::openMainWindow(m_files);
 }
 
 LunarConverter *TstLunarConverter::open(FrmGen &frm) {

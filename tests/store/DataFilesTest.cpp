@@ -4,7 +4,6 @@
 #include "store/CardFile.h"
 #include "store/DataFolder.h"
 #include "store/Engine.h"
-#include "store/LunarCalendar.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
 
@@ -126,18 +125,6 @@ TEST(DataFiles, LunarTableSpotChecks) {
     EXPECT_EQ(table.value(0).toDate(), QDate(1950, 2, 17));
     table.moveLast();
     EXPECT_EQ(table.value(0).toDate(), QDate(2050, 1, 22));
-}
-
-TEST(DataFiles, LunarExpansionRefusesABrokenTable) {
-    QString error;
-    EXPECT_TRUE(
-        expandLunarYears(QStringLiteral("2000\t2000-02-05\t1:29 2:31\n"), &error).isEmpty());
-    EXPECT_FALSE(error.isEmpty());
-    error.clear();
-    EXPECT_TRUE(
-        expandLunarYears(QStringLiteral("2000\t2000-02-05\t1:29\n2001\t2001-01-24\t1:30\n"), &error)
-            .isEmpty());
-    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(DataFiles, ExistingFilesAreLeftByteForByte) {

@@ -1,8 +1,8 @@
 #include "PageSettingsPanel.h"
 
 #include "cards/PaperSizes.h"
-#include "store/DateForms.h"
 #include "store/TableBinding.h"
+#include "text/DateForms.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 
@@ -131,7 +131,7 @@ PageSettings PageSettingsPanel::settings() const {
     settings.paperCode = paper::codeOf(m_Combpsize->currentText());
     settings.orientation = paper::codeOf(m_Combpfanx->currentText());
     const auto margin = [this](int i) {
-        return store::forms::leadingNumber(m_margins.at(static_cast<size_t>(i))->text());
+        return text::forms::leadingNumber(m_margins.at(static_cast<size_t>(i))->text());
     };
     settings.top = margin(0);
     settings.bottom = margin(1);

@@ -5,10 +5,10 @@
 #include "schedule/GivenDates.h"
 #include "schedule/Notice.h"
 #include "schedule/VaccineTable.h"
-#include "store/DateForms.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
 #include "widgets/CharacterLimit.h"
+#include "text/DateForms.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 
@@ -255,8 +255,8 @@ QStringList MainPanel::givenDates() const {
 // --- Dates and notice --------------------------------------------------------
 
 void MainPanel::updatePreviewEnabled() {
-    m_CmdPrview->setEnabled(store::forms::isDate(m_Txtborn->text()) &&
-                            store::forms::isDate(m_Txtjk->text()));
+    m_CmdPrview->setEnabled(text::forms::isDate(m_Txtborn->text()) &&
+                            text::forms::isDate(m_Txtjk->text()));
 }
 
 void MainPanel::txtbornChange() {
@@ -293,7 +293,7 @@ void MainPanel::cmdPrviewClick() {
     }
     followVaccineTable(inputs.rows);
     for (const QString &given : givenDates())
-        inputs.given << store::forms::readDate(given);
+        inputs.given << text::forms::readDate(given);
     inputs.dayChoice = m_Cobone->currentText();
     inputs.bornDate = dates.born;
     inputs.cardDate = dates.card;
@@ -376,8 +376,8 @@ void MainPanel::txtDidChange() {
     if (index >= m_CmbDate->count())
         return;
     const QString text = m_TxtDid->text();
-    if (const auto date = store::forms::readDate(text)) {
-        m_CmbDate->setItemText(index, store::forms::shortDate(*date));
+    if (const auto date = text::forms::readDate(text)) {
+        m_CmbDate->setItemText(index, text::forms::shortDate(*date));
         rebuildLstSee();
     } else if (text == QStringLiteral(" ")) {
         m_CmbDate->setItemText(index, QString());
@@ -441,7 +441,7 @@ bool MainPanel::eventFilter(QObject *watched, QEvent *event) {
 // --- The card ----------------------------------------------------------------
 
 void MainPanel::updateCmdInEnabled() {
-    m_CmdIn->setEnabled(store::forms::isNumber(m_TxtSR[0]->text()) &&
+    m_CmdIn->setEnabled(text::forms::isNumber(m_TxtSR[0]->text()) &&
                         !m_TxtSR[1]->text().isEmpty() && !m_TxtSR[3]->text().isEmpty() &&
                         m_CmbSex->currentIndex() >= 0 && m_dateDone);
 }
@@ -457,8 +457,8 @@ void MainPanel::cmbSexClick() {
 }
 
 bool MainPanel::dateBoxesShowThePreview() const {
-    return store::forms::readDate(m_Txtborn->text()) == std::optional<QDate>(m_bornDate) &&
-           store::forms::readDate(m_Txtjk->text()) == std::optional<QDate>(m_jkDate);
+    return text::forms::readDate(m_Txtborn->text()) == std::optional<QDate>(m_bornDate) &&
+           text::forms::readDate(m_Txtjk->text()) == std::optional<QDate>(m_jkDate);
 }
 
 void MainPanel::cmdInClick() {
@@ -476,7 +476,7 @@ void MainPanel::cmdInClick() {
     QList<ScheduleEntry> given;
     const QStringList dates = givenDates();
     for (int i = 0; i < dates.size() && i < m_CmbName->count(); ++i) {
-        const std::optional<QDate> date = store::forms::readDate(dates.at(i));
+        const std::optional<QDate> date = text::forms::readDate(dates.at(i));
         if (!date)
             continue;
         const ScheduleEntry dose{m_CmbName->itemText(i), *date};

@@ -1,7 +1,7 @@
 #include "FrmStart.h"
 
-#include "BatchEditorDialog.h"
 #include "VaccineTableModel.h"
+#include "doses/ui/BatchEditorDialog.h"
 #include "setup/NoticeTexts.h"
 #include "store/Schema.h"
 #include "widgets/ButtonLook.h"
@@ -200,7 +200,7 @@ void FrmStart::buildControls() {
 }
 
 void FrmStart::CodBatch_Click() {
-    BatchEditorDialog batches(m_startFile, this);
+    doses::BatchEditorDialog batches(m_startFile, this);
     batches.exec();
 }
 

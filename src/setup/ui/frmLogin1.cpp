@@ -1,7 +1,7 @@
 #include "frmLogin1.h"
 
 #include "FrmStart.h"
-#include "store/Password.h"
+#include "login/Password.h"
 #include "widgets/ButtonLook.h"
 #include "widgets/Fonts.h"
 #include "widgets/Gradient.h"
@@ -187,7 +187,7 @@ void frmLogin1::cmdOK_Click() {
         return;
     }
     if (m_attempts.damaged()) {
-        MessageBox::inform(this, store::Password::damagedMessage(), MessageBox::Icon::Critical);
+        MessageBox::inform(this, login::Password::damagedMessage(), MessageBox::Icon::Critical);
         txtPassword->setFocus();
         return;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "login/LoginAttempts.h"
 #include "setup/CardRebuild.h"
-#include "store/LoginAttempts.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -49,7 +49,7 @@ private:
     store::Database &m_startFile;
     QString m_dataFolder;
     RebuildOptions m_rebuildOptions;
-    store::LoginAttempts m_attempts;
+    login::LoginAttempts m_attempts;
     QPixmap m_background;
     bool m_centred = false;
 

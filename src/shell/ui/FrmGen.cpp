@@ -5,27 +5,18 @@
 #include "HelpWindow.h"
 #include "LunarConverter.h"
 #include "cards/ui/CardPanel.h"
-#include "cards/ui/CardTablePrintJob.h"
-#include "cards/ui/CardTablePrintSource.h"
 #include "cards/ui/ColumnChoiceBox.h"
-#include "cards/BatchBook.h"
-#include "cards/DoseRecords.h"
-#include "cards/ui/DoseEntryDialog.h"
-#include "cards/ui/DueListDialog.h"
-#include "cards/ui/GivenDoseRecords.h"
 #include "cards/ui/PageSettingsPanel.h"
-#include "schedule/VaccineTable.h"
 #include "schedule/ui/MainPanel.h"
 #include "settings/InputMethodFrameworks.h"
 #include "settings/ui/LookChoiceBox.h"
 #include "settings/ui/SettingsPanel.h"
 #include "shell/ManualLocation.h"
-#include "store/CardFileAccess.h"
 #include "store/DataFiles.h"
 #include "store/DataFolder.h"
-#include "store/DateForms.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
+#include "text/DateForms.h"
 #include "widgets/ButtonLook.h"
 #include "widgets/Fonts.h"
 #include "widgets/Gradient.h"
@@ -48,7 +39,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QTextBrowser>
 #include <QTime>
 #include <QTimer>
@@ -59,46 +49,7 @@ namespace mirelto::shell {
 
 namespace schema = store::schema;
 
-namespace {
-
-const QColor FrameBlue(96, 103, 255);
-const QColor Blue(0, 0, 255);
-
-struct LookColours {
-    bool background;
-    QColor back;
-    QColor text;
-};
-
-LookColours coloursOf(FrmGen::MenuLook look) {
-    switch (look) {
-    case FrmGen::MenuLook::Selected:
-        return {false, {}, QColor(255, 191, 127)};
-    case FrmGen::MenuLook::Normal:
-        return {true, QColor(191, 191, 255), QColor(127, 127, 255)};
-    case FrmGen::MenuLook::Hover:
-        return {true, QColor(127, 127, 255), QColor(0, 0, 255)};
-    }
-    return {true, {}, {}};
-}
-
-void applyColours(QLabel *label, const LookColours &colours) {
-    QPalette palette = label->palette();
-    if (colours.back.isValid())
-        palette.setColor(QPalette::Window, colours.back);
-    palette.setColor(QPalette::WindowText, colours.text);
-    label->setPalette(palette);
-    label->setAutoFillBackground(colours.background);
-}
-
-QLabel *picture(QWidget *parent, const QString &name, int x, int y) {
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setGeometry(x, y, 32, 32);
-    return label;
-}
-
-} // namespace
+const QColor FrmGen::FrameBlue(96, 103, 255);
 
 const QString FrmGen::Talvendori = QStringLiteral("Talvendori");
 
@@ -212,7 +163,7 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
     connect(m_Timer1, &QTimer::timeout, this, &FrmGen::timer1Timer);
 
     // Creation: today's date in the card-date box and the picker, then the gradient.
-    m_mainPanel->Txtjk()->setText(store::forms::shortDate(QDate::currentDate()));
+    m_mainPanel->Txtjk()->setText(text::forms::shortDate(QDate::currentDate()));
     m_DTPicker1->setDate(QDate::currentDate());
     widgets::applyButtonLook(this);
     FrmColor();
@@ -221,108 +172,6 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
 }
 
 FrmGen::~FrmGen() = default;
-
-void FrmGen::buildMenu() {
-    const QStringList captions = {QStringLiteral("主介面"), QStringLiteral("数据库"),
-                                  QStringLiteral("设置项"), QStringLiteral("说明书"),
-                                  QStringLiteral("退出")};
-    for (int i = 0; i < MenuEntries; ++i) {
-        auto *label = new QLabel(captions.at(i), this);
-        label->setObjectName(QStringLiteral("LabSel(%1)").arg(i));
-        label->setGeometry(0, 40 * i, 105, 41);
-        label->setAlignment(Qt::AlignCenter);
-        label->setFont(widgets::songti(21.75, true));
-        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        label->setLineWidth(1);
-        label->setMouseTracking(true);
-        label->setCursor(Qt::PointingHandCursor);
-        label->installEventFilter(this);
-        // Reached by Tab and by Alt+1 to Alt+5, so the menu needs no mouse.
-        label->setFocusPolicy(Qt::TabFocus);
-        auto *shortcut = new QShortcut(QKeySequence(Qt::ALT | (Qt::Key_1 + i)), this);
-        connect(shortcut, &QShortcut::activated, this, [this, i] { labSelKey(i); });
-        m_LabSel.at(static_cast<size_t>(i)) = label;
-        // Creation colours, one unit off the looks, until a look is given.
-        if (i == 0) {
-            m_looks[0] = MenuLook::Selected;
-            applyColours(label, {false, {}, QColor(255, 192, 128)});
-        } else {
-            m_looks.at(static_cast<size_t>(i)) = MenuLook::Normal;
-            applyColours(label, {true, QColor(192, 192, 255), QColor(128, 128, 255)});
-        }
-        m_creation.at(static_cast<size_t>(i)) = true;
-    }
-    // The frame of the menu, drawn over the entries' own borders.
-    for (int i = 0; i < 7; ++i) {
-        auto *line = new QFrame(this);
-        line->setObjectName(QStringLiteral("Line7(%1)").arg(i));
-        line->setAutoFillBackground(true);
-        QPalette palette = line->palette();
-        palette.setColor(QPalette::Window, FrameBlue);
-        line->setPalette(palette);
-        line->setGeometry(i < 6 ? QRect(0, 40 * i, 105, 1) : QRect(0, 0, 1, 201));
-        line->setAttribute(Qt::WA_TransparentForMouseEvents);
-        line->raise();
-        m_Line7.at(static_cast<size_t>(i)) = line;
-    }
-}
-
-void FrmGen::buildMainPanelPictures() {
-    QWidget *panel = m_mainPanel;
-    QPalette blueText = palette();
-    blueText.setColor(QPalette::WindowText, Blue);
-
-    m_LabDTab = new QLabel(QStringLiteral("日期查询表"), panel);
-    m_LabDTab->setObjectName(QStringLiteral("LabDTab"));
-    m_LabDTab->setGeometry(232, 160, 81, 17);
-    m_LabDTab->setAlignment(Qt::AlignCenter);
-    m_LabDTab->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    m_LabDTab->setLineWidth(1);
-    m_LabDTab->setPalette(blueText);
-
-    m_DTPicker1 = new QDateEdit(panel);
-    m_DTPicker1->setObjectName(QStringLiteral("DTPicker1"));
-    m_LabDTab->setBuddy(m_DTPicker1);
-    m_DTPicker1->setGeometry(232, 176, 81, 17);
-    m_DTPicker1->setCalendarPopup(true);
-    m_DTPicker1->setDisplayFormat(QStringLiteral("yyyy-M-d"));
-    // 81 pixels hold a ten-character date beside the drop-down button only
-    // without the box frame and in a slightly smaller type.
-    m_DTPicker1->setFrame(false);
-    m_DTPicker1->setFont(widgets::songti(8));
-
-    m_LabTime = new QLabel(panel);
-    m_LabTime->setObjectName(QStringLiteral("LabTime"));
-    m_LabTime->setGeometry(232, 208, 81, 25);
-    m_LabTime->setAlignment(Qt::AlignCenter);
-    m_LabTime->setFont(widgets::songti(12, true));
-    m_LabTime->setPalette(blueText);
-
-    // The ring, clockwise from the left of the top row.
-    const QPoint ring[8] = {{216, 280}, {240, 256}, {272, 256}, {296, 280},
-                            {296, 312}, {272, 336}, {240, 336}, {216, 312}};
-    const QPixmap syringe = FrmGenIcons::syringe();
-    for (int i = 0; i < 8; ++i) {
-        QLabel *image =
-            picture(panel, QStringLiteral("Image1(%1)").arg(i), ring[i].x(), ring[i].y());
-        image->setPixmap(syringe);
-        image->hide();
-        m_Image1.at(static_cast<size_t>(i)) = image;
-    }
-    m_Image2[0] = picture(panel, QStringLiteral("Image2(0)"), 0, 0);
-    m_Image2[0]->setPixmap(FrmGenIcons::drop());
-    m_Image2[1] = picture(panel, QStringLiteral("Image2(1)"), 0, 0);
-    m_Image2[1]->setPixmap(FrmGenIcons::heart());
-    m_Image2[0]->hide();
-    m_Image2[1]->hide();
-
-    m_Image3 = picture(panel, QStringLiteral("Image3"), 256, 296);
-    m_Image3->setScaledContents(true);
-    m_Image3->setCursor(Qt::WhatsThisCursor);
-    m_Image3->setToolTip(QStringLiteral("点击进入我的主页"));
-    m_Image3->setAccessibleName(QStringLiteral("我的主页"));
-    m_Image3->installEventFilter(this);
-}
 
 // Tab walks the menu, then the visible panel in reading order: column by
 // column, each form before its buttons. Hidden panels' controls are skipped
@@ -460,147 +309,6 @@ void FrmGen::startupFill() {
     m_mainPanel->Txtborn()->setFocus(Qt::OtherFocusReason);
 }
 
-// --- Menu --------------------------------------------------------------------------
-
-void FrmGen::setLook(int index, MenuLook look) {
-    m_looks.at(static_cast<size_t>(index)) = look;
-    m_creation.at(static_cast<size_t>(index)) = false;
-    applyColours(LabSel(index), coloursOf(look));
-}
-
-// The entry with the keyboard focus is underlined and, unless it is the open
-// panel's, shows the pointer's look, so Tab shows where Enter will act.
-void FrmGen::showMenuFocus(int index, bool focused) {
-    QLabel *label = LabSel(index);
-    QFont font = label->font();
-    font.setUnderline(focused);
-    label->setFont(font);
-    if (menuLook(index) != MenuLook::Selected)
-        setLook(index, focused ? MenuLook::Hover : MenuLook::Normal);
-}
-
-void FrmGen::labSelMouseMove(int index) {
-    for (int i = 0; i < MenuEntries; ++i) {
-        if (menuLook(i) != MenuLook::Selected)
-            setLook(i, i == index ? MenuLook::Hover : MenuLook::Normal);
-    }
-}
-
-void FrmGen::panelMouseMove() {
-    for (int i = 0; i < MenuEntries; ++i) {
-        if (menuLook(i) != MenuLook::Selected)
-            setLook(i, MenuLook::Normal);
-    }
-    m_mainPanel->resetClearLook();
-}
-
-void FrmGen::labSelClick(int index) {
-    if (index == 3) {
-        // Our own reader shows the manual whatever the desktop has: a desktop
-        // without a browser still says it opened it. Only a clinic's compiled
-        // help.chm needs a program of the desktop; our manual stands in when
-        // the desktop has none.
-        const QUrl help = helpUrl();
-        if (isOwnPage(help) || !m_openOnDesktop(help))
-            showHelpWindow(manualUrl());
-        return;
-    }
-    if (index == 4) {
-        endProgram();
-        return;
-    }
-    if (index < 0 || index >= Panels || menuLook(index) == MenuLook::Selected)
-        return;
-    if (index == 1 && !store::CardFileAccess::allowed()) {
-        // Mirelto runs without the card file (its lock could not be had).
-        widgets::MessageBox::inform(this, store::CardFileAccess::refusal(),
-                                    widgets::MessageBox::Icon::Warning);
-        return;
-    }
-    setLook(index, MenuLook::Selected);
-    if (index == 1)
-        emit cardPanelOpening();
-    if (index == 2 && !m_settingsOpened) {
-        m_settingsOpened = true;
-        emit settingsPanelFirstOpening();
-    }
-    for (int i = 0; i < Panels; ++i)
-        Picture1(i)->setVisible(i == index);
-    for (int i = 0; i < MenuEntries; ++i) {
-        if (i != index)
-            setLook(i, MenuLook::Normal);
-    }
-}
-
-void FrmGen::labSelKey(int index) {
-    LabSel(index)->setFocus(Qt::ShortcutFocusReason);
-    labSelClick(index);
-}
-
-void FrmGen::printCardTable() {
-    cards::CardTablePrintJob job(cards::printSourceOf(*m_cardDatabase->DBGView(), *m_Sjk),
-                                 m_pageSettings->settings(), this);
-    job.run();
-}
-
-void FrmGen::openDueList() {
-    auto *dialog = new cards::DueListDialog(m_Sjk->database(), readVaccinesSaying(),
-                                            m_pageSettings->settings(), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setBatchSource(&m_NumN->database());
-    // Marked doses change cards: the card grid reads its result again.
-    connect(dialog, &cards::DueListDialog::cardsChanged, m_Sjk.get(),
-            &store::TableBinding::refresh);
-    dialog->show();
-}
-
-void FrmGen::openDoseEntry(int number) {
-    QList<schedule::VaccineRow> vaccines = readVaccinesSaying();
-    const cards::CardDoses card = cards::cardDoses(m_Sjk->database(), number);
-    if (!card.found) {
-        widgets::MessageBox::inform(this,
-                                    QStringLiteral("编号 %1 的卡片已不在数据库中。").arg(number),
-                                    widgets::MessageBox::Icon::Warning);
-        return;
-    }
-    if (card.unmarked.isEmpty()) {
-        widgets::MessageBox::inform(
-            this, QStringLiteral("编号 %1 %2 的疫苗都已标记已种。").arg(number).arg(card.child));
-        return;
-    }
-    cards::DoseEntryDialog entry(m_Sjk->database(), std::move(vaccines), readBatchesSaying(),
-                                 {{number, card.child, card.unmarked.first(), card.unmarked}},
-                                 this);
-    if (!m_scanned.isEmpty())
-        QTimer::singleShot(0, &entry, [&entry, code = m_scanned] { entry.takeScan(code); });
-    if (entry.exec() == QDialog::Accepted || entry.recorded() > 0)
-        m_Sjk->refresh();
-}
-
-std::optional<schedule::CardAlongside>
-FrmGen::askGivenDoseRecords(int number, const QString &child,
-                            const QList<schedule::ScheduleEntry> &given) {
-    return cards::askGivenDoseRecords(m_Sjk->database(), readVaccinesSaying(), readBatchesSaying(),
-                                      number, child, given, this);
-}
-
-QList<schedule::VaccineRow> FrmGen::readVaccinesSaying() {
-    QString error;
-    QList<schedule::VaccineRow> vaccines = schedule::readVaccineRows(*m_NumN, &error);
-    if (!error.isEmpty())
-        widgets::MessageBox::inform(this, error, widgets::MessageBox::Icon::Warning);
-    return vaccines;
-}
-
-QList<cards::VaccineBatch> FrmGen::readBatchesSaying() {
-    QList<cards::StoredBatch> batches;
-    QString error;
-    if (!cards::readBatches(m_NumN->database(), &batches, &error))
-        widgets::MessageBox::inform(this, QStringLiteral("无法读取疫苗批次：%1").arg(error),
-                                    widgets::MessageBox::Icon::Warning);
-    return cards::batchesOf(batches);
-}
-
 void FrmGen::endProgram() {
     QCoreApplication::exit(0);
 }
@@ -672,7 +380,7 @@ QUrl FrmGen::homePageUrl(const QString &address) {
 // --- Timer and home page -------------------------------------------------------
 
 void FrmGen::timer1Timer() {
-    m_LabTime->setText(store::forms::timeText(QTime::currentTime()));
+    m_LabTime->setText(text::forms::timeText(QTime::currentTime()));
 
     if (m_captionStep == 9)
         m_captionStep = -1;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cards/DoseCheck.h"
+#include "doses/DoseCheck.h"
 #include "schedule/CardSave.h"
 #include "schedule/DueDates.h"
 
@@ -157,7 +157,7 @@ private:
     // The vaccine table and the clinic's batches for the dose windows; a
     // failure is told to the operator and leaves what could be read.
     QList<schedule::VaccineRow> readVaccinesSaying();
-    QList<cards::VaccineBatch> readBatchesSaying();
+    QList<doses::VaccineBatch> readBatchesSaying();
     void buildMenu();
     void buildMainPanelPictures();
     void setLook(int index, MenuLook look);
@@ -165,6 +165,9 @@ private:
     void showMenuFocus(int index, bool focused);
     void centreOnScreen();
     void showHelpWindow(const QUrl &page);
+
+    // The blue of the menu's frame, which the card panel's background repeats.
+    static const QColor FrameBlue;
 
     store::DataFiles &m_files;
     DesktopOpener m_openOnDesktop;

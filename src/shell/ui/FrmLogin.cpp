@@ -2,9 +2,9 @@
 
 #include "FrmGen.h"
 #include "LoginPicture.h"
+#include "login/Password.h"
 #include "shell/DueCheck.h"
 #include "store/DataFiles.h"
-#include "store/Password.h"
 #include "store/Schema.h"
 #include "store/TableBinding.h"
 #include "widgets/ButtonLook.h"
@@ -208,7 +208,7 @@ void FrmLogin::cmdOKClick() {
     // the data files are opened before this window, so this only guards.
     const bool right = m_files.start && m_attempts.attempt(*m_files.start, typed);
     if (!right && m_attempts.damaged()) {
-        widgets::MessageBox::inform(this, store::Password::damagedMessage(),
+        widgets::MessageBox::inform(this, login::Password::damagedMessage(),
                                     widgets::MessageBox::Icon::Critical);
         m_txtPassword->setFocus();
         return;

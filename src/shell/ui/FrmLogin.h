@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/LoginAttempts.h"
+#include "login/LoginAttempts.h"
 
 #include <QDate>
 #include <QPixmap>
@@ -91,7 +91,7 @@ private:
 
     store::DataFiles &m_files;
     std::unique_ptr<store::TableBinding> m_DatShow;
-    store::LoginAttempts m_attempts;
+    login::LoginAttempts m_attempts;
     Stage m_stage = Stage::Password;
     QString m_reminderText;
     QPixmap m_image; // the window's persistent image: the gradient

@@ -1,7 +1,7 @@
 #include "LunarConverter.h"
 
 #include "shell/LunarLookup.h"
-#include "store/DateForms.h"
+#include "text/DateForms.h"
 #include "widgets/AccessibleInterfaces.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
@@ -251,7 +251,7 @@ void LunarConverter::labEtoCClick() {
     }
     // The typed date is read in every form the program reads dates in, so
     // "02-4-3" and "2002-4-3" find the same day.
-    const auto solar = store::forms::readDate(typed);
+    const auto solar = text::forms::readDate(typed);
     const QString lunar = solar ? m_lookup->lunarOf(*solar) : QString();
     if (lunar.isEmpty())
         print(lunartext::notFound());

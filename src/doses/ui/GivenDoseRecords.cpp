@@ -1,0 +1,30 @@
+#include "GivenDoseRecords.h"
+
+#include "DoseEntryDialog.h"
+#include "doses/DeskSession.h"
+#include "doses/DoseRecorder.h"
+
+#include <QDateTime>
+
+namespace mirelto::doses {
+
+std::optional<schedule::CardAlongside>
+askGivenDoseRecords(store::Database &cards, QList<schedule::VaccineRow> vaccines,
+                    QList<VaccineBatch> batches, int number, const QString &child,
+                    const QList<schedule::ScheduleEntry> &given, QWidget *parent, QDate today) {
+    QList<DoseToGive> doses;
+    for (const schedule::ScheduleEntry &dose : given)
+        doses << DoseToGive{number, child, dose.name, {}, dose.date};
+    DoseEntryDialog entry(cards, std::move(vaccines), std::move(batches), std::move(doses), parent,
+                          today, DoseEntryDialog::Keeping::WithNewCard);
+    if (entry.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QList<DoseRecorder::Prepared> checked = entry.checkedForNewCard();
+    const QString givenBy = DeskSession::givenBy();
+    return [checked, givenBy](store::Database &file, QString *why) {
+        return DoseRecorder::writeForNewCard(file, checked, givenBy, QDateTime::currentDateTime(),
+                                             why);
+    };
+}
+
+} // namespace mirelto::doses
