@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the two programs
-# need; with --tests also the test tools (a PostgreSQL server, a print
+# need (rsvg-convert among them, which renders the PNG icons from the SVGs);
+# with --tests also the test tools (a PostgreSQL server, a print
 # service with a PDF printer, the two input-method frameworks, a virtual X
 # display with a window manager for the window benchmarks, the accessibility
 # bus with its Python client, the spreadsheet reader the export tests read
-# their files back with, GoogleTest, Google Benchmark, lintian and the
-# AppStream checker).
+# their files back with, GoogleTest, Google Benchmark, lintian, groff for
+# reading the manual pages as a terminal shows them, and the AppStream
+# checker).
 # Only what is missing is installed; as root, or through sudo. Without
 # either it says how to install them and stops.
 set -euo pipefail
@@ -15,13 +17,13 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n
   libsodium-dev libicu-dev libsqlite3-dev libpq-dev libxlsxwriter-dev
   fonts-wqy-microhei fonts-arphic-uming fontconfig
-  xdg-utils
+  xdg-utils librsvg2-bin
 )
 test_packages=(
   postgresql-15 postgresql-client-15 locales
   libgtest-dev libbenchmark-dev
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
-  dpkg-dev desktop-file-utils lintian appstream
+  dpkg-dev desktop-file-utils lintian appstream groff-base
   xvfb xauth openbox python3-openpyxl
   at-spi2-core python3-pyatspi
   fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6 dbus-daemon dbus-x11

@@ -15,7 +15,8 @@ struct Sheet {
 };
 
 // By the sizes the labels give; the three engineering sheets, whose labels
-// give none, have the ANSI C, D and E sizes.
+// give none, have the ANSI C, D and E sizes. Rules link no Gui, so QPageSize
+// cannot give this list; PaperSizesTest holds it to QPageSize's sheets.
 constexpr Sheet Sheets[41] = {
     {8.5, 11, true},     {8.5, 11, true},    {11, 17, true},       {17, 11, true},
     {8.5, 14, true},     {5.5, 8.5, true},   {7.5, 10.5, true},    {297, 420, false},

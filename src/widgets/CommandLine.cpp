@@ -52,10 +52,13 @@ QString CommandLine::helpText(const Program &program) {
                "选项：\n"
                "  -h, --help      显示本帮助并退出。\n"
                "  -v, --version   显示版本并退出。\n\n"
-               "数据文件夹：环境变量 MIRELTO_DATA_DIR 指定的文件夹；否则为 Mirelto.conf\n"
-               "（/etc/xdg/Mirelto.conf 或 ~/.config/Mirelto.conf）中 DataFolder= 指定的"
-               "文件夹；\n否则为程序自己的文件夹（可以写入时，例如 U 盘上的副本）；"
-               "否则为 ~/.local/share/Mirelto。\n"
+               "数据文件夹：环境变量 MIRELTO_DATA_DIR 指定的文件夹；\n"
+               "否则为 Mirelto.conf 中 DataFolder= 指定的文件夹"
+               "（先看 /etc/xdg/Mirelto.conf，再看 ~/.config/Mirelto.conf）；\n"
+               "否则为程序自己的文件夹（可以写入、并且不是编译生成的文件夹或系统文件夹时，"
+               "例如 U 盘上的副本）；\n"
+               "否则为 ~/.local/share/Mirelto。设置程序是 mirelto-start，与 mirelto "
+               "使用同一个数据文件夹。\n"
                "出错信息：从桌面启动时写入系统日志（journalctl -t %1），"
                "在终端中运行时显示在终端里。\n")
         .arg(program.command, program.title, program.summary);

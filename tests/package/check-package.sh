@@ -85,6 +85,19 @@ for file in usr/lib/mirelto/Mirelto usr/lib/mirelto/start \
   [ -f "$root/$file" ] || fail "missing /$file"
 done
 
+# Beside each SVG icon, a PNG of each usual size, as large as its folder says.
+for size in 16 24 32 48 64 128 256; do
+  for icon in mirelto mirelto-start; do
+    png="$root/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png"
+    [ -f "$png" ] || fail "missing the ${size}x${size} icon $icon.png"
+    # The PNG signature, then the header's width and height (big-endian).
+    read -r -a bytes <<<"$(od -An -tu1 -N24 "$png" | tr '\n' ' ')"
+    [ "${bytes[1]} ${bytes[2]} ${bytes[3]}" = "80 78 71" ] || fail "${size}x${size}/apps/$icon.png is no PNG"
+    shape=$(((bytes[18] << 8) | bytes[19]))x$(((bytes[22] << 8) | bytes[23]))
+    [ "$shape" = "${size}x${size}" ] || fail "${size}x${size}/apps/$icon.png is $shape"
+  done
+done
+
 # Stripped, hardened programs: no symbol table, symbols bound at start, a
 # read-only relocation table, stack protection. readelf's output is read
 # whole first: grep -q stopping early would end readelf by SIGPIPE, which
@@ -112,6 +125,18 @@ done
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the AppStream entry lacks release $version"
 changelog_version=$(zcat "$root/usr/share/doc/mirelto/changelog.gz" | sed -n '1s/^mirelto (\(.*\)).*/\1/p')
 [ "$changelog_version" = "$version" ] || fail "the changelog's last version is $changelog_version, not $version"
+# Every entry of the changelog is a release of the AppStream entry, of the
+# same day, newest first.
+changelog_releases=$(zcat "$root/usr/share/doc/mirelto/changelog.gz" | while IFS= read -r line; do
+  case "$line" in
+  "mirelto ("*) release=${line#mirelto (} && release=${release%%)*} ;;
+  " -- "*) echo "$release $(date -u -d "${line##*>  }" +%F)" ;;
+  esac
+done)
+metainfo_releases=$(sed -n 's|.*<release version="\([^"]*\)" date="\([^"]*\)".*|\1 \2|p' "$metainfo")
+[ -n "$changelog_releases" ] || fail "no entry read from the changelog"
+[ "$metainfo_releases" = "$changelog_releases" ] ||
+  fail "the AppStream releases ($metainfo_releases) are not the changelog's ($changelog_releases)"
 [ "$(readlink "$root/usr/bin/mirelto")" = "../lib/mirelto/Mirelto" ] || fail "usr/bin/mirelto link"
 [ "$(readlink "$root/usr/bin/mirelto-start")" = "../lib/mirelto/start" ] || fail "usr/bin/mirelto-start link"
 [ "$(readlink "$root/usr/share/doc/mirelto/manual")" = "../../mirelto" ] || fail "usr/share/doc/mirelto/manual link"
@@ -119,6 +144,65 @@ if dpkg-deb -c "$deb" | grep -Eq 'Test|tst_|_bench|\.mdb|\.sjk'; then
   fail "the package holds tests, benchmarks or data files"
 fi
 desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop entries"
+
+# The papers give the data-folder rule the programs follow, in its order:
+# --help of both installed commands, the manual pages (English and Chinese),
+# the manual and the README. Each text is read with its line breaks, roff's
+# escapes and HTML tags taken out.
+rule_zh=(MIRELTO_DATA_DIR /etc/xdg/Mirelto.conf '~/.config/Mirelto.conf' 程序自己的文件夹
+         编译生成的文件夹 系统文件夹 '~/.local/share/Mirelto')
+rule_en=(MIRELTO_DATA_DIR /etc/xdg/Mirelto.conf '~/.config/Mirelto.conf' "program's own folder"
+         'build folder' 'system folder' '~/.local/share/Mirelto')
+plain() { sed -e 's/\\f[BIRP]//g; s/\\[%:c&]//g; s/\\-/-/g; s/<[^>]*>//g' | tr -s ' \n\t' '   '; }
+follows_rule() {
+  local name=$1 text=$2 marker
+  shift 2
+  for marker in "$@"; do
+    [[ $text == *"$marker"* ]] ||
+      fail "$name does not give the data-folder rule as the programs follow it: \"$marker\" missing or out of order"
+    text=${text#*"$marker"}
+  done
+}
+helps=()
+for command in mirelto mirelto-start; do
+  help=$(env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "$root/usr/bin/$command" --help) || fail "$command --help"
+  grep -q "^用法：$command " <<<"$help" || fail "$command --help does not name the command $command"
+  follows_rule "$command --help" "$(plain <<<"$help")" "${rule_zh[@]}"
+  follows_rule "man $command" "$(zcat "$root/usr/share/man/man1/$command.1.gz" | sed -n '/^\.SH FILES/,$p' | plain)" \
+    "${rule_en[@]}"
+  follows_rule "man zh_CN $command" \
+    "$(zcat "$root/usr/share/man/zh_CN/man1/$command.1.gz" | sed -n '/^\.SH 文件/,$p' | plain)" "${rule_zh[@]}"
+  rule=${help#*数据文件夹：}
+  helps+=("${rule%%出错信息*}")
+done
+[ "${helps[0]}" = "${helps[1]}" ] || fail "the two commands' --help give different rules"
+follows_rule "the manual" "$(sed -n '/八、数据文件/,$p' "$root/usr/share/mirelto/help.html" | plain)" "${rule_zh[@]}"
+readme="$(dirname "$0")/../../README.md"
+follows_rule "the README" "$(sed -n '/^## Data$/,$p' "$readme" | plain)" "${rule_en[@]}"
+# The setup program is named by its installed command, mirelto-start; the
+# bare "start" is only the program's file in a build (build/bin/start).
+for text in usr/share/mirelto/help.html usr/share/man/zh_CN/man1/mirelto.1.gz \
+            usr/share/man/zh_CN/man1/mirelto-start.1.gz; do
+  if zcat -f "$root/$text" | LC_ALL=C.UTF-8 grep -nP '(?<![-/\w.])start(?![-\w])'; then
+    fail "/$text names the setup program start, not mirelto-start"
+  fi
+done
+
+# The Chinese manual pages as a terminal shows them, 60 and 80 columns wide:
+# no blank between two Chinese characters (where a source line ended) and no
+# line too long to break.
+cjk='[\p{Han}\x{3000}-\x{303F}\x{FF00}-\x{FFEF}]'
+for page in mirelto mirelto-start; do
+  for width in 60 80; do
+    shown=$(zcat "$root/usr/share/man/zh_CN/man1/$page.1.gz" |
+      LC_ALL=C.UTF-8 groff -k -Tutf8 -mandoc -rLL="${width}n" -P-cbou -ww 2>"$work/groff.log") ||
+      fail "groff cannot set the Chinese manual page $page"
+    [ ! -s "$work/groff.log" ] || { cat "$work/groff.log"; fail "groff warns on the Chinese page $page, $width wide"; }
+    if LC_ALL=C.UTF-8 grep -P "$cjk +$cjk" <<<"$shown"; then
+      fail "the Chinese page $page, $width columns wide, shows a blank between two Chinese characters"
+    fi
+  done
+done
 
 # A user with an empty home; the clinic's folder comes from Mirelto.conf.
 home="$work/home"
