@@ -195,10 +195,10 @@ void BM_DueMonthOneVaccine(benchmark::State &state) {
 // A click on a column's header of the default list (or 最近逾期在前): the
 // model sorted with the busy pacer, its first screen shown. The name and
 // address columns read the list's cards; the others sort the kept numbers.
-void sortedList(benchmark::State &state, const cards::DueRequest &request, cards::DueOrder order) {
+void sortedList(benchmark::State &state, const doses::DueRequest &request, doses::DueOrder order) {
     auto db = store::Database::open(markedFile(), nullptr);
-    cards::DueListModel model;
-    cards::DueEntries list = cards::findDueEntries(*db, request);
+    doses::DueListModel model;
+    doses::DueEntries list = doses::findDueEntries(*db, request);
     if (!list.ok)
         state.SkipWithError(qPrintable(list.error));
     const auto doses = static_cast<double>(list.entries.size());
@@ -239,12 +239,12 @@ void BM_DueSortByNumber(benchmark::State &state) {
     sortedList(state, defaults(), {0, Qt::AscendingOrder});
 }
 void BM_DueSortRecentOverdueFirst(benchmark::State &state) {
-    sortedList(state, defaults(), {cards::DueOrder::RecentOverdueFirst, Qt::AscendingOrder});
+    sortedList(state, defaults(), {doses::DueOrder::RecentOverdueFirst, Qt::AscendingOrder});
 }
 // 全部 overdue doses, sorted by name: every card of the file is in the list.
 void BM_DueAllOverdueSortByChild(benchmark::State &state) {
-    cards::DueRequest request = defaults();
-    request.overdueDays = cards::AllOverdue;
+    doses::DueRequest request = defaults();
+    request.overdueDays = doses::AllOverdue;
     sortedList(state, request, {1, Qt::AscendingOrder});
 }
 

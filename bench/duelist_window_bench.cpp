@@ -81,7 +81,7 @@ void BM_DueListWindowOpens(benchmark::State &state) {
         QElapsedTimer clock;
         clock.start();
         const double cpuStart = cpuMs();
-        auto *dialog = new cards::DueListDialog(*db, {}, cards::PageSettings{}, &main, Today);
+        auto *dialog = new doses::DueListDialog(*db, {}, cards::PageSettings{}, &main, Today);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         made = double(clock.nsecsElapsed()) / 1e6;
         FirstPaint paint(dialog->GrdDue()->viewport(), dialog->model());

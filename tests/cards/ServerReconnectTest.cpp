@@ -33,7 +33,7 @@ bool saysServerAway(const QString &text) {
            text.contains(QStringLiteral("无法连接数据库服务器"));
 }
 
-const cards::DueRequest ThisMonth{QDate(2026, 12, 1), QDate(2026, 12, 31), {}, false};
+const doses::DueRequest ThisMonth{QDate(2026, 12, 1), QDate(2026, 12, 31), {}, false};
 
 class ServerReconnect : public ::testing::Test {
 protected:
@@ -69,10 +69,10 @@ protected:
     }
 
     // Every kept reader of the card file reads it whole.
-    void expectEveryReaderReads(cards::DueCardReader &reader, store::TableBinding &binding) {
+    void expectEveryReaderReads(doses::DueCardReader &reader, store::TableBinding &binding) {
         const auto def = db->tableDef(schema::CardTable);
         ASSERT_TRUE(def) << db->errorText().toStdString();
-        const cards::DueEntries list = cards::findDueEntries(*db, ThisMonth);
+        const doses::DueEntries list = doses::findDueEntries(*db, ThisMonth);
         ASSERT_TRUE(list.ok) << list.error.toStdString();
         ASSERT_EQ(list.entries.size(), 2u);
         const auto names = reader.read(list.entries[1].rowid);
@@ -92,7 +92,7 @@ protected:
 // The card connection, the due list's reader and the grid's binding, all
 // prepared before the loss, read again at the next asking.
 TEST_F(ServerReconnect, KeptConnectionsComeBackAfterALoss) {
-    cards::DueCardReader reader(*db);
+    doses::DueCardReader reader(*db);
     store::TableBinding binding(*db, schema::CardTable);
     expectEveryReaderReads(reader, binding);
     for (const char *loss : {"ended", "fast", "immediate"}) {
@@ -110,18 +110,18 @@ TEST_F(ServerReconnect, KeptConnectionsComeBackAfterALoss) {
 // While the server is away: the server is named, never the card file or its
 // table; when it is back, the same objects read again.
 TEST_F(ServerReconnect, WhileTheServerIsAwayItIsTheServerThatIsNamed) {
-    cards::DueCardReader reader(*db);
+    doses::DueCardReader reader(*db);
     store::TableBinding binding(*db, schema::CardTable);
     expectEveryReaderReads(reader, binding);
-    cards::DueListModel listed;
-    listed.setList(*db, cards::findDueEntries(*db, ThisMonth));
+    doses::DueListModel listed;
+    listed.setList(*db, doses::findDueEntries(*db, ThisMonth));
     ASSERT_EQ(listed.rowCount(), 2);
     ASSERT_TRUE(s_server->act("halt"));
     EXPECT_FALSE(db->tableDef(schema::CardTable));
     const QString missing = QStringLiteral("没有数据表");
     EXPECT_TRUE(saysServerAway(db->tableProblem(missing)))
         << db->tableProblem(missing).toStdString();
-    const cards::DueEntries list = cards::findDueEntries(*db, ThisMonth);
+    const doses::DueEntries list = doses::findDueEntries(*db, ThisMonth);
     EXPECT_FALSE(list.ok);
     EXPECT_TRUE(saysServerAway(list.error)) << list.error.toStdString();
     EXPECT_FALSE(db->count(schema::CardTable));

@@ -1006,7 +1006,7 @@ void TstCardPanel::aScanOnTheGridOpensTheDoseEntry() {
     QString doseSeen;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
-        auto *entry = qobject_cast<cards::DoseEntryDialog *>(QApplication::activeModalWidget());
+        auto *entry = qobject_cast<doses::DoseEntryDialog *>(QApplication::activeModalWidget());
         if (!entry || entry->TxtCode()->text().isEmpty())
             return;
         codeSeen = entry->TxtCode()->text();

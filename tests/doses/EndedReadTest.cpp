@@ -85,11 +85,11 @@ protected:
 // The names of a due list's rows, read one card at a time: after the end a
 // row is an error, not a child without a name.
 TEST_F(EndedReadTest, ADueListRowReadAfterTheEndIsAnError) {
-    cards::DueRequest request{QDate(2026, 12, 1), QDate(2026, 12, 31), {}, false};
-    const cards::DueEntries list = cards::findDueEntries(*db, request);
+    doses::DueRequest request{QDate(2026, 12, 1), QDate(2026, 12, 31), {}, false};
+    const doses::DueEntries list = doses::findDueEntries(*db, request);
     ASSERT_TRUE(list.ok) << list.error.toStdString();
     ASSERT_EQ(list.entries.size(), 3u);
-    cards::DueCardReader reader(*db);
+    doses::DueCardReader reader(*db);
     const auto first = reader.read(list.entries[0].rowid);
     ASSERT_TRUE(first);
     EXPECT_EQ(*first, (QStringList{QStringLiteral("孩子1"), QStringLiteral("父1"),
@@ -115,7 +115,7 @@ TEST_F(EndedReadTest, ADoseExportCutShortIsAnError) {
     const qint64 pid = backendOf(*db);
     std::atomic<bool> ended = false;
     std::thread killer([&] { ended = endBackend(pid, true); });
-    const cards::DoseExportRows rows = cards::doseExportRows(
+    const doses::DoseExportRows rows = doses::doseExportRows(
         *db, {QStringLiteral("乙肝2")}, QDate(2026, 12, 1), QDate(2026, 12, 31));
     killer.join();
     ASSERT_TRUE(ended) << "the export's rows were never seen sent";

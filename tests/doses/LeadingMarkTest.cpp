@@ -46,37 +46,37 @@ TEST(LeadingMark, IsKeptByTheDueListAndTheDoseExport) {
                               store::quoted(schema::CardBirth)),
                      {i + 1, c.at(0), c.at(1), c.at(2)}))
             << db->errorText().toStdString();
-        cards::DoseRecord record;
+        doses::DoseRecord record;
         record.number = i + 1;
         record.vaccine = QStringLiteral("乙肝2");
         record.givenOn = QDate(2026, 12, 14);
         record.noCodeReason = c.at(4);
         record.givenBy = c.at(3);
         record.writtenAt = QDateTime(record.givenOn, QTime(9, 0));
-        ASSERT_TRUE(cards::writeDoseRecord(*db, record, &error)) << error.toStdString();
+        ASSERT_TRUE(doses::writeDoseRecord(*db, record, &error)) << error.toStdString();
     }
 
-    const cards::DueResult due = cards::findDueDoses(
+    const doses::DueResult due = doses::findDueDoses(
         *db, {QDate(2026, 12, 1), QDate(2026, 12, 31), QStringLiteral("乙肝2"), false});
     ASSERT_TRUE(due.ok) << due.error.toStdString();
     ASSERT_EQ(due.doses.size(), cases.size());
-    const cards::DoseExportRows rows = cards::doseExportRows(
+    const doses::DoseExportRows rows = doses::doseExportRows(
         *db, {QStringLiteral("乙肝2")}, QDate(2026, 12, 1), QDate(2026, 12, 31));
     ASSERT_TRUE(rows.ok) << rows.error.toStdString();
     ASSERT_EQ(rows.rows.size(), cases.size());
     for (int i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
         const QStringList &c = cases.at(i);
-        const cards::DueDose &dose = due.doses.at(i);
+        const doses::DueDose &dose = due.doses.at(i);
         EXPECT_EQ(QStringList({dose.child, dose.father, dose.address}), c.mid(0, 3));
         EXPECT_EQ(rows.rows.at(i).at(1), c.at(0));
         EXPECT_EQ(rows.rows.at(i).at(11), c.at(3));
         EXPECT_EQ(rows.rows.at(i).at(10), QStringLiteral("无追溯码：") + c.at(4));
-        const QList<cards::DoseRecord> kept = cards::doseRecordsOf(*db, i + 1);
+        const QList<doses::DoseRecord> kept = doses::doseRecordsOf(*db, i + 1);
         ASSERT_EQ(kept.size(), 1);
         EXPECT_EQ(kept.first().givenBy, c.at(3));
         EXPECT_EQ(kept.first().noCodeReason, c.at(4));
-        EXPECT_EQ(cards::cardDoses(*db, i + 1).child, c.at(0));
+        EXPECT_EQ(doses::cardDoses(*db, i + 1).child, c.at(0));
     }
 }
 

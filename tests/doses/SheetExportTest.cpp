@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace mirelto::cards;
+using namespace mirelto::doses;
 using sheet::Kind;
 
 namespace {

@@ -16,13 +16,13 @@
 #include <cstdio>
 
 using namespace mirelto;
-using namespace mirelto::cards;
+using namespace mirelto::doses;
 
 namespace {
 
 const QDate Today(2026, 12, 14);
 
-cards::VaccineBatch batchOf(int doses) {
+doses::VaccineBatch batchOf(int doses) {
     VaccineBatch batch;
     batch.maker = QStringLiteral("某生物");
     batch.expiry = QDate(2027, 6, 30);

@@ -250,7 +250,7 @@ void TstDoseEntry::theGivenByIsAskedOnceAndKept() {
 // 接种人 holds 20 characters, a character outside the Basic Multilingual
 // Plane counted once and never split by the box.
 void TstDoseEntry::theGivenByBoxCountsCharacters() {
-    cards::DeskSession::setGivenBy({});
+    doses::DeskSession::setGivenBy({});
     auto dialog = open({{1, QStringLiteral("张小"), QStringLiteral("乙肝1"), {}}});
     scan(*dialog, HepBVial);
     QLineEdit *box = dialog->TxtGivenBy();

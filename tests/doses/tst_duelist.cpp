@@ -301,14 +301,14 @@ void TstDueList::exportToUnwritablePlaceIsReported() {
 }
 
 void TstDueList::spreadsheetExportKeepsCodesAsText() {
-    cards::VaccineBatch bcg;
+    doses::VaccineBatch bcg;
     bcg.vaccine = QStringLiteral("卡介苗");
     bcg.batch = QStringLiteral("K01");
     bcg.expiry = QDate(2006, 1, 31);
     bcg.productCode = QStringLiteral("8000001");
     QString error;
-    QVERIFY(cards::addBatch(*m_files.start, bcg, nullptr, &error));
-    cards::DeskSession::setGivenBy(QStringLiteral("李护士"));
+    QVERIFY(doses::addBatch(*m_files.start, bcg, nullptr, &error));
+    doses::DeskSession::setGivenBy(QStringLiteral("李护士"));
     auto dialog = openDialog();
     dialog->setBatchSource(m_files.start.get());
 
@@ -328,7 +328,7 @@ void TstDueList::spreadsheetExportKeepsCodesAsText() {
 
     // A dose given with its 20-digit code, then the records of the day.
     dialog->GrdDue()->selectRow(0);
-    dialog->driveEntry = [](cards::DoseEntryDialog &entry) {
+    dialog->driveEntry = [](doses::DoseEntryDialog &entry) {
         QTRY_COMPARE(QApplication::focusWidget(), entry.TxtCode());
         QTest::keyClicks(entry.TxtCode(), QStringLiteral("80000011234567890123"));
         QTest::keyClick(entry.TxtCode(), Qt::Key_Return);
@@ -421,14 +421,14 @@ QString TstDueList::storedDose(int number, const QString &vaccine, const QString
 // Alt+M, and 50 ms later the scanner: the dose entry window has just
 // opened, wherever its focus is, and the dose is recorded with the code.
 void TstDueList::aScanRightAfterAltMIsRecorded() {
-    cards::VaccineBatch bcg;
+    doses::VaccineBatch bcg;
     bcg.vaccine = QStringLiteral("卡介苗");
     bcg.batch = QStringLiteral("K01");
     bcg.expiry = QDate(2006, 1, 31);
     bcg.productCode = QStringLiteral("8000001");
     QString error;
-    QVERIFY(cards::addBatch(*m_files.start, bcg, nullptr, &error));
-    cards::DeskSession::setGivenBy(QStringLiteral("李护士"));
+    QVERIFY(doses::addBatch(*m_files.start, bcg, nullptr, &error));
+    doses::DeskSession::setGivenBy(QStringLiteral("李护士"));
     DueListDialog dialog(*m_files.cards, Vaccines, cards::PageSettings{}, nullptr, Today);
     dialog.setBatchSource(m_files.start.get());
     dialog.show();
@@ -447,7 +447,7 @@ void TstDueList::aScanRightAfterAltMIsRecorded() {
     QTest::keyClick(dialog.GrdDue(), Qt::Key_M, Qt::AltModifier);
     QTRY_COMPARE(storedDose(1, QStringLiteral("卡介苗"), QStringLiteral("接种(1)")),
                  QStringLiteral("2005-03-01/已种"));
-    const auto records = cards::doseRecordsOf(*m_files.cards, 1);
+    const auto records = doses::doseRecordsOf(*m_files.cards, 1);
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.at(0).code, code);
 }

@@ -102,7 +102,7 @@ bool recordDose(const QString &cardPath, QString *error) {
     auto db = store::Database::open(cardPath, error);
     if (!db)
         return false;
-    cards::VaccineBatch batch;
+    doses::VaccineBatch batch;
     batch.vaccine = QStringLiteral("卡介苗");
     batch.maker = QStringLiteral("某生物");
     batch.batch = QStringLiteral("K01");
@@ -112,8 +112,8 @@ bool recordDose(const QString &cardPath, QString *error) {
     const QList<schedule::VaccineRow> vaccines = {{QStringLiteral("卡介苗"),
                                                    QStringLiteral("出生时"),
                                                    QStringLiteral("零个月"), QStringLiteral("无")}};
-    cards::DoseRecorder recorder(*db, vaccines, {batch});
-    cards::DoseEntry entry;
+    doses::DoseRecorder recorder(*db, vaccines, {batch});
+    doses::DoseEntry entry;
     entry.vaccine = QStringLiteral("卡介苗");
     entry.givenOn = QDate(2026, 12, 14);
     entry.scanned = QStringLiteral("81234561234567890123");
