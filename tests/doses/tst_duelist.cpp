@@ -114,6 +114,8 @@ private slots:
 
 private:
     std::unique_ptr<RecordingDueList> openDialog();
+    // Batch K01 of 卡介苗 (product code 8000001) in the start file.
+    bool addBcgBatch();
     QStringList shownRows(const DueListDialog &dialog);
     QString storedDose(int number, const QString &vaccine, const QString &mark);
 
@@ -161,6 +163,16 @@ std::unique_ptr<RecordingDueList> TstDueList::openDialog() {
     if (!QTest::qWaitForWindowExposed(dialog.get()))
         qWarning("window not exposed");
     return dialog;
+}
+
+bool TstDueList::addBcgBatch() {
+    doses::VaccineBatch bcg;
+    bcg.vaccine = QStringLiteral("卡介苗");
+    bcg.batch = QStringLiteral("K01");
+    bcg.expiry = QDate(2006, 1, 31);
+    bcg.productCode = QStringLiteral("8000001");
+    QString error;
+    return doses::addBatch(*m_files.start, bcg, nullptr, &error);
 }
 
 QStringList TstDueList::shownRows(const DueListDialog &dialog) {
@@ -301,13 +313,7 @@ void TstDueList::exportToUnwritablePlaceIsReported() {
 }
 
 void TstDueList::spreadsheetExportKeepsCodesAsText() {
-    doses::VaccineBatch bcg;
-    bcg.vaccine = QStringLiteral("卡介苗");
-    bcg.batch = QStringLiteral("K01");
-    bcg.expiry = QDate(2006, 1, 31);
-    bcg.productCode = QStringLiteral("8000001");
-    QString error;
-    QVERIFY(doses::addBatch(*m_files.start, bcg, nullptr, &error));
+    QVERIFY(addBcgBatch());
     doses::DeskSession::setGivenBy(QStringLiteral("李护士"));
     auto dialog = openDialog();
     dialog->setBatchSource(m_files.start.get());
@@ -421,13 +427,7 @@ QString TstDueList::storedDose(int number, const QString &vaccine, const QString
 // Alt+M, and 50 ms later the scanner: the dose entry window has just
 // opened, wherever its focus is, and the dose is recorded with the code.
 void TstDueList::aScanRightAfterAltMIsRecorded() {
-    doses::VaccineBatch bcg;
-    bcg.vaccine = QStringLiteral("卡介苗");
-    bcg.batch = QStringLiteral("K01");
-    bcg.expiry = QDate(2006, 1, 31);
-    bcg.productCode = QStringLiteral("8000001");
-    QString error;
-    QVERIFY(doses::addBatch(*m_files.start, bcg, nullptr, &error));
+    QVERIFY(addBcgBatch());
     doses::DeskSession::setGivenBy(QStringLiteral("李护士"));
     DueListDialog dialog(*m_files.cards, Vaccines, cards::PageSettings{}, nullptr, Today);
     dialog.setBatchSource(m_files.start.get());
