@@ -7,6 +7,7 @@
 #include "widgets/MessageBox.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QWidget>
 
@@ -18,6 +19,20 @@ inline void startWindowTests(const QString &programTitle = {}) {
     mirelto::widgets::MessageBox::setHeadless(true);
     if (!programTitle.isEmpty())
         mirelto::widgets::MessageBox::setProgramTitle(programTitle);
+}
+
+// Text as an input method commits it: the way Chinese reaches a box.
+inline void typeChinese(QWidget *box, const QString &text) {
+    box->setFocus();
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QCoreApplication::sendEvent(box, &event);
+}
+
+inline void clearBox(QWidget *box) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Backspace);
 }
 
 // Where the keyboard is: the control's own name, or its named owner's for a

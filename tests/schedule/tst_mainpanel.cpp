@@ -2,6 +2,7 @@
 // input-method text: a whole visit, the enabling rules, the date check, the
 // given dates, the refused saves and printing without a printer.
 #include "TempFolder.h"
+#include "WindowTests.h"
 #include "doses/DoseRecords.h"
 #include "doses/ui/DoseEntryDialog.h"
 
@@ -35,23 +36,11 @@
 using namespace mirelto;
 using schedule::MainPanel;
 using widgets::MessageBox;
+using windowtests::clearBox;
+using windowtests::typeChinese;
 namespace schema = store::schema;
 
 namespace {
-
-// Text as an input method commits it: the way Chinese reaches a box.
-void typeChinese(QWidget *box, const QString &text) {
-    box->setFocus();
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QCoreApplication::sendEvent(box, &event);
-}
-
-void clearBox(QWidget *box) {
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_Backspace);
-}
 
 void retype(QLineEdit *box, const QString &text) {
     clearBox(box);

@@ -3,6 +3,7 @@
 // does, so a rare 汉字 outside the Basic Multilingual Plane (two UTF-16
 // units) is one character and is never split.
 #include "TempFolder.h"
+#include "WindowTests.h"
 
 #include "schedule/ui/MainPanel.h"
 #include "shell/ui/FrmGen.h"
@@ -18,23 +19,8 @@
 #include <memory>
 
 using namespace mirelto;
-
-namespace {
-
-void typeChinese(QWidget *box, const QString &text) {
-    box->setFocus();
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QCoreApplication::sendEvent(box, &event);
-}
-
-void clearBox(QWidget *box) {
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_Backspace);
-}
-
-} // namespace
+using windowtests::clearBox;
+using windowtests::typeChinese;
 
 class TstNameBoxes : public QObject {
     Q_OBJECT
