@@ -104,6 +104,48 @@ TEST_F(EngineTest, EvaluatesEachDoseWithItsReason) {
     }
 }
 
+// A dose can fail several checks at once; the first in order (age, interval,
+// live virus, vaccine) names it, and every one is kept.
+TEST_F(EngineTest, KeepsEveryCheckADoseFailed) {
+    FixtureSchedule fixture;
+    load(fixture);
+    using R = DoseReason;
+    struct Case {
+        const char *what;
+        std::vector<Given> doses;
+        DoseReason reason;              // of the last dose
+        std::vector<DoseReason> failed; // of the last dose
+    };
+    const Case cases[] = {
+        {"valid", {{"2025-04-01", "A1"}, {"2025-06-01", "A1"}}, R::None, {}},
+        {"too young and too soon",
+         {{"2025-02-01", "A1"}, {"2025-02-20", "A1"}},
+         R::TooYoung,
+         {R::TooYoung, R::TooSoon}},
+        {"too soon and after a live vaccine",
+         {{"2025-04-01", "A1"}, {"2025-04-10", "B1"}, {"2025-04-20", "A1"}},
+         R::TooSoon,
+         {R::TooSoon, R::LiveVirusConflict}},
+        {"too young, too soon and no vaccine of the dose",
+         {{"2025-04-01", "A1"}, {"2025-04-10", "X1"}},
+         R::TooYoung,
+         {R::TooYoung, R::TooSoon, R::NotPreferableOrAllowable}},
+        {"inadvertent, though too young as well",
+         {{"2025-01-01", "A9"}},
+         R::Inadvertent,
+         {R::Inadvertent}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const DoseResult last = run(c.doses).doses.back();
+        EXPECT_EQ(int(last.reason), int(c.reason));
+        std::uint16_t expected = 0;
+        for (DoseReason r : c.failed)
+            expected |= DoseResult::bit(r);
+        EXPECT_EQ(last.failed, expected);
+    }
+}
+
 TEST_F(EngineTest, WithoutGraceTheMinimumAgeIsTheLimit) {
     FixtureSchedule fixture(QStringLiteral(R"("policy": {"gracePeriodDays": 0})"));
     load(fixture);
