@@ -74,6 +74,16 @@ Day SeriesRun::reference(const IntervalRow &row, size_t before, Day at) const {
     return 0;
 }
 
+// The grace of a few days is for a dose given a little early in a course kept
+// so far; after a dose that did not count for its age or interval, the
+// minimum age and interval hold to the day.
+bool SeriesRun::noGrace(size_t i) const {
+    const int j = previousDose(i);
+    return j >= 0 && m_results[size_t(j)].status == DoseStatus::NotValid &&
+           (m_results[size_t(j)].failedFor(DoseReason::TooYoung) ||
+            m_results[size_t(j)].failedFor(DoseReason::TooSoon));
+}
+
 bool SeriesRun::intervalsHold(size_t i, const TargetDose &target) const {
     const Day date = m_ctx.doses[i].date;
     const MonthEnd me = m_ctx.monthEnd;
@@ -85,7 +95,8 @@ bool SeriesRun::intervalsHold(size_t i, const TargetDose &target) const {
         const Day ref = reference(row, i, date);
         if (ref == 0)
             continue;
-        const bool ok = date >= row.absMin.addOr(ref, me, ref);
+        const bool ok =
+            date >= (noGrace(i) && !row.min.isEmpty() ? row.min : row.absMin).addOr(ref, me, ref);
         if (ok && row.override)
             overrideMet = true;
         if (!ok)
@@ -216,7 +227,8 @@ DoseResult SeriesRun::check(size_t i, const TargetDose &target) const {
         // Past the maximum age the dose is not needed any more, rather than wrong.
         if (d.date >= m_ctx.age(row->max, kNoMaxDay))
             return notCounted(DoseStatus::Extraneous, DoseReason::TooOld);
-        if (d.date < m_ctx.age(row->absMin, kNoMinDay))
+        const bool strict = m_next > 0 && noGrace(i) && !row->min.isEmpty();
+        if (d.date < m_ctx.age(strict ? row->min : row->absMin, kNoMinDay))
             fail(DoseReason::TooYoung);
     }
     if (!intervalsHold(i, target))

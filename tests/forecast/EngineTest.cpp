@@ -146,6 +146,42 @@ TEST_F(EngineTest, KeepsEveryCheckADoseFailed) {
     }
 }
 
+// Dose 2: 15 months (2025-04-15, with the grace 04-11), 4 weeks after dose 1
+// (with the grace 24 days). The grace holds only after a dose that counted or
+// failed for another reason than its age or interval.
+TEST_F(EngineTest, NoGraceAfterADoseTooYoungOrTooSoon) {
+    FixtureSchedule fixture;
+    load(fixture);
+    const DoseResult valid{DoseStatus::Valid, DoseReason::None};
+    const auto notValid = [](DoseReason r) { return DoseResult{DoseStatus::NotValid, r}; };
+    const DoseCase cases[] = {
+        {"in the age's grace after a valid dose",
+         {{"2025-02-01", "A1"}, {"2025-04-12", "A1"}},
+         {valid, valid}},
+        {"in the age's grace after a dose too soon",
+         {{"2025-02-01", "A1"}, {"2025-02-10", "A1"}, {"2025-04-12", "A1"}},
+         {valid, notValid(DoseReason::TooYoung), notValid(DoseReason::TooYoung)}},
+        {"on the age after a dose too soon",
+         {{"2025-02-01", "A1"}, {"2025-02-10", "A1"}, {"2025-04-15", "A1"}},
+         {valid, notValid(DoseReason::TooYoung), valid}},
+        {"in the interval's grace after a dose too soon",
+         {{"2025-04-01", "A1"}, {"2025-04-20", "A1"}, {"2025-05-15", "A1"}},
+         {valid, notValid(DoseReason::TooSoon), notValid(DoseReason::TooSoon)}},
+        {"in the interval's grace after a dose of the wrong vaccine",
+         {{"2025-04-01", "A1"}, {"2025-05-01", "X1"}, {"2025-05-26", "A1"}},
+         {valid, notValid(DoseReason::NotPreferableOrAllowable), valid}},
+    };
+    for (const DoseCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const GroupResult r = run(c.doses);
+        ASSERT_EQ(r.doses.size(), c.expected.size());
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(int(r.doses[i].status), int(c.expected[i].status)) << "dose " << i + 1;
+            EXPECT_EQ(int(r.doses[i].reason), int(c.expected[i].reason)) << "dose " << i + 1;
+        }
+    }
+}
+
 TEST_F(EngineTest, WithoutGraceTheMinimumAgeIsTheLimit) {
     FixtureSchedule fixture(QStringLiteral(R"("policy": {"gracePeriodDays": 0})"));
     load(fixture);
