@@ -127,6 +127,8 @@ public:
             throw LoadError{QStringLiteral("%1：文件无法读取（%2）").arg(name, file.errorString())};
         simdjson::dom::element root;
         const auto error = m_parser.parse(bytes.constData(), size_t(bytes.size()), true).get(root);
+        if (error == simdjson::UTF8_ERROR)
+            throw LoadError{QStringLiteral("%1：含有不是 UTF-8 编码的文字").arg(name)};
         if (error != simdjson::SUCCESS)
             throw LoadError{
                 badJson(name, bytes, QString::fromUtf8(simdjson::error_message(error)))};

@@ -177,6 +177,20 @@ TEST(ScheduleLoadTest, BrokenFilesNameTheFileAndThePlace) {
     }
 }
 
+TEST(ScheduleLoadTest, TextNotInUtf8IsRefused) {
+    FixtureSchedule fixture;
+    const QString dir = fixture.write();
+    QFile beta(dir + QStringLiteral("/antigens/Beta.json"));
+    ASSERT_TRUE(beta.open(QIODevice::WriteOnly));
+    beta.write("{\"antigen\": \"B\xe9ta\", \"series\": []}");
+    beta.close();
+    ScheduleData data;
+    QString error;
+    EXPECT_FALSE(ScheduleData::load(dir, &data, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("antigens/Beta.json"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("UTF-8"))) << error.toStdString();
+}
+
 TEST(ScheduleLoadTest, GraceMustBeAWholeNumber) {
     for (const char *grace : {R"("3")", "2.5", "366"}) {
         SCOPED_TRACE(grace);
