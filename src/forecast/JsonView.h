@@ -48,8 +48,10 @@ public:
         if (m_valid && m_e.get_int64().get(n) == simdjson::SUCCESS)
             return n;
         double d = 0;
-        if (m_valid && m_e.get_double().get(d) == simdjson::SUCCESS && d == double(qint64(d)))
-            return qint64(d);
+        // 2.0 is a whole number too; anything past 2^53 is no count of days.
+        if (m_valid && m_e.get_double().get(d) == simdjson::SUCCESS && d > -9.0e15 && d < 9.0e15 &&
+            d == double(std::int64_t(d)))
+            return std::int64_t(d);
         return fallback;
     }
     // An object with no keys (or no object) reads as empty.

@@ -192,7 +192,7 @@ TEST(ScheduleLoadTest, TextNotInUtf8IsRefused) {
 }
 
 TEST(ScheduleLoadTest, GraceMustBeAWholeNumber) {
-    for (const char *grace : {R"("3")", "2.5", "366"}) {
+    for (const char *grace : {R"("3")", "2.5", "366", "-1e300", "1e300", "null"}) {
         SCOPED_TRACE(grace);
         FixtureSchedule fixture(
             QStringLiteral(R"("policy": {"gracePeriodDays": %1})").arg(QLatin1String(grace)));
