@@ -15,7 +15,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n
-  libsodium-dev libicu-dev libsqlite3-dev libpq-dev libxlsxwriter-dev
+  libsodium-dev libicu-dev libsqlite3-dev libpq-dev libxlsxwriter-dev libsimdjson-dev
   fonts-wqy-microhei fonts-arphic-uming fontconfig
   xdg-utils librsvg2-bin
 )
