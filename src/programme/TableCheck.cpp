@@ -5,6 +5,8 @@
 #include "programme/Standing.h"
 #include "text/DateForms.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <vector>
 
@@ -205,23 +207,25 @@ bool tableFault(fc::DoseReason reason) {
            reason == fc::DoseReason::LiveVirusConflict;
 }
 
+// The table's rows by name, each name's rows in table order.
+using RowsByName = QHash<QString, QList<int>>;
+
+// One walk of the clinic's rule gives every row's date, in the order a child
+// meets them (ties in table order).
 Doses dosesOn(const fc::ScheduleData &data, const schedule::ScheduleInputs &inputs,
-              const QList<Link> &links) {
-    std::vector<std::pair<fc::Day, int>> order;
-    for (int r = 0; r < inputs.rows.size(); ++r) {
-        if (!links.at(r).linked() || data.codeOf(links.at(r).code) < 0)
-            continue;
-        const schedule::VaccineRow &row = inputs.rows.at(r);
-        const auto date = schedule::xDate(inputs, row.reference, row.interval, row.day);
-        if (date && date->isValid() && *date >= inputs.bornDate)
-            order.emplace_back(dayOf(*date), r);
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+              const QList<Link> &links, const RowsByName &rowsByName) {
     Doses doses;
-    for (const auto &[day, r] : order) {
-        const QString &code = links.at(r).code;
-        doses.given.push_back({day, code, data.codeOf(code)});
+    const schedule::ScheduleResult dates = schedule::DateOut(inputs);
+    QHash<QString, int> met; // how many rows of a name were met
+    for (const schedule::ScheduleEntry &entry : dates.entries) {
+        const QList<int> &named = rowsByName[entry.name];
+        const int r = named.value(met[entry.name]++, -1);
+        if (r < 0 || !links.at(r).linked() || !entry.date.isValid() || entry.date < inputs.bornDate)
+            continue;
+        const fc::Code code = data.codeOf(links.at(r).code);
+        if (code < 0)
+            continue;
+        doses.given.push_back({dayOf(entry.date), links.at(r).code, code});
         doses.rows.push_back(r);
     }
     return doses;
@@ -229,8 +233,9 @@ Doses dosesOn(const fc::ScheduleData &data, const schedule::ScheduleInputs &inpu
 
 // Adds one birthday's problems to the problems by row.
 bool checkBirthday(const fc::ScheduleData &data, const schedule::ScheduleInputs &inputs,
-                   const QList<Link> &links, QList<TableProblem> *byRow, QString *error) {
-    const Doses doses = dosesOn(data, inputs, links);
+                   const QList<Link> &links, const RowsByName &rowsByName,
+                   QList<TableProblem> *byRow, QString *error) {
+    const Doses doses = dosesOn(data, inputs, links, rowsByName);
     if (doses.given.empty())
         return true;
     const fc::Day birth = dayOf(inputs.bornDate);
@@ -313,8 +318,11 @@ TableCheck checkTable(const fc::ScheduleData &data, const QList<schedule::Vaccin
     TableCheck check;
     check.years = years;
     QStringList names;
-    for (const schedule::VaccineRow &row : rows)
-        names << row.name;
+    RowsByName rowsByName;
+    for (int r = 0; r < rows.size(); ++r) {
+        names << rows.at(r).name;
+        rowsByName[rows.at(r).name] << r;
+    }
     const QStringList loop = schedule::findReferenceLoop(rows);
     if (!loop.isEmpty()) {
         check.error = schedule::referenceLoopMessage(loop);
@@ -332,7 +340,7 @@ TableCheck checkTable(const fc::ScheduleData &data, const QList<schedule::Vaccin
             }
             inputs.bornDate = birth;
             inputs.cardDate = birth; // carded at birth: no date is lifted by a later card
-            if (!checkBirthday(data, inputs, linked, &byRow, &check.error))
+            if (!checkBirthday(data, inputs, linked, rowsByName, &byRow, &check.error))
                 return check;
             ++check.birthdays;
         }
