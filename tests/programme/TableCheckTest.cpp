@@ -108,19 +108,41 @@ TEST(TableCheckTest, YearsToCheckAreTheNextLeapAndCommonYears) {
     EXPECT_EQ(yearsToCheck(QDate(2028, 3, 1)), (QList<int>{2028, 2029}));
 }
 
+QList<schedule::VaccineRow> shippedTable(TempFolder &folder) {
+    store::DataFiles files;
+    QStringList errors;
+    if (!store::DataFileSetup::prepare(folder.path(), &files, &errors))
+        return {};
+    return schedule::readVaccineRows(*files.start);
+}
+
+// Every row of the table a new data folder starts with stands for a
+// programme dose, the one its name says.
+TEST(TableCheckTest, TheShippedTableIsLinkedRowByRow) {
+    TempFolder folder;
+    QStringList rows;
+    for (const schedule::VaccineRow &r : shippedTable(folder))
+        rows << r.name;
+    QStringList links;
+    for (const Link &link : ProgrammeLinks{}.linksFor(rows))
+        links << QStringLiteral("%1=%2/%3").arg(link.row, link.code).arg(link.dose);
+    EXPECT_EQ(links.join(u' '),
+              QStringLiteral("乙肝1=0201/1 卡介苗=0101/1 乙肝2=0201/2 脊灰1=0303/1 百白破1=0402/1 "
+                             "脊灰2=0303/2 脊灰3=0311/3 百白破2=0402/2 乙肝3=0201/3 "
+                             "A群流脑1=1601/1 百白破3=0402/3 麻腮风1=1201/1 乙脑1=1801/1 "
+                             "A群流脑2=1601/2 百白破4=0402/4 麻腮风2=1201/2 甲肝=1901/1 "
+                             "乙脑2=1801/2 AC流脑1=1701/1 脊灰4=0311/4 AC流脑2=1701/2 "
+                             "百白破5=0402/5"));
+}
+
 // The table every new data folder starts with. A month counted from a dose
 // given on a short month's last day ends before the programme's age in
 // months: the clinic's chains of "one month after" fall a few days short.
 // Nothing else in it is early.
 TEST(TableCheckTest, TheShippedTableFallsShortOnlyAtMonthEnds) {
     TempFolder folder;
-    store::DataFiles files;
-    QStringList errors;
-    ASSERT_TRUE(store::DataFileSetup::prepare(folder.path(), &files, &errors))
-        << errors.join(u'\n').toStdString();
-    QString error;
-    const QList<schedule::VaccineRow> rows = schedule::readVaccineRows(*files.start, &error);
-    ASSERT_FALSE(rows.isEmpty()) << error.toStdString();
+    const QList<schedule::VaccineRow> rows = shippedTable(folder);
+    ASSERT_EQ(rows.size(), 22);
 
     // Births from 2026 on: the programme's rules as they now stand.
     const TableCheck check = checkTable(rows, national(), {2026, 2028});
