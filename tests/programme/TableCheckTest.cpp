@@ -77,6 +77,32 @@ TEST(TableCheckTest, ARowTooSoonNamesTheDoseItCountsFrom) {
     EXPECT_EQ(p->birthdays, 731);
 }
 
+// Two live vaccines on the same day are allowed; a day word that moves one of
+// them a few days on puts it too close to the other.
+TEST(TableCheckTest, ALiveVaccineMovedByADayWordIsTooCloseToTheOther) {
+    const QList<schedule::VaccineRow> rows{row("乙脑1", "出生时", "八个月"),
+                                           {QStringLiteral("麻腮风1"), QStringLiteral("出生时"),
+                                            QStringLiteral("八个月"), QStringLiteral("星期一")}};
+    const TableCheck check = checkTable(rows, national(), Years);
+    ASSERT_TRUE(check.ok) << check.error.toStdString();
+    ASSERT_EQ(check.problems.size(), 1);
+    const TableProblem &p = check.problems.at(0);
+    EXPECT_EQ(p.row, QStringLiteral("麻腮风1"));
+    EXPECT_EQ(p.reason, QStringLiteral("活疫苗间隔不足28天"));
+    EXPECT_EQ(p.figure, QStringLiteral("与上一剂活疫苗最小间隔28天"));
+    EXPECT_EQ(p.from, QStringLiteral("乙脑1"));
+    // The worst: moved one day on, 27 days short of the 28.
+    EXPECT_EQ(p.fromDate.daysTo(p.date), 1);
+    EXPECT_EQ(p.daysShort(), 27);
+    EXPECT_EQ(p.required, p.fromDate.addDays(28));
+    // Every birthday whose eight months end on a day other than a Monday.
+    int notMonday = 0;
+    for (int year : Years)
+        for (QDate b(year, 1, 1); b.year() == year; b = b.addDays(1))
+            notMonday += b.addMonths(8).dayOfWeek() != Qt::Monday;
+    EXPECT_EQ(p.birthdays, notMonday);
+}
+
 TEST(TableCheckTest, UnlinkedRowsAndNoProgrammeLinksStayOutside) {
     ProgrammeLinks links = national();
     links.links = {{QStringLiteral("麻腮风1"), QString(), 0}};
