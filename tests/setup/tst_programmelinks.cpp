@@ -126,6 +126,27 @@ private slots:
         QCOMPARE(m_data->read(store::CardFile), cards);
     }
 
+    // The button stays out of the Tab walk of the setup window; Alt+P opens it.
+    void altPOpensTheProgrammeWindow() {
+        FrmStart window(m_data->start(), m_data->folder(), {});
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        // The shortcut clicks the button a moment later, as a click it shows.
+        QString title;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&title] {
+            if (auto *d = qobject_cast<ProgrammeLinksDialog *>(QApplication::activeModalWidget())) {
+                title = d->windowTitle();
+                d->reject();
+            }
+        });
+        poll.start(20);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+        QTRY_VERIFY(!title.isEmpty());
+        QCOMPARE(title, QStringLiteral("免疫规划"));
+    }
+
     void aRowTooEarlyIsMarkedWithTheProgrammesFigure() {
         m_data->setVaccines(
             {row(QStringLiteral("乙肝1"), QStringLiteral("出生时"), QStringLiteral("零个月")),
