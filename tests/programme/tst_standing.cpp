@@ -245,6 +245,17 @@ void TstStanding::printsOneA4PageWithTheChildAndTheReason() {
           QStringLiteral("评估日期：") + text::forms::shortDate(QDate::currentDate()),
           QStringLiteral("评估人（签名）")})
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral("\n") + text));
+    // The title is printed at its size (16 pt) at the head of the sheet,
+    // not shrunk into a corner.
+    const QRegularExpressionMatch title =
+        QRegularExpression(QStringLiteral("yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" "
+                                          "yMax=\"([\\d.]+)\">预防接种评估<"))
+            .match(runTool(QStringLiteral("pdftotext"),
+                           {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
+    QVERIFY(title.hasMatch());
+    const double top = title.captured(1).toDouble();
+    const double height = title.captured(2).toDouble() - top;
+    QVERIFY2(height > 12 && height < 24 && top < 100, qPrintable(title.captured(0)));
     // The dose and its reason stand on one line of the page.
     QVERIFY2(text.contains(QRegularExpression(QStringLiteral("2024-3-25.*不计.*未到最小月龄"))),
              qPrintable(text));

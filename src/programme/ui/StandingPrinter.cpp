@@ -1,7 +1,5 @@
 #include "StandingPrinter.h"
 
-#include "widgets/Fonts.h"
-
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -25,12 +23,21 @@ const QList<qreal> DoseColumns = {0.13, 0.17, 0.2, 0.1, 0.4};
 const QList<qreal> VaccineColumns = {0.24, 0.28, 0.16, 0.16, 0.16};
 const QColor MarkedBack(255, 221, 221);
 
+// 宋体 in points, which the printer scales to its own resolution (the
+// windows' fonts are sized in pixels for the screen).
+QFont songti(qreal points, bool bold = false) {
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
 // What the page takes from the top, with widths in the painter's units.
 struct Metrics {
-    QFont title = widgets::songti(16, true);
-    QFont text = widgets::songti(10.5);
-    QFont heading = widgets::songti(10.5, true);
-    QFont cell = widgets::songti(9);
+    QFont title = songti(16, true);
+    QFont text = songti(10.5);
+    QFont heading = songti(10.5, true);
+    QFont cell = songti(9);
     qreal line = 0;
     qreal row = 0;
     qreal titleLine = 0;
