@@ -14,6 +14,7 @@
 #include "store/DataFiles.h"
 #include "store/Database.h"
 #include "text/DateForms.h"
+#include "widgets/LookColours.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -221,6 +222,9 @@ void TstStanding::aLaterDayMarksTheOverdueVaccine() {
     QCOMPARE(rowOf(vaccines, mmr).at(4), QStringLiteral("2025-3-5"));
     QCOMPARE(vaccines->item(mmr, 1)->background().color(), QColor(255, 221, 221));
     QCOMPARE(vaccines->item(mmr, 1)->foreground().color(), QColor(Qt::black));
+    // Readable as small text, in both looks of the desk.
+    QVERIFY(widgets::LookColours::contrast(vaccines->item(mmr, 1)->foreground().color(),
+                                           vaccines->item(mmr, 1)->background().color()) >= 7.0);
 }
 
 void TstStanding::printsOneA4PageWithTheChildAndTheReason() {
