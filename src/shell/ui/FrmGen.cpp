@@ -39,6 +39,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QTime>
 #include <QTimer>
@@ -121,6 +122,11 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
     connect(m_cardDatabase, &cards::CardPanel::printRequested, this, &FrmGen::printCardTable);
     connect(m_cardDatabase, &cards::CardPanel::dueListRequested, this, &FrmGen::openDueList);
     connect(m_cardDatabase, &cards::CardPanel::doseEntryRequested, this, &FrmGen::openDoseEntry);
+    connect(m_cardDatabase, &cards::CardPanel::standingRequested, this, &FrmGen::openStanding);
+    auto *previewStanding = new QShortcut(QKeySequence(Qt::Key_F7), m_mainPanel);
+    previewStanding->setObjectName(QStringLiteral("previewStanding"));
+    previewStanding->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(previewStanding, &QShortcut::activated, this, &FrmGen::openPreviewStanding);
     // A scanner's burst on the card grid is a dose for the card it stands
     // on, not an edit of the cell.
     m_scans = std::make_unique<widgets::ScanTarget>(

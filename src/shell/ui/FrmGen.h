@@ -148,6 +148,10 @@ protected:
     virtual void openDueList();
     // 接种登记 from the card grid's record menu, for one card.
     virtual void openDoseEntry(int number);
+    // 接种评估 of a card (the card grid's record menu, F7 on the grid) and of
+    // the main panel's last preview (F7 on the main panel).
+    void openStanding(int number);
+    void openPreviewStanding();
     // The records of the doses a new card carries given dates for.
     std::optional<schedule::CardAlongside>
     askGivenDoseRecords(int number, const QString &child,

@@ -1,6 +1,6 @@
 // What the window's panels show and open: the main panel's date picker,
-// clock and pictures; the card table's printing, the due list and the dose
-// windows that the card panel asks for.
+// clock and pictures; the card table's printing, the due list, the dose
+// windows and a child's standing that the card panel asks for.
 #include "FrmGen.h"
 
 #include "FrmGenIcons.h"
@@ -13,8 +13,11 @@
 #include "doses/ui/DoseEntryDialog.h"
 #include "doses/ui/DueListDialog.h"
 #include "doses/ui/GivenDoseRecords.h"
+#include "programme/ChildDoses.h"
+#include "programme/ui/StandingDialog.h"
 #include "schedule/VaccineTable.h"
 #include "schedule/ui/MainPanel.h"
+#include "store/DataFiles.h"
 #include "store/TableBinding.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
@@ -134,6 +137,31 @@ void FrmGen::openDoseEntry(int number) {
         QTimer::singleShot(0, &entry, [&entry, code = m_scanned] { entry.takeScan(code); });
     if (entry.exec() == QDialog::Accepted || entry.recorded() > 0)
         m_Sjk->refresh();
+}
+
+void FrmGen::openStanding(int number) {
+    programme::Child child;
+    QString error;
+    if (!programme::readChild(m_Sjk->database(), number, &child, &error)) {
+        widgets::MessageBox::inform(this, error, widgets::MessageBox::Icon::Warning);
+        return;
+    }
+    programme::openStanding(*m_files.start, std::move(child), this);
+}
+
+void FrmGen::openPreviewStanding() {
+    const std::optional<schedule::MainPanel::PreviewChild> preview = m_mainPanel->previewChild();
+    if (!preview) {
+        widgets::MessageBox::inform(this, QStringLiteral("请先按“预览”，再看这个孩子的接种评估。"));
+        return;
+    }
+    programme::Child child;
+    child.name = preview->name;
+    child.sex = preview->sex;
+    child.birth = preview->born;
+    for (const schedule::ScheduleEntry &given : preview->given)
+        child.given << programme::GivenRow{given.name, given.date};
+    programme::openStanding(*m_files.start, std::move(child), this);
 }
 
 std::optional<schedule::CardAlongside>
