@@ -162,7 +162,7 @@ void TstDoseProgramme::aDoseTooEarlyIsRecordedOnlyWithAReason() {
     QVERIFY(!dialog->TxtException()->isVisible());
     scan(HepBVial);
     QCOMPARE(dialog->LabProblem()->text(),
-             QStringLiteral("乙肝3：未到最小月龄，2027-1-14起可计为有效剂次。"
+             QStringLiteral("乙肝3：未到最小月龄，2027-1-14起可计为有效剂次。\n"
                             "如仍要接种，请填写原因，再按“仍然接种”。"));
     QVERIFY(doses::doseRecordsOf(*m_files.cards, 2).isEmpty());
     QVERIFY(dialog->TxtException()->isVisible());
@@ -172,7 +172,7 @@ void TstDoseProgramme::aDoseTooEarlyIsRecordedOnlyWithAReason() {
     // Enter again without a reason: still nothing written.
     windowtests::press(Qt::Key_Return);
     QCOMPARE(dialog->LabProblem()->text(),
-             QStringLiteral("乙肝3：未到最小月龄，2027-1-14起可计为有效剂次。"
+             QStringLiteral("乙肝3：未到最小月龄，2027-1-14起可计为有效剂次。\n"
                             "请填写仍然接种的原因。"));
     QVERIFY(doses::doseRecordsOf(*m_files.cards, 2).isEmpty());
     QVERIFY(dialog->isVisible());
@@ -200,7 +200,7 @@ void TstDoseProgramme::aDoseThatCompletesTheVaccineIsSaidSo() {
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().exception, QString());
     QCOMPARE(dialog->LabDone()->text(),
-             QStringLiteral("已登记：编号 1 张小 乙肝3，批号 B2026，追溯码 %1。"
+             QStringLiteral("已登记：编号 1 张小 乙肝3，批号 B2026，追溯码 %1。\n"
                             "乙肝疫苗全程接种完成。")
                  .arg(HepBVial));
 }

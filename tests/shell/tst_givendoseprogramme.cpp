@@ -137,7 +137,7 @@ void TstGivenDoseProgramme::aGivenDoseTooEarlyIsStoredWithTheReason() {
     });
     QTest::mouseClick(panel->CmdIn(), Qt::LeftButton);
     QCOMPARE(problems.value(0), QString());
-    QCOMPARE(problems.value(1), QStringLiteral("乙肝2：未到最小月龄，2005-4-1起可计为有效剂次。"
+    QCOMPARE(problems.value(1), QStringLiteral("乙肝2：未到最小月龄，2005-4-1起可计为有效剂次。\n"
                                                "如仍要接种，请填写原因，再按“仍然接种”。"));
     QCOMPARE(MessageBox::shown().value(0).text, QStringLiteral("数据输入成功。"));
 

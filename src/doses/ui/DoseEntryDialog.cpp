@@ -36,6 +36,11 @@ QString batchText(const VaccineBatch &batch, QDate expiry) {
     return text + QStringLiteral("，每包装%1剂").arg(batch.dosesPerPackage);
 }
 
+// A sentence after another on a line of its own, or nothing.
+QString onItsOwnLine(const QString &sentence) {
+    return sentence.isEmpty() ? QString() : u'\n' + sentence;
+}
+
 } // namespace
 
 DoseEntryDialog::DoseEntryDialog(store::Database &cards, QList<schedule::VaccineRow> vaccines,
@@ -321,7 +326,7 @@ void DoseEntryDialog::cmdRecordClick() {
     if (!toWrite.entry.exception.isEmpty())
         done += QStringLiteral("，例外原因：%1").arg(toWrite.entry.exception);
     nextDose();
-    m_LabDone->setText(done + QStringLiteral("。") + word.completes);
+    m_LabDone->setText(done + QStringLiteral("。") + onItsOwnLine(word.completes));
 }
 
 // A dose checked, and who gave it said; otherwise the window says what is
@@ -357,7 +362,8 @@ void DoseEntryDialog::keepForNewCard() {
         return;
     }
     nextDose();
-    m_LabDone->setText(QStringLiteral("已填写：%1。").arg(prepared.entry.vaccine) + word.completes);
+    m_LabDone->setText(QStringLiteral("已填写：%1。").arg(prepared.entry.vaccine) +
+                       onItsOwnLine(word.completes));
 }
 
 ProgrammeWord DoseEntryDialog::programmeWord(const DoseRecorder::Prepared &prepared) const {
@@ -389,7 +395,8 @@ bool DoseEntryDialog::passesProgramme(const ProgrammeWord &word, QString *except
     }
     showException(true);
     m_LabDone->clear();
-    m_LabProblem->setText(word.problem +
+    // The hint on a line of its own: the reason's line stays whole.
+    m_LabProblem->setText(word.problem + u'\n' +
                           (m_anyway ? QStringLiteral("请填写仍然接种的原因。")
                                     : QStringLiteral("如仍要接种，请填写原因，再按“仍然接种”。")));
     m_TxtException->setFocus();
