@@ -254,6 +254,7 @@ void TstDoseProgramme::grab() {
     followTheProgramme();
     auto dialog = open(2, QStringLiteral("李小"));
     scan(HepBVial);
+    QTest::qWait(50); // the layout makes room for the second line
     QVERIFY(dialog->grab().save(QDir(out).filePath(QStringLiteral("doseentry-programme.png"))));
 }
 
