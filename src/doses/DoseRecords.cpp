@@ -1,9 +1,9 @@
 #include "DoseRecords.h"
 
 #include "store/CardFile.h"
-#include "text/CharacterCount.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "text/CharacterCount.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -20,9 +20,9 @@ QString dateOrNull(QDate date) {
 
 const QStringList &recordFields() {
     static const QStringList fields = {
-        schema::DoseCard,    schema::DoseVaccine,  schema::DoseGivenOn, schema::DoseMaker,
-        schema::DoseBatch,   schema::DoseExpiry,   schema::DoseCode,    schema::DoseNoCodeReason,
-        schema::DoseGivenBy, schema::DoseWrittenAt};
+        schema::DoseCard,    schema::DoseVaccine,   schema::DoseGivenOn,  schema::DoseMaker,
+        schema::DoseBatch,   schema::DoseExpiry,    schema::DoseCode,     schema::DoseNoCodeReason,
+        schema::DoseGivenBy, schema::DoseWrittenAt, schema::DoseException};
     return fields;
 }
 
@@ -44,6 +44,7 @@ DoseRecord doseRecordFor(int number, const DoseEntry &entry, const DoseCheck &ch
         record.code = check.code.text;
     record.givenBy = givenBy.trimmed();
     record.writtenAt = now;
+    record.exception = entry.exception.trimmed();
     return record;
 }
 
@@ -69,7 +70,8 @@ bool writeDoseRecord(store::Database &cards, const DoseRecord &record, QString *
                                  record.code,
                                  record.noCodeReason,
                                  text::characters::left(record.givenBy, GivenByLength),
-                                 record.writtenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+                                 record.writtenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                 text::characters::left(record.exception, ExceptionLength)};
     if (cards.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                        .arg(store::quoted(schema::DoseTable), names.join(QStringLiteral(", ")),
                             marks.join(QStringLiteral(", "))),
@@ -82,9 +84,14 @@ bool writeDoseRecord(store::Database &cards, const DoseRecord &record, QString *
 
 QList<DoseRecord> doseRecordsOf(store::Database &cards, int number) {
     QStringList names;
-    for (const QString &field : recordFields())
-        names << (field == schema::DoseCard ? store::quoted(field)
-                                            : store::readableText(cards, store::quoted(field)));
+    const bool exceptions = hasExceptionField(cards);
+    for (const QString &field : recordFields()) {
+        if (field == schema::DoseException && !exceptions)
+            names << QStringLiteral("NULL");
+        else
+            names << (field == schema::DoseCard ? store::quoted(field)
+                                                : store::readableText(cards, store::quoted(field)));
+    }
     QSqlQuery query(cards.connection());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4")
@@ -108,9 +115,18 @@ QList<DoseRecord> doseRecordsOf(store::Database &cards, int number) {
         record.givenBy = query.value(8).toString();
         record.writtenAt =
             QDateTime::fromString(query.value(9).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        record.exception = query.value(10).toString();
         records << record;
     }
     return records;
+}
+
+bool hasExceptionField(store::Database &cards) {
+    const auto def = cards.tableDef(schema::DoseTable);
+    return def &&
+           std::any_of(def->fields.cbegin(), def->fields.cend(), [](const store::FieldDef &field) {
+               return field.name == schema::DoseException;
+           });
 }
 
 CardDoses cardDoses(store::Database &cards, int number) {

@@ -25,6 +25,7 @@ struct DoseRecord {
     QString noCodeReason; // why there is no code
     QString givenBy;      // 接种人
     QDateTime writtenAt;
+    QString exception; // 例外原因: why a dose the programme would not count was given
 };
 
 // The record of a dose that passed its checks.
@@ -52,5 +53,11 @@ CardDoses cardDoses(store::Database &cards, int number);
 
 // The longest 接种人 a record keeps, in characters.
 constexpr int GivenByLength = 20;
+// The longest 例外原因, in characters.
+constexpr int ExceptionLength = 100;
+
+// The file's 接种记录 has 例外原因 (a file opened read-only may be of an
+// earlier version); readers take it only then.
+bool hasExceptionField(store::Database &cards);
 
 } // namespace mirelto::doses

@@ -569,6 +569,18 @@ QString Database::serverColumn(const FieldDef &field) const {
     return name + QStringLiteral(" varchar(255)");
 }
 
+bool Database::addField(const QString &table, const FieldDef &field) {
+    if (!isAcceptableName(field.name)) {
+        m_error = QStringLiteral("“%1”不能用作字段名称。").arg(field.name);
+        return false;
+    }
+    const QString column = m_onServer
+                               ? serverColumn(field)
+                               : QStringLiteral("%1 %2 CHECK (%3)")
+                                     .arg(quoted(field.name), declaredType(field), checkFor(field));
+    return exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoted(table), column));
+}
+
 bool Database::createUniqueIndex(const QString &indexName, const QString &table,
                                  const QString &field) {
     return exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3 ASC)")

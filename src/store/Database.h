@@ -78,6 +78,9 @@ public:
     // by the file itself as well as by the bindings.
     bool createTable(const TableDef &def);
     bool createUniqueIndex(const QString &indexName, const QString &table, const QString &field);
+    // Adds a field to a table that has records, typed and checked as
+    // createTable() would; the records keep their values and have none in it.
+    bool addField(const QString &table, const FieldDef &field);
     // Runs one statement with bound values.
     bool exec(const QString &sql, const QVariantList &values = {});
     // The number of records of a table, or of those meeting a condition.

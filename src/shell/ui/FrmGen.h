@@ -1,6 +1,7 @@
 #pragma once
 
 #include "doses/DoseCheck.h"
+#include "doses/ProgrammeCheck.h"
 #include "schedule/CardSave.h"
 #include "schedule/DueDates.h"
 
@@ -162,6 +163,8 @@ private:
     // failure is told to the operator and leaves what could be read.
     QList<schedule::VaccineRow> readVaccinesSaying();
     QList<doses::VaccineBatch> readBatchesSaying();
+    // The national programme the clinic follows, for the dose checks.
+    doses::ProgrammeCheck readProgrammeSaying();
     void buildMenu();
     void buildMainPanelPictures();
     void setLook(int index, MenuLook look);

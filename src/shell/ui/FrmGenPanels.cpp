@@ -22,6 +22,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
@@ -133,6 +134,7 @@ void FrmGen::openDoseEntry(int number) {
     doses::DoseEntryDialog entry(m_Sjk->database(), std::move(vaccines), readBatchesSaying(),
                                  {{number, card.child, card.unmarked.first(), card.unmarked}},
                                  this);
+    entry.setProgramme(readProgrammeSaying());
     if (!m_scanned.isEmpty())
         QTimer::singleShot(0, &entry, [&entry, code = m_scanned] { entry.takeScan(code); });
     if (entry.exec() == QDialog::Accepted || entry.recorded() > 0)
@@ -167,8 +169,11 @@ void FrmGen::openPreviewStanding() {
 std::optional<schedule::CardAlongside>
 FrmGen::askGivenDoseRecords(int number, const QString &child,
                             const QList<schedule::ScheduleEntry> &given) {
+    // The main panel's last preview holds the new card's child.
     return doses::askGivenDoseRecords(m_Sjk->database(), readVaccinesSaying(), readBatchesSaying(),
-                                      number, child, given, this);
+                                      number, child, given, this, QDate::currentDate(),
+                                      readProgrammeSaying(), m_mainPanel->CmbSex()->currentText(),
+                                      m_mainPanel->bornDate());
 }
 
 QList<schedule::VaccineRow> FrmGen::readVaccinesSaying() {
@@ -177,6 +182,15 @@ QList<schedule::VaccineRow> FrmGen::readVaccinesSaying() {
     if (!error.isEmpty())
         widgets::MessageBox::inform(this, error, widgets::MessageBox::Icon::Warning);
     return vaccines;
+}
+
+doses::ProgrammeCheck FrmGen::readProgrammeSaying() {
+    QString error;
+    doses::ProgrammeCheck programme = doses::ProgrammeCheck::read(m_NumN->database(), &error);
+    if (!error.isEmpty())
+        widgets::MessageBox::inform(this, QStringLiteral("无法读取免疫规划：%1").arg(error),
+                                    widgets::MessageBox::Icon::Warning);
+    return programme;
 }
 
 QList<doses::VaccineBatch> FrmGen::readBatchesSaying() {
