@@ -71,7 +71,13 @@ bool copyAll(const QString &serverPath, const QString &temporary, QString *error
         *error = store::describeSqlError(to->connection().lastError().text());
         return false;
     }
-    for (const QString &table : from->tables()) {
+    bool listed = false;
+    const QStringList tables = from->tables(&listed);
+    if (!listed) {
+        *error = from->errorText();
+        return false;
+    }
+    for (const QString &table : tables) {
         const auto def = from->tableDef(table);
         if (!def) {
             *error = from->errorText();

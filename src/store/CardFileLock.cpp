@@ -205,6 +205,12 @@ QStringList CardFileLock::runningDesks(QString *error) {
     QStringList hosts;
     while (query.next())
         hosts << query.value(0).toString();
+    // Part of the desks read would let a rebuild pass one still running.
+    if (query.lastError().isValid()) {
+        if (error)
+            *error = describeSqlError(query.lastError().text(), nullptr, CardFile);
+        return {QString()};
+    }
     return hosts;
 }
 

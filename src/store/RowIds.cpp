@@ -68,6 +68,12 @@ bool readThroughQuery(const QSqlDatabase &db, const QString &sql, const QVariant
         return false;
     while (query.next())
         ids->push_back(query.value(0).toLongLong());
+    // Cut short, the ids read are not the result.
+    if (query.lastError().isValid()) {
+        *error = query.lastError().text();
+        ids->clear();
+        return false;
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 // it), and one field of every record of the result.
 #include "TableBinding.h"
 
+
 #include <QSqlQuery>
 
 namespace mirelto::store {
@@ -55,7 +56,7 @@ QVariantList TableBinding::recordAt(int row) const {
     return record;
 }
 
-QVariantList TableBinding::column(int index) const {
+QVariantList TableBinding::column(int index, QString *error) const {
     QVariantList values;
     if (index < 0 || index >= fieldCount())
         return values;
@@ -72,6 +73,12 @@ QVariantList TableBinding::column(int index) const {
     if (query.exec()) {
         while (query.next())
             values << fromStored(m_def.fields.at(index), query.value(0));
+    }
+    // Failed or cut short: no part of a column is handed on as the whole.
+    if (query.lastError().isValid()) {
+        if (error)
+            *error = describeSqlError(query.lastError(), &m_def, {}, m_db.connection());
+        return {};
     }
     return values;
 }
