@@ -214,6 +214,11 @@ QStringList CardFileLock::runningDesks(QString *error) {
     return hosts;
 }
 
+int CardFileLock::pendingSocket() const {
+    PGconn *conn = m_renewing && m_server ? serverHandle(m_server->connection()) : nullptr;
+    return conn ? PQsocket(conn) : -1;
+}
+
 void CardFileLock::dropServer() {
     m_server.reset();
     m_serverLocked = false;
@@ -343,6 +348,12 @@ CardFileLock::Outcome CardFileLock::takeServerLock(Mode mode, QString *error) {
 }
 
 CardFileLock::Outcome CardFileLock::keepHeld(QString *error) {
+    const Outcome outcome = renewOrRetake(error);
+    m_away = Engine::onServer() && outcome == Outcome::Unavailable;
+    return outcome;
+}
+
+CardFileLock::Outcome CardFileLock::renewOrRetake(QString *error) {
     if (!Engine::onServer()) {
         if (isLocked())
             return Outcome::Locked;
