@@ -4,6 +4,7 @@
 #include "Engine.h"
 #include "FieldDef.h"
 #include "ServerConnection.h"
+#include "StatementWatch.h"
 #include "WorkPacer.h"
 
 #include <QSqlDriver>
@@ -208,6 +209,7 @@ bool readRowIdsAtOnce(const QSqlDatabase &db, const QString &table, const QStrin
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     QSqlQuery query(db);
+    const StatementWatch::Scope watch(db);
     if (!runBound(query, sql, values, error))
         return false;
     if (!query.next()) {

@@ -3,6 +3,7 @@
 // it), and one field of every record of the result.
 #include "TableBinding.h"
 
+#include "StatementWatch.h"
 
 #include <QSqlQuery>
 
@@ -33,6 +34,8 @@ void TableBinding::loadCurrent() const {
     m_currentLoaded = true;
     if (m_position < 0 || m_position >= recordCount())
         return;
+    // Watched from before the statement is prepared, which is a statement too.
+    const StatementWatch::Scope watch(m_db.connection());
     QSqlQuery &query = rowQuery();
     query.addBindValue(idAt(m_position));
     if (query.exec() && query.next()) {
@@ -46,6 +49,7 @@ QVariantList TableBinding::recordAt(int row) const {
     QVariantList record;
     if (row < 0 || row >= recordCount())
         return record;
+    const StatementWatch::Scope watch(m_db.connection());
     QSqlQuery &query = rowQuery();
     query.addBindValue(idAt(row));
     if (query.exec() && query.next()) {
@@ -66,6 +70,7 @@ QVariantList TableBinding::column(int index, QString *error) const {
         sql += QStringLiteral(" WHERE ") + m_source.where;
     sql += QStringLiteral(" ORDER BY rowid");
     QSqlQuery query(m_db.connection());
+    const StatementWatch::Scope watch(m_db.connection());
     query.setForwardOnly(true);
     query.prepare(sql);
     for (const QVariant &value : m_source.values)
