@@ -21,8 +21,8 @@ namespace mirelto::store {
 // statement on a server that answers is left alone (statement_timeout bounds it).
 class StatementWatch {
 public:
-    static constexpr int QuietMs = 1500;
-    static constexpr int ProbeMs = 700;
+    static constexpr int QuietMs = 1200;
+    static constexpr int ProbeMs = 1000; // a busy server forks a process for it
 
     class Scope {
     public:
