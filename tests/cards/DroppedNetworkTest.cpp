@@ -139,6 +139,8 @@ void runInOwnNetwork() {
     const QString said = QString::fromLocal8Bit(child.readAll());
     if (child.exitCode() != 0 && said.contains(QStringLiteral("unshare failed")))
         GTEST_SKIP() << "no network namespace could be made: " << said.toStdString();
+    if (child.exitCode() == 0 && said.contains(QStringLiteral("[  SKIPPED ]")))
+        GTEST_SKIP() << said.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
 }
 
@@ -161,7 +163,9 @@ TEST_F(DroppedNetwork, TheRenewalAndAReadDoNotWaitForTheNetwork) {
     ASSERT_EQ(binding.recordAt(0).value(child).toString(), QStringLiteral("孩子1"));
     const int cutsBefore = store::StatementWatch::cuts();
 
-    ASSERT_TRUE(server->act("block")) << server->problem().toStdString();
+    if (!server->act("block"))
+        GTEST_SKIP() << "the port could not be blocked (no nf_tables?): "
+                     << server->problem().toStdString();
     bool renewedBlocked = false;
     bool readBlocked = false;
     QVariantList row;
