@@ -6,8 +6,9 @@
 # display with a window manager for the window benchmarks, the accessibility
 # bus with its Python client, the spreadsheet reader the export tests read
 # their files back with, GoogleTest, Google Benchmark, lintian, groff for
-# reading the manual pages as a terminal shows them, and the AppStream
-# checker).
+# reading the manual pages as a terminal shows them, the AppStream
+# checker, and nftables and iproute2, with which a test drops its server's
+# packets inside a network namespace of its own).
 # Only what is missing is installed; as root, or through sudo. Without
 # either it says how to install them and stops.
 set -euo pipefail
@@ -20,7 +21,7 @@ packages=(
   xdg-utils librsvg2-bin
 )
 test_packages=(
-  postgresql-15 postgresql-client-15 locales
+  postgresql-15 postgresql-client-15 locales nftables iproute2
   libgtest-dev libbenchmark-dev
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
   dpkg-dev desktop-file-utils lintian appstream groff-base

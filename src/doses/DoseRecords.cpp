@@ -82,7 +82,7 @@ bool writeDoseRecord(store::Database &cards, const DoseRecord &record, QString *
     return false;
 }
 
-QList<DoseRecord> doseRecordsOf(store::Database &cards, int number) {
+QList<DoseRecord> doseRecordsOf(store::Database &cards, int number, QString *error) {
     QStringList names;
     const bool exceptions = hasExceptionField(cards);
     for (const QString &field : recordFields()) {
@@ -100,8 +100,13 @@ QList<DoseRecord> doseRecordsOf(store::Database &cards, int number) {
                            store::quoted(store::Database::hiddenKey())));
     query.addBindValue(number);
     QList<DoseRecord> records;
+    const auto failed = [&] {
+        if (error)
+            *error = store::describeSqlError(query.lastError(), nullptr, {}, cards.connection());
+        return QList<DoseRecord>();
+    };
     if (!query.exec())
-        return records;
+        return failed();
     while (query.next()) {
         DoseRecord record;
         record.number = query.value(0).toInt();
@@ -118,6 +123,9 @@ QList<DoseRecord> doseRecordsOf(store::Database &cards, int number) {
         record.exception = query.value(10).toString();
         records << record;
     }
+    // Cut short by a lost connection, the records read so far are not the card's.
+    if (query.lastError().isValid())
+        return failed();
     return records;
 }
 
@@ -132,8 +140,10 @@ bool hasExceptionField(store::Database &cards) {
 CardDoses cardDoses(store::Database &cards, int number) {
     CardDoses doses;
     const auto def = cards.tableDef(schema::CardTable);
-    if (!def)
+    if (!def) {
+        doses.error = cards.tableProblem(QString());
         return doses;
+    }
     QSqlQuery query(cards.connection());
     query.setForwardOnly(true);
     // The child's name once more, in the form that keeps a leading U+FEFF.
@@ -141,8 +151,13 @@ CardDoses cardDoses(store::Database &cards, int number) {
                       .arg(store::quoted(schema::CardTable), store::quoted(schema::CardNumber),
                            store::readableText(cards, store::quoted(schema::CardChild))));
     query.addBindValue(number);
-    if (!query.exec() || !query.next())
+    if (!query.exec() || !query.next()) {
+        // A card not found, unless the read itself failed.
+        if (query.lastError().isValid())
+            doses.error =
+                store::describeSqlError(query.lastError(), nullptr, {}, cards.connection());
         return doses;
+    }
     doses.found = true;
     doses.child = query.value(query.record().count() - 1).toString();
     QList<std::pair<QString, QString>> dated; // date text (empty sorts last), vaccine

@@ -38,14 +38,16 @@ int codeUses(store::Database &cards, const QString &codeText);
 // Appends one record, inside whatever transaction the caller holds.
 bool writeDoseRecord(store::Database &cards, const DoseRecord &record, QString *error);
 
-// Every record of one card, in the order written.
-QList<DoseRecord> doseRecordsOf(store::Database &cards, int number);
+// Every record of one card, in the order written. A read that fails (the
+// connection lost midway included) gives none, and the reason in *error.
+QList<DoseRecord> doseRecordsOf(store::Database &cards, int number, QString *error = nullptr);
 
 // A card as the dose entry from the card grid offers it: the child, and the
 // vaccines not yet marked given, the earliest date first (those without a
 // date last), so the dose due is the one proposed.
 struct CardDoses {
     bool found = false;
+    QString error; // why the card could not be read; empty for a card not there
     QString child;
     QStringList unmarked;
 };

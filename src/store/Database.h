@@ -69,7 +69,9 @@ public:
     bool onServer() const { return m_onServer; }
     QString schema() const { return m_schema; }
 
-    QStringList tables() const;
+    // The tables in the order made. A read that fails gives none, *ok false
+    // and the reason in errorText().
+    QStringList tables(bool *ok = nullptr) const;
     bool hasTable(const QString &table, bool retried = false) const;
     // The fields of a table with their types and sizes, as the file declares them.
     std::optional<TableDef> tableDef(const QString &table) const;

@@ -446,7 +446,14 @@ QString FrmStart::rebuildStepText(std::optional<RebuildStep> done, CardRebuild::
 }
 
 RebuildResult FrmStart::runRebuild(CardRebuild::KeepCards keep) {
-    const QStringList names = m_editor.storedNames();
+    QString unread;
+    const std::optional<QStringList> stored = m_editor.storedNames(&unread);
+    if (!stored) {
+        RebuildResult failed;
+        failed.message = unread;
+        return failed;
+    }
+    const QStringList names = *stored;
     const VaccineRenames renamedFrom = m_editor.renamedFrom();
     // The rebuild of a big file takes minutes: it runs beside the window,
     // which shows at once that it is busy and after a second what it is at.

@@ -12,6 +12,7 @@
 #include "settings/ui/LookChoiceBox.h"
 #include "settings/ui/SettingsPanel.h"
 #include "shell/ManualLocation.h"
+#include "store/CardFileLock.h"
 #include "store/DataFiles.h"
 #include "store/DataFolder.h"
 #include "store/Schema.h"
@@ -162,6 +163,16 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
     // is centred in what the bar leaves.
     m_LabDTab->setContentsMargins(
         0, 0, std::max(0, m_LabDTab->geometry().right() + 1 - m_PicCtoE->VScroll1()->x()), 0);
+
+    // Below the menu, seen on every panel; the half-second timer shows it
+    // while the desk's lock finds the server away.
+    m_LabServer = new QLabel(serverAwayText(), this);
+    m_LabServer->setObjectName(QStringLiteral("LabServer"));
+    m_LabServer->setGeometry(4, 392, 97, 92);
+    m_LabServer->setWordWrap(true);
+    m_LabServer->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    m_LabServer->setFont(widgets::songti(10.5, true));
+    m_LabServer->hide();
 
     m_Timer1 = new QTimer(this);
     m_Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -385,8 +396,14 @@ QUrl FrmGen::homePageUrl(const QString &address) {
 
 // --- Timer and home page -------------------------------------------------------
 
+QString FrmGen::serverAwayText() {
+    return QStringLiteral("数据库服务器没有应答，正在重试……");
+}
+
 void FrmGen::timer1Timer() {
     m_LabTime->setText(text::forms::timeText(QTime::currentTime()));
+    const store::CardFileLock *desk = store::CardFileLock::deskLock();
+    m_LabServer->setVisible(desk && desk->serverAway());
 
     if (m_captionStep == 9)
         m_captionStep = -1;

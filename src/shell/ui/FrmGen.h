@@ -81,6 +81,9 @@ public:
     int visiblePanel() const;
     QLabel *LabAll() const { return m_LabAll; }
     QLabel *LabTime() const { return m_LabTime; }
+    // Under the menu while the database server does not answer the desk.
+    QLabel *LabServer() const { return m_LabServer; }
+    static QString serverAwayText();
     QLabel *Image1(int index) const { return m_Image1.at(static_cast<size_t>(index)); }
     QLabel *Image2(int index) const { return m_Image2.at(static_cast<size_t>(index)); }
     QLabel *Image3() const { return m_Image3; }
@@ -204,6 +207,7 @@ private:
     cards::PageSettingsPanel *m_pageSettings = nullptr;
 
     QLabel *m_LabTime = nullptr;
+    QLabel *m_LabServer = nullptr;
     QLabel *m_LabDTab = nullptr;
     QDateEdit *m_DTPicker1 = nullptr;
     std::array<QLabel *, 8> m_Image1{};

@@ -121,9 +121,11 @@ void FrmGen::openDoseEntry(int number) {
     QList<schedule::VaccineRow> vaccines = readVaccinesSaying();
     const doses::CardDoses card = doses::cardDoses(m_Sjk->database(), number);
     if (!card.found) {
-        widgets::MessageBox::inform(this,
-                                    QStringLiteral("编号 %1 的卡片已不在数据库中。").arg(number),
-                                    widgets::MessageBox::Icon::Warning);
+        widgets::MessageBox::inform(
+            this,
+            card.error.isEmpty() ? QStringLiteral("编号 %1 的卡片已不在数据库中。").arg(number)
+                                 : card.error,
+            widgets::MessageBox::Icon::Warning);
         return;
     }
     if (card.unmarked.isEmpty()) {
