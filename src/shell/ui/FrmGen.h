@@ -146,6 +146,8 @@ protected:
     virtual void printCardTable();
     // The due list, over the card file, with the settings panel's page settings.
     virtual void openDueList();
+    // 需补种名单, judged by the programme the clinic chose in the setup program.
+    virtual void openCatchUpList();
     // 接种登记 from the card grid's record menu, for one card.
     virtual void openDoseEntry(int number);
     // The records of the doses a new card carries given dates for.
