@@ -66,6 +66,7 @@ public:
     QAction *popPrint() const { return m_popPrint; }
     QAction *popDueList() const { return m_popDueList; }
     QAction *popCatchUp() const { return m_popCatchUp; }
+    QAction *popSchoolCheck() const { return m_popSchoolCheck; }
     QAction *popDose() const { return m_popDose; }
     QAction *popUndo() const { return m_popUndo; }
 
@@ -97,6 +98,8 @@ signals:
     void dueListRequested();
     // The operator asked for the list of children with programme doses to catch up.
     void catchUpListRequested();
+    // The operator asked for the check of pupils' certificates for school entry.
+    void schoolCheckRequested();
     // The operator asked to record a dose given to the card numbered `number`.
     void doseEntryRequested(int number);
 
@@ -147,6 +150,7 @@ private:
     QAction *m_popPrint = nullptr;
     QAction *m_popDueList = nullptr;
     QAction *m_popCatchUp = nullptr;
+    QAction *m_popSchoolCheck = nullptr;
     QAction *m_popDose = nullptr;
     QAction *m_popUndo = nullptr;
 };

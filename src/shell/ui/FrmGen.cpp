@@ -122,6 +122,8 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
     connect(m_cardDatabase, &cards::CardPanel::dueListRequested, this, &FrmGen::openDueList);
     connect(m_cardDatabase, &cards::CardPanel::catchUpListRequested, this,
             &FrmGen::openCatchUpList);
+    connect(m_cardDatabase, &cards::CardPanel::schoolCheckRequested, this,
+            &FrmGen::openSchoolCheck);
     connect(m_cardDatabase, &cards::CardPanel::doseEntryRequested, this, &FrmGen::openDoseEntry);
     // A scanner's burst on the card grid is a dose for the card it stands
     // on, not an edit of the cell.

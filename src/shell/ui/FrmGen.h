@@ -148,6 +148,8 @@ protected:
     virtual void openDueList();
     // 需补种名单, judged by the programme the clinic chose in the setup program.
     virtual void openCatchUpList();
+    // 入托入学查验, under the same programme.
+    virtual void openSchoolCheck();
     // 接种登记 from the card grid's record menu, for one card.
     virtual void openDoseEntry(int number);
     // The records of the doses a new card carries given dates for.

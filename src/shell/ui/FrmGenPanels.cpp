@@ -14,6 +14,7 @@
 #include "doses/ui/DoseEntryDialog.h"
 #include "doses/ui/DueListDialog.h"
 #include "doses/ui/GivenDoseRecords.h"
+#include "doses/ui/SchoolCheckDialog.h"
 #include "programme/ProgrammeLinks.h"
 #include "schedule/VaccineTable.h"
 #include "schedule/ui/MainPanel.h"
@@ -137,6 +138,15 @@ void FrmGen::openCatchUpList() {
     if (!readProgramme(this, m_files, &links))
         return;
     auto *dialog = new doses::CatchUpDialog(m_Sjk->database(), std::move(links), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+void FrmGen::openSchoolCheck() {
+    programme::ProgrammeLinks links;
+    if (!readProgramme(this, m_files, &links))
+        return;
+    auto *dialog = new doses::SchoolCheckDialog(m_Sjk->database(), std::move(links), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }
