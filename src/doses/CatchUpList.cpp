@@ -17,8 +17,11 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace mirelto::doses {
 
@@ -332,8 +335,20 @@ CatchUpEntries findCatchUp(store::Database &cards, const programme::ProgrammeLin
     result.entries = std::move(gathered.entries);
     result.children = gathered.children;
     result.unreadable = gathered.unreadable;
-    sortCatchUp(result.entries);
-    if (pacer && !pacer->tick()) {
+    // Millions of doses take a third of a second to sort: on a thread of its
+    // own, while the window's thread keeps turning.
+    std::atomic<bool> sorted = false;
+    std::thread sorter([&] {
+        sortCatchUp(result.entries);
+        sorted = true;
+    });
+    bool stopped = false;
+    while (!sorted) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stopped = stopped || (pacer && !pacer->tick());
+    }
+    sorter.join();
+    if (stopped || (pacer && !pacer->tick())) {
         result.error = stoppedText();
         result.entries.clear();
         return result;
