@@ -269,7 +269,9 @@ CatchUpEntries findCatchUp(store::Database &cards, const programme::ProgrammeLin
         input.reserve(doses.size());
         for (const Dose &d : doses) {
             const LinkedRow &row = rows[size_t(d.row)];
-            input.push_back({d.day, row.code, row.interned});
+            // The interned code only: a copy of the code's text on every
+            // dose would have the parts' threads share its reference count.
+            input.push_back({d.day, QString(), row.interned});
         }
         std::vector<fc::GroupResult> groups;
         QString why;
