@@ -11,6 +11,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 
+#include <QDateEdit>
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
@@ -85,6 +86,7 @@ private slots:
     void resultsAndSummaryExported();
     void recheckSaysWhoCaughtUp();
     void byNumbersTypedOrScanned();
+    void byBirthDateRange();
     void withoutProgrammeItSaysSo();
     void grab();
 
@@ -241,6 +243,27 @@ void TstSchoolCheck::byNumbersTypedOrScanned() {
     QCOMPARE(cell(*dialog, 1, Name), QStringLiteral("李二"));
     QCOMPARE(cell(*dialog, 2, Name), QStringLiteral("（编号77）"));
     QCOMPARE(cell(*dialog, 2, Result), QStringLiteral("无卡"));
+}
+
+// The cohort entering: every card born in the range, both ends included.
+void TstSchoolCheck::byBirthDateRange() {
+    auto dialog = openDialog();
+    dialog->DatFrom()->setDate(QDate(2024, 1, 31));
+    dialog->DatTo()->setDate(QDate(2024, 12, 31));
+    dialog->GrdPupils()->setFocus();
+    pressAlt(dialog->GrdPupils(), Qt::Key_B);
+    QCOMPARE(dialog->GrdPupils()->rowCount(), 2);
+    QCOMPARE(cell(*dialog, 0, Number), QStringLiteral("2"));
+    QCOMPARE(cell(*dialog, 1, Number), QStringLiteral("4"));
+    QCOMPARE(cell(*dialog, 1, Parent), QStringLiteral("父4"));
+    QVERIFY(cell(*dialog, 1, Result).startsWith(QStringLiteral("需补种：乙肝疫苗第3剂")));
+    // A reversed range is refused and the list kept.
+    dialog->DatFrom()->setDate(QDate(2025, 1, 1));
+    pressAlt(dialog->GrdPupils(), Qt::Key_B);
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text,
+             QStringLiteral("日期范围不正确：起始日期不能晚于结束日期。"));
+    QCOMPARE(dialog->GrdPupils()->rowCount(), 2);
 }
 
 void TstSchoolCheck::withoutProgrammeItSaysSo() {
