@@ -290,6 +290,8 @@ void SchoolCheckDialog::showPupils() {
                                         recheckText(p)};
         for (int c = 0; c < Columns; ++c)
             m_GrdPupils->setItem(r, c, new QTableWidgetItem(cells[c]));
+        // A long list of doses is cut at the column's edge: whole under the mouse.
+        m_GrdPupils->item(r, Result)->setToolTip(cells[Result]);
         complete += p.check.state == CheckState::Complete ? 1 : 0;
         catchUp += p.check.state == CheckState::CatchUp ? 1 : 0;
         noCard += p.check.state == CheckState::NoCard ? 1 : 0;
