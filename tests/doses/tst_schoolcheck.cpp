@@ -49,13 +49,13 @@ protected:
     QString chooseListFile() override { return listPath; }
     QString chooseExportFile() override { return exportPath; }
     int chooseCandidate(const doses::PupilMatch &) override { return candidate; }
-    void runPrint(QTextDocument &document, const QString &title) override {
+    void runPrint(const QString &html, const QString &title) override {
         printedTitle = title;
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setPageSize(QPageSize(QPageSize::A4));
         printer.setOutputFileName(pdfPath);
-        document.print(&printer);
+        printHtml(html, &printer);
     }
 };
 
@@ -282,6 +282,13 @@ void TstSchoolCheck::grab() {
     auto dialog = openDialog();
     importSchoolList(*dialog, QString::fromUtf8(SchoolList));
     QVERIFY(dialog->grab().save(QDir(out).filePath(QStringLiteral("schoolcheck.png"))));
+    // The printouts, to look at: the first child's page and the summary.
+    dialog->GrdPupils()->selectRow(0);
+    dialog->pdfPath = QDir(out).filePath(QStringLiteral("evaluation.pdf"));
+    pressAlt(dialog->GrdPupils(), Qt::Key_P);
+    dialog->pdfPath = QDir(out).filePath(QStringLiteral("summary.pdf"));
+    pressAlt(dialog->GrdPupils(), Qt::Key_T);
+    QVERIFY(QFile::exists(dialog->pdfPath));
 }
 
 QTEST_MAIN(TstSchoolCheck)

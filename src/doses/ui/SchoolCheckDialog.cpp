@@ -7,6 +7,7 @@
 #include "widgets/MessageBox.h"
 #include "widgets/SaveFileDialog.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
@@ -393,31 +394,38 @@ QString SchoolCheckDialog::summaryHtml() const {
     return html + QStringLiteral("</table>");
 }
 
-void SchoolCheckDialog::runPrint(QTextDocument &document, const QString &title) {
+void SchoolCheckDialog::printHtml(const QString &html, QPrinter *printer) {
+    QTextDocument document;
+    // Laid out for the printer itself: on a screen's resolution the points
+    // would come out a few times too small on paper.
+    document.documentLayout()->setPaintDevice(printer);
+    QFont font = document.defaultFont();
+    font.setPointSize(12);
+    document.setDefaultFont(font);
+    document.setPageSize(printer->pageRect(QPrinter::DevicePixel).size());
+    document.setHtml(html);
+    document.print(printer);
+}
+
+void SchoolCheckDialog::runPrint(const QString &html, const QString &title) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setDocName(title);
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(title);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [&document](QPrinter *p) { document.print(p); });
+            [&html](QPrinter *p) { printHtml(html, p); });
     preview.exec();
 }
 
 void SchoolCheckDialog::cmdPrintClick() {
-    if (m_pupils.isEmpty())
-        return;
-    QTextDocument document;
-    document.setHtml(evaluationPagesHtml());
-    runPrint(document, QStringLiteral("预防接种完成情况评估"));
+    if (!m_pupils.isEmpty())
+        runPrint(evaluationPagesHtml(), QStringLiteral("预防接种完成情况评估"));
 }
 
 void SchoolCheckDialog::cmdSummaryClick() {
-    if (m_pupils.isEmpty())
-        return;
-    QTextDocument document;
-    document.setHtml(summaryHtml());
-    runPrint(document, QStringLiteral("接种证查验情况汇总表"));
+    if (!m_pupils.isEmpty())
+        runPrint(summaryHtml(), QStringLiteral("接种证查验情况汇总表"));
 }
 
 QString SchoolCheckDialog::chooseExportFile() {

@@ -11,7 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
-class QTextDocument;
+class QPrinter;
 
 namespace mirelto::store {
 class Database;
@@ -64,6 +64,8 @@ public:
     // selected), one child a page.
     QString evaluationPagesHtml() const;
     QString summaryHtml() const;
+    // Lays the HTML out on the printer's pages, in its resolution, 12-point.
+    static void printHtml(const QString &html, QPrinter *printer);
 
 protected:
     // The seams tests replace: the file choosers, the choice of a card, the printing.
@@ -71,7 +73,7 @@ protected:
     virtual QString chooseExportFile();
     // The index into the candidates chosen, -1 for 无卡, or -2 when cancelled.
     virtual int chooseCandidate(const PupilMatch &match);
-    virtual void runPrint(QTextDocument &document, const QString &title);
+    virtual void runPrint(const QString &html, const QString &title);
 
 private:
     void buildControls();
