@@ -9,6 +9,7 @@
 // event loop (longest_gap_ms).
 #include "doses/CatchUpList.h"
 #include "doses/CatchUpModel.h"
+#include "doses/SchoolCheck.h"
 #include "programme/NationalProgramme.h"
 #include "store/CardFile.h"
 #include "store/Database.h"
@@ -186,10 +187,42 @@ void BM_CatchUpUnder7(benchmark::State &state) {
     catchUp(state, 7);
 }
 
+// 入托入学查验 of a school of 500 pupils on the same file: the list matched
+// to the cards by name and birth date, then each certificate judged.
+void BM_SchoolCheck500(benchmark::State &state) {
+    auto db = store::Database::open(cardFile(), nullptr);
+    programme::ProgrammeLinks links;
+    links.national = true;
+    programme::nationalSchedule();
+    QList<doses::CheckedPupil> known;
+    QList<int> numbers;
+    for (int n = 0; n < 500; ++n)
+        numbers << 1 + n * 1999; // spread over the file, ages 0 to 20
+    QString error;
+    if (!doses::pupilsOfNumbers(*db, numbers, &known, &error))
+        state.SkipWithError(qPrintable(error));
+    QList<doses::Pupil> pupils;
+    for (const doses::CheckedPupil &p : std::as_const(known))
+        pupils << p.pupil;
+    qint64 matched = 0;
+    for (auto _ : state) {
+        QList<doses::PupilMatch> matches;
+        if (!doses::matchPupils(*db, pupils, &matches, &error))
+            state.SkipWithError(qPrintable(error));
+        matched = 0;
+        for (const doses::PupilMatch &m : std::as_const(matches)) {
+            matched += m.kind == doses::MatchKind::Matched ? 1 : 0;
+            benchmark::DoNotOptimize(doses::checkPupil(*db, links, m.number, Today));
+        }
+    }
+    state.counters["matched"] = double(matched);
+}
+
 } // namespace
 
 BENCHMARK(BM_CatchUpUnder18)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CatchUpUnder7)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SchoolCheck500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
