@@ -24,16 +24,19 @@ namespace mirelto::doses {
 
 class DoseScanner {
 public:
-    static ScannedCard onStatement(sqlite3_stmt *statement) {
+    static ScannedCard onStatement(sqlite3_stmt *statement, int columns) {
         ScannedCard card;
         card.m_statement = statement;
+        card.m_columns = columns;
         return card;
     }
     static ScannedCard onValues(const std::vector<QByteArray> &dates,
-                                const std::vector<char> &marks) {
+                                const std::vector<QByteArray> &marks,
+                                const std::vector<QByteArray> &fields) {
         ScannedCard card;
         card.m_dates = &dates;
         card.m_marks = &marks;
+        card.m_fields = &fields;
         return card;
     }
 };
@@ -52,16 +55,34 @@ bool ScannedCard::marked(int column) const {
             sqlite3_column_text(static_cast<sqlite3_stmt *>(m_statement), 3 + 2 * column);
         return mark && *mark;
     }
-    return (*m_marks)[static_cast<size_t>(column)] != 0;
+    return !(*m_marks)[static_cast<size_t>(column)].isEmpty();
+}
+
+const char *ScannedCard::mark(int column) const {
+    if (m_statement)
+        return reinterpret_cast<const char *>(
+            sqlite3_column_text(static_cast<sqlite3_stmt *>(m_statement), 3 + 2 * column));
+    const QByteArray &mark = (*m_marks)[static_cast<size_t>(column)];
+    return mark.isNull() ? nullptr : mark.constData();
+}
+
+const char *ScannedCard::field(int extra) const {
+    if (m_statement)
+        return reinterpret_cast<const char *>(sqlite3_column_text(
+            static_cast<sqlite3_stmt *>(m_statement), 2 + 2 * m_columns + extra));
+    const QByteArray &text = (*m_fields)[static_cast<size_t>(extra)];
+    return text.isNull() ? nullptr : text.constData();
 }
 
 namespace {
 
-// rowid, 编号, then per vaccine its date and its mark.
-QString scanStatement(const QList<store::VaccineColumn> &columns) {
+// rowid, 编号, then per vaccine its date and its mark, then the further fields.
+QString scanStatement(const QList<store::VaccineColumn> &columns, const QStringList &fields) {
     QStringList names{QStringLiteral("rowid"), store::quoted(store::schema::CardNumber)};
     for (const store::VaccineColumn &column : columns)
         names << store::quoted(column.name) << store::quoted(column.markName);
+    for (const QString &field : fields)
+        names << store::quoted(field);
     return QStringLiteral("SELECT %1 FROM %2")
         .arg(names.join(QStringLiteral(", ")), store::quoted(store::schema::CardTable));
 }
@@ -79,9 +100,9 @@ struct RowRange {
 // Reads one run of cards (or all of them) on one connection. On the calling
 // thread the pacer turns every few dozen cards; on a worker thread the shared
 // stop flag is looked at as often. A stop by the pacer tells the other parts.
-bool scanOnSqlite(sqlite3 *handle, const QString &sql, const std::optional<RowRange> &range,
-                  int part, const DoseVisit &visit, store::WorkPacer *pacer,
-                  std::atomic<bool> &stop, QString *error) {
+bool scanOnSqlite(sqlite3 *handle, const QString &sql, int columns,
+                  const std::optional<RowRange> &range, int part, const DoseVisit &visit,
+                  store::WorkPacer *pacer, std::atomic<bool> &stop, QString *error) {
     sqlite3_stmt *statement = nullptr;
     const QByteArray text =
         (range ? sql + QStringLiteral(" WHERE rowid BETWEEN ? AND ?") : sql).toUtf8();
@@ -102,7 +123,7 @@ bool scanOnSqlite(sqlite3 *handle, const QString &sql, const std::optional<RowRa
     };
     // Straight from SQLite's row, without a QVariant per column: a million
     // cards of 22 vaccines are 44 million values.
-    ScannedCard card = DoseScanner::onStatement(statement);
+    ScannedCard card = DoseScanner::onStatement(statement, columns);
     int step = SQLITE_ROW;
     bool stopped = false;
     qint64 scanned = 0; // the clock is looked at every few dozen cards
@@ -125,7 +146,7 @@ bool scanOnSqlite(sqlite3 *handle, const QString &sql, const std::optional<RowRa
     return ok;
 }
 
-bool scanThroughQuery(store::Database &cards, const QString &sql, int columnCount,
+bool scanThroughQuery(store::Database &cards, const QString &sql, int columnCount, int fieldCount,
                       const DoseVisit &visit, store::WorkPacer *pacer, QString *error) {
     QSqlQuery query(cards.connection());
     query.setForwardOnly(true);
@@ -134,8 +155,9 @@ bool scanThroughQuery(store::Database &cards, const QString &sql, int columnCoun
         return false;
     }
     std::vector<QByteArray> dates(static_cast<size_t>(columnCount));
-    std::vector<char> marks(static_cast<size_t>(columnCount));
-    ScannedCard card = DoseScanner::onValues(dates, marks);
+    std::vector<QByteArray> marks(static_cast<size_t>(columnCount));
+    std::vector<QByteArray> fields(static_cast<size_t>(fieldCount));
+    ScannedCard card = DoseScanner::onValues(dates, marks, fields);
     qint64 scanned = 0;
     while (query.next()) {
         card.rowid = query.value(0).toLongLong();
@@ -143,7 +165,16 @@ bool scanThroughQuery(store::Database &cards, const QString &sql, int columnCoun
         for (int k = 0; k < columnCount; ++k) {
             const QVariant date = query.value(2 + 2 * k);
             dates[static_cast<size_t>(k)] = date.isNull() ? QByteArray() : date.toString().toUtf8();
-            marks[static_cast<size_t>(k)] = query.value(3 + 2 * k).toString().isEmpty() ? 0 : 1;
+            const QVariant mark = query.value(3 + 2 * k);
+            marks[static_cast<size_t>(k)] = mark.isNull() ? QByteArray() : mark.toString().toUtf8();
+        }
+        for (int f = 0; f < fieldCount; ++f) {
+            const QVariant value = query.value(2 + 2 * columnCount + f);
+            // Dates come back as dates from the server: as yyyy-MM-dd, as SQLite keeps them.
+            fields[static_cast<size_t>(f)] = value.isNull() ? QByteArray()
+                                             : value.metaType().id() == QMetaType::QDate
+                                                 ? value.toDate().toString(Qt::ISODate).toUtf8()
+                                                 : value.toString().toUtf8();
         }
         visit(0, card);
         if (pacer && ++scanned % 64 == 0 && !pacer->tick()) {
@@ -167,8 +198,8 @@ bool scanThroughQuery(store::Database &cards, const QString &sql, int columnCoun
 // of the pass.
 sqlite3 *openForScan(const QString &path) {
     sqlite3 *own = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &own,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.toUtf8().constData(), &own, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         sqlite3_close(own);
         return nullptr;
     }
@@ -189,8 +220,7 @@ std::vector<RowRange> cutIntoRuns(sqlite3 *handle, int parts) {
             .toUtf8();
     if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &statement, nullptr) ==
             SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW &&
-        sqlite3_column_type(statement, 0) != SQLITE_NULL) {
+        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL) {
         const qint64 first = sqlite3_column_int64(statement, 0);
         const qint64 last = sqlite3_column_int64(statement, 1);
         // Below a few thousand cards a thread costs more than it saves.
@@ -208,13 +238,14 @@ std::vector<RowRange> cutIntoRuns(sqlite3 *handle, int parts) {
 // thread only keeps the pacer turning until they are done: a window's turns
 // (its progress window, its repaints) then never hold up a run, as they did
 // when the calling thread read the first run between them.
-bool scanFileInParts(const QString &path, sqlite3 *first, const QString &sql,
+bool scanFileInParts(const QString &path, sqlite3 *first, const QString &sql, int columns,
                      const DoseVisit &visit, store::WorkPacer *pacer, QString *error) {
     const std::vector<RowRange> runs = cutIntoRuns(first, doseScanParts());
     if (runs.size() <= 1) {
         std::atomic<bool> stop = false;
-        return scanOnSqlite(first, sql, runs.empty() ? std::nullopt : std::optional(runs.front()),
-                            0, visit, pacer, stop, error);
+        return scanOnSqlite(first, sql, columns,
+                            runs.empty() ? std::nullopt : std::optional(runs.front()), 0, visit,
+                            pacer, stop, error);
     }
     std::atomic<bool> stop = false;
     std::vector<QString> errors(runs.size());
@@ -229,8 +260,8 @@ bool scanFileInParts(const QString &path, sqlite3 *first, const QString &sql,
             if (!own)
                 errors[part] = QStringLiteral("无法打开数据库文件。");
             else
-                oks[part] = scanOnSqlite(own, sql, runs[part], static_cast<int>(part), visit,
-                                         nullptr, stop, &errors[part]);
+                oks[part] = scanOnSqlite(own, sql, columns, runs[part], static_cast<int>(part),
+                                         visit, nullptr, stop, &errors[part]);
             if (part > 0)
                 sqlite3_close(own);
             if (!oks[part])
@@ -277,21 +308,29 @@ int doseScanParts() {
 
 bool scanDoses(store::Database &cards, const QList<store::VaccineColumn> &columns,
                const DoseVisit &visit, store::WorkPacer *pacer, QString *error) {
-    const QString sql = scanStatement(columns);
+    return scanCards(cards, columns, {}, visit, pacer, error);
+}
+
+bool scanCards(store::Database &cards, const QList<store::VaccineColumn> &columns,
+               const QStringList &fields, const DoseVisit &visit, store::WorkPacer *pacer,
+               QString *error) {
+    const QString sql = scanStatement(columns, fields);
+    const int count = static_cast<int>(columns.size());
     QString why;
     bool ok = false;
     // Turns come between two cards, never inside SQLite, so the window may
     // read cards through its own connection meanwhile.
     sqlite3 *handle = store::sqliteHandle(cards.connection());
-    sqlite3 *own = handle && cards.path() != QLatin1String(":memory:") ? openForScan(cards.path())
-                                                                       : nullptr;
+    sqlite3 *own =
+        handle && cards.path() != QLatin1String(":memory:") ? openForScan(cards.path()) : nullptr;
     if (own) {
-        ok = scanFileInParts(cards.path(), own, sql, visit, pacer, &why);
+        ok = scanFileInParts(cards.path(), own, sql, count, visit, pacer, &why);
     } else if (handle) {
         std::atomic<bool> stop = false;
-        ok = scanOnSqlite(handle, sql, std::nullopt, 0, visit, pacer, stop, &why);
+        ok = scanOnSqlite(handle, sql, count, std::nullopt, 0, visit, pacer, stop, &why);
     } else {
-        ok = scanThroughQuery(cards, sql, static_cast<int>(columns.size()), visit, pacer, &why);
+        ok = scanThroughQuery(cards, sql, count, static_cast<int>(fields.size()), visit, pacer,
+                              &why);
     }
     sqlite3_close(own);
     if (!ok && error) {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -27,12 +28,18 @@ public:
     const char *date(int column) const;
     // The mark is read only when asked, since most doses fall outside a range.
     bool marked(int column) const;
+    // The mark's text (已种 …), or null for none.
+    const char *mark(int column) const;
+    // One of the further card fields asked for (scanCards), as text, or null.
+    const char *field(int extra) const;
 
 private:
     friend class DoseScanner;
     void *m_statement = nullptr; // SQLite's row, read straight from it
+    int m_columns = 0;           // how many vaccine columns come before the further fields
     const std::vector<QByteArray> *m_dates = nullptr; // or the row as the driver gave it
-    const std::vector<char> *m_marks = nullptr;
+    const std::vector<QByteArray> *m_marks = nullptr;
+    const std::vector<QByteArray> *m_fields = nullptr;
 };
 
 // Reads every card of the card table once, for the dates and marks of some
@@ -50,5 +57,10 @@ using DoseVisit = std::function<void(int part, const ScannedCard &)>;
 int doseScanParts();
 bool scanDoses(store::Database &cards, const QList<store::VaccineColumn> &columns,
                const DoseVisit &visit, store::WorkPacer *pacer, QString *error);
+// The same with further fields of each card (出生日期, 性别 …), read as text
+// after the vaccine columns: ScannedCard::field(i) is fields[i].
+bool scanCards(store::Database &cards, const QList<store::VaccineColumn> &columns,
+               const QStringList &fields, const DoseVisit &visit, store::WorkPacer *pacer,
+               QString *error);
 
 } // namespace mirelto::doses

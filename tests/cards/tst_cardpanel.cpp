@@ -633,10 +633,12 @@ void TstCardPanel::rightButtonOpensRecordMenu() {
     QStringList entries;
     for (QAction *action : panel->Pop1()->actions())
         entries << action->text();
-    QCOMPARE(entries, (QStringList{QStringLiteral("增加(&A)"), QStringLiteral("删除(&D)"),
-                                   QStringLiteral("打印(&O)"), QStringLiteral("应种名单(&L)"),
-                                   QStringLiteral("接种登记(&J)"), QStringLiteral("接种评估(&G)"),
-                                   QStringLiteral("撤销(&U)")}));
+    QCOMPARE(entries,
+             (QStringList{QStringLiteral("增加(&A)"), QStringLiteral("删除(&D)"),
+                          QStringLiteral("打印(&O)"), QStringLiteral("应种名单(&L)"),
+                          QStringLiteral("需补种名单(&B)"), QStringLiteral("入托入学查验(&K)"),
+                          QStringLiteral("接种登记(&J)"), QStringLiteral("接种评估(&G)"),
+                          QStringLiteral("撤销(&U)")}));
     panel->Pop1()->close();
     QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
 }

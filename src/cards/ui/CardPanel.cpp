@@ -253,6 +253,10 @@ void CardPanel::buildMenu() {
     m_popPrint->setObjectName(QStringLiteral("popPrint"));
     m_popDueList = m_Pop1->addAction(QStringLiteral("应种名单(&L)"));
     m_popDueList->setObjectName(QStringLiteral("popDueList"));
+    m_popCatchUp = m_Pop1->addAction(QStringLiteral("需补种名单(&B)"));
+    m_popCatchUp->setObjectName(QStringLiteral("popCatchUp"));
+    m_popSchoolCheck = m_Pop1->addAction(QStringLiteral("入托入学查验(&K)"));
+    m_popSchoolCheck->setObjectName(QStringLiteral("popSchoolCheck"));
     m_popDose = m_Pop1->addAction(QStringLiteral("接种登记(&J)"));
     m_popDose->setObjectName(QStringLiteral("popDose"));
     m_popStanding = m_Pop1->addAction(QStringLiteral("接种评估(&G)"));
@@ -273,6 +277,8 @@ void CardPanel::buildMenu() {
     connect(m_PopDel, &QAction::triggered, this, &CardPanel::popDelClick);
     connect(m_popPrint, &QAction::triggered, this, &CardPanel::popPrintClick);
     connect(m_popDueList, &QAction::triggered, this, &CardPanel::dueListRequested);
+    connect(m_popCatchUp, &QAction::triggered, this, &CardPanel::catchUpListRequested);
+    connect(m_popSchoolCheck, &QAction::triggered, this, &CardPanel::schoolCheckRequested);
     connect(m_popDose, &QAction::triggered, this, &CardPanel::popDoseClick);
     connect(m_popStanding, &QAction::triggered, this, &CardPanel::popStandingClick);
     connect(m_popUndo, &QAction::triggered, this, &CardPanel::popUndoClick);

@@ -66,6 +66,8 @@ public:
     QAction *PopDel() const { return m_PopDel; }
     QAction *popPrint() const { return m_popPrint; }
     QAction *popDueList() const { return m_popDueList; }
+    QAction *popCatchUp() const { return m_popCatchUp; }
+    QAction *popSchoolCheck() const { return m_popSchoolCheck; }
     QAction *popDose() const { return m_popDose; }
     QAction *popStanding() const { return m_popStanding; }
     QAction *popUndo() const { return m_popUndo; }
@@ -98,6 +100,10 @@ signals:
     void printRequested();
     // The operator asked for the list of doses due.
     void dueListRequested();
+    // The operator asked for the list of children with programme doses to catch up.
+    void catchUpListRequested();
+    // The operator asked for the check of pupils' certificates for school entry.
+    void schoolCheckRequested();
     // The operator asked to record a dose given to the card numbered `number`.
     void doseEntryRequested(int number);
     // The operator asked for the standing of the card numbered `number`.
@@ -152,6 +158,8 @@ private:
     QAction *m_PopDel = nullptr;
     QAction *m_popPrint = nullptr;
     QAction *m_popDueList = nullptr;
+    QAction *m_popCatchUp = nullptr;
+    QAction *m_popSchoolCheck = nullptr;
     QAction *m_popDose = nullptr;
     QAction *m_popStanding = nullptr;
     QAction *m_popUndo = nullptr;

@@ -122,6 +122,10 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
     m_pageSettings = new cards::PageSettingsPanel(*m_DataPaper, m_settingsPanel);
     connect(m_cardDatabase, &cards::CardPanel::printRequested, this, &FrmGen::printCardTable);
     connect(m_cardDatabase, &cards::CardPanel::dueListRequested, this, &FrmGen::openDueList);
+    connect(m_cardDatabase, &cards::CardPanel::catchUpListRequested, this,
+            &FrmGen::openCatchUpList);
+    connect(m_cardDatabase, &cards::CardPanel::schoolCheckRequested, this,
+            &FrmGen::openSchoolCheck);
     connect(m_cardDatabase, &cards::CardPanel::doseEntryRequested, this, &FrmGen::openDoseEntry);
     connect(m_cardDatabase, &cards::CardPanel::standingRequested, this, &FrmGen::openStanding);
     auto *previewStanding = new QShortcut(QKeySequence(Qt::Key_F7), m_mainPanel);

@@ -150,6 +150,10 @@ protected:
     virtual void printCardTable();
     // The due list, over the card file, with the settings panel's page settings.
     virtual void openDueList();
+    // 需补种名单, judged by the programme the clinic chose in the setup program.
+    virtual void openCatchUpList();
+    // 入托入学查验, under the same programme.
+    virtual void openSchoolCheck();
     // 接种登记 from the card grid's record menu, for one card.
     virtual void openDoseEntry(int number);
     // 接种评估 of a card (the card grid's record menu, F7 on the grid) and of

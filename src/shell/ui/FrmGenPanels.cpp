@@ -10,11 +10,14 @@
 #include "cards/ui/PageSettingsPanel.h"
 #include "doses/BatchBook.h"
 #include "doses/DoseRecords.h"
+#include "doses/ui/CatchUpDialog.h"
 #include "doses/ui/DoseEntryDialog.h"
 #include "doses/ui/DueListDialog.h"
 #include "doses/ui/GivenDoseRecords.h"
 #include "programme/ChildDoses.h"
 #include "programme/ui/StandingDialog.h"
+#include "doses/ui/SchoolCheckDialog.h"
+#include "programme/ProgrammeLinks.h"
 #include "schedule/VaccineTable.h"
 #include "schedule/ui/MainPanel.h"
 #include "store/DataFiles.h"
@@ -114,6 +117,40 @@ void FrmGen::openDueList() {
     // Marked doses change cards: the card grid reads its result again.
     connect(dialog, &doses::DueListDialog::cardsChanged, m_Sjk.get(),
             &store::TableBinding::refresh);
+    dialog->show();
+}
+
+namespace {
+
+// The programme the clinic chose in the setup program; false (the operator
+// told why) when the start-up file cannot be read.
+bool readProgramme(QWidget *window, store::DataFiles &files, programme::ProgrammeLinks *links) {
+    QString error;
+    if (files.start && !programme::readLinks(*files.start, links, &error)) {
+        widgets::MessageBox::inform(window, QStringLiteral("无法读取免疫规划的设置：%1").arg(error),
+                                    widgets::MessageBox::Icon::Warning);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void FrmGen::openCatchUpList() {
+    programme::ProgrammeLinks links;
+    if (!readProgramme(this, m_files, &links))
+        return;
+    auto *dialog = new doses::CatchUpDialog(m_Sjk->database(), std::move(links), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+void FrmGen::openSchoolCheck() {
+    programme::ProgrammeLinks links;
+    if (!readProgramme(this, m_files, &links))
+        return;
+    auto *dialog = new doses::SchoolCheckDialog(m_Sjk->database(), std::move(links), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }
 
