@@ -3,6 +3,7 @@
 #include "doses/DeskSession.h"
 #include "doses/DoseMarking.h"
 #include "doses/DoseRecorder.h"
+#include "doses/TraceCode.h"
 #include "text/DateForms.h"
 #include "widgets/CharacterLimit.h"
 #include "widgets/ScanCodeBox.h"
@@ -286,7 +287,7 @@ void DoseEntryDialog::cmdRecordClick() {
     if (!written.batch.isEmpty())
         done += QStringLiteral("，批号 %1").arg(written.batch);
     done += written.code.isEmpty() ? QStringLiteral("，无追溯码")
-                                   : QStringLiteral("，追溯码 %1").arg(written.code);
+                                   : QStringLiteral("，追溯码 %1").arg(readableCode(written.code));
     nextDose();
     m_LabDone->setText(done + QStringLiteral("。"));
 }
