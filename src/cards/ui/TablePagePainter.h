@@ -52,11 +52,12 @@ private:
     // table repeats its dates and names thousands of times, and drawing
     // shaped glyphs skips the shaping that drawing a string does every time.
     struct Shaped {
+        bool blank = false; // nothing but blanks: nothing drawn
         QList<QGlyphRun> runs;
         double width = 0;  // the advance, as the face's metrics give it
         double ascent = 0; // from the line's top to its baseline
     };
-    const Shaped &shaped(const QString &text);
+    const Shaped &shaped(const QString &field);
     void drawShaped(QPointF baseline, const Shaped &text);
 
     QPainter &m_painter;
