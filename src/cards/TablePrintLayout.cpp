@@ -235,7 +235,7 @@ QString TablePrintLayout::printed(const QString &text, const Column &column) con
             return padded(room / 2, text, room - room / 2);
         }
     }
-    FittedTexts &known = m_printed[static_cast<size_t>(column.shape)];
+    TextTable<QString> &known = m_printed[static_cast<size_t>(column.shape)];
     if (const QString *found = known.find(text))
         return *found;
     // A card number or a name seldom repeats: the memory stays bounded on

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FittedTexts.h"
+#include "TextTable.h"
 
 #include <QDate>
 #include <QHash>
@@ -145,7 +145,7 @@ private:
     qint64 m_right = 0;
     qsizetype m_onSheet = 0;
     qint64 m_drawnWidth = 0;                                // the paper of the columns on the sheet
-    mutable std::vector<FittedTexts> m_printed;             // by column shape
+    mutable std::vector<TextTable<QString>> m_printed;      // by column shape
 };
 
 } // namespace mirelto::cards

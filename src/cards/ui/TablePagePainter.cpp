@@ -71,8 +71,7 @@ void TablePagePainter::useSize(int points) {
 }
 
 const TablePagePainter::Shaped &TablePagePainter::shaped(const QString &field) {
-    auto known = m_sizeShaped->constFind(field);
-    if (known != m_sizeShaped->constEnd())
+    if (const Shaped *known = m_sizeShaped->find(field))
         return *known;
     // Card numbers seldom repeat: the memory stays bounded on a long table.
     if (m_sizeShaped->size() >= 50000)
@@ -91,7 +90,7 @@ const TablePagePainter::Shaped &TablePagePainter::shaped(const QString &field) {
         result.width = m_metrics->horizontalAdvance(text);
         result.ascent = line.isValid() ? line.ascent() : m_metrics->ascent();
     }
-    return *m_sizeShaped->insert(field, result);
+    return m_sizeShaped->insert(field, std::move(result));
 }
 
 void TablePagePainter::drawShaped(QPointF baseline, const Shaped &text) {

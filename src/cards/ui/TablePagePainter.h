@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cards/TablePrintLayout.h"
+#include "cards/TextTable.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -70,8 +71,8 @@ private:
     std::optional<QFontMetricsF> m_metrics;
     int m_lineWidth = 0;
     QHash<int, QFont> m_fonts;
-    QHash<int, QHash<QString, Shaped>> m_shaped; // by size, then text
-    QHash<QString, Shaped> *m_sizeShaped = nullptr;
+    QHash<int, TextTable<Shaped>> m_shaped; // by size, then text
+    TextTable<Shaped> *m_sizeShaped = nullptr;
 };
 
 } // namespace mirelto::cards
