@@ -2,6 +2,8 @@
 
 #include "text/DateForms.h"
 
+#include <QStringBuilder>
+
 #include <unicode/uchar.h>
 
 #include <algorithm>
@@ -72,6 +74,24 @@ QString blanks(int count) {
     return QString(std::max(count, 0), QLatin1Char(' '));
 }
 
+// QString::endsWith(QChar) compares through the general string comparison; a
+// layout asks it of every field.
+bool endsInBlank(const QString &text) {
+    return !text.isEmpty() && text.back() == QLatin1Char(' ');
+}
+
+// A short text padded into its field in one allocation: the blanks taken
+// from a constant run of them rather than made for every cell.
+QString padded(int before, const QString &text, int after) {
+    static constexpr char Blanks[] =
+        "                                                                "
+        "                                                                ";
+    constexpr int Most = static_cast<int>(sizeof(Blanks)) - 1;
+    if (before > Most || after > Most)
+        return blanks(before) + text + blanks(after);
+    return QLatin1StringView(Blanks, before) % text % QLatin1StringView(Blanks, after);
+}
+
 } // namespace
 
 qint64 marginTwips(double millimetres) {
@@ -121,7 +141,7 @@ QString cformat(const QString &text, int cells, int alignment) {
     switch (alignment) {
     case 0: {
         QString fitted = fitLeft(text, cells);
-        while (fitted.endsWith(QLatin1Char(' ')))
+        while (endsInBlank(fitted))
             fitted.chop(1);
         return fitted;
     }
@@ -204,27 +224,26 @@ int TablePrintLayout::columnsLeftOut() const {
 QString TablePrintLayout::printed(const QString &text, const Column &column) const {
     // Each half-width character takes one cell: the text's length is its width.
     const qsizetype size = text.size();
-    if (size <= column.cells && halfWidthOnly(text) && !text.endsWith(QLatin1Char(' '))) {
+    if (size <= column.cells && !endsInBlank(text) && halfWidthOnly(text)) {
         const int room = column.cells - static_cast<int>(size);
         switch (column.alignment) {
         case 0:
             return text;
         case 1:
-            return blanks(room) + text;
+            return padded(room, text, 0);
         default:
-            return blanks(room / 2) + text + blanks(room - room / 2);
+            return padded(room / 2, text, room - room / 2);
         }
     }
-    QHash<QString, QString> &known = m_printed[static_cast<size_t>(column.shape)];
-    auto found = known.constFind(text);
-    if (found != known.constEnd())
+    TextTable<QString> &known = m_printed[static_cast<size_t>(column.shape)];
+    if (const QString *found = known.find(text))
         return *found;
     // A card number or a name seldom repeats: the memory stays bounded on
     // the largest result.
     if (known.size() >= 50000)
         known.clear();
-    return *known.insert(text,
-                         cformat(fieldText(text, column.cells), column.cells, column.alignment));
+    return known.insert(text,
+                        cformat(fieldText(text, column.cells), column.cells, column.alignment));
 }
 
 TablePrintLayout::Room TablePrintLayout::room() const {
@@ -280,28 +299,27 @@ PrintPage TablePrintLayout::page(int page, qint64 rowCount, const RowText &row,
     PrintPage result;
     const qint64 cards = cardsOn(page, rowCount);
     result.ops.reserve((cards + 1) * (m_columns.size() + 1) + m_columns.size() + 8);
-    auto text = [&result](qint64 x, qint64 y, int size, const QString &value, int cells = -1,
+    // Each operation made in its place in the list, not copied into it.
+    auto text = [&result](qint64 x, qint64 y, int size, QString value, int cells = -1,
                           int alignment = 0) {
-        PrintOp op;
+        PrintOp &op = result.ops.emplaceBack();
         op.kind = PrintOp::Kind::Text;
         op.x = x;
         op.y = y;
         op.size = size;
-        op.text = value;
+        op.text = std::move(value);
         op.cells = cells;
         op.alignment = alignment;
-        result.ops << op;
     };
     auto line = [&result](PrintOp::Kind kind, qint64 x1, qint64 y1, qint64 x2, qint64 y2,
                           int width) {
-        PrintOp op;
+        PrintOp &op = result.ops.emplaceBack();
         op.kind = kind;
         op.x = x1;
         op.y = y1;
         op.x2 = x2;
         op.y2 = y2;
         op.width = width;
-        result.ops << op;
     };
 
     const qint64 pages = pageCount(rowCount);

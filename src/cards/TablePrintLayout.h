@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextTable.h"
+
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -143,7 +145,7 @@ private:
     qint64 m_right = 0;
     qsizetype m_onSheet = 0;
     qint64 m_drawnWidth = 0;                                // the paper of the columns on the sheet
-    mutable std::vector<QHash<QString, QString>> m_printed; // by column shape
+    mutable std::vector<TextTable<QString>> m_printed;      // by column shape
 };
 
 } // namespace mirelto::cards

@@ -1,6 +1,7 @@
 #include "DoseExport.h"
 
 #include "DoseRecords.h"
+#include "TraceCode.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "text/DateForms.h"
@@ -110,7 +111,8 @@ DoseExportRows doseExportRows(store::Database &cards, const QStringList &vaccine
     }
     while (query.next()) {
         const VaccineDose vaccine = vaccineDose(query.value(4).toString(), vaccineNames);
-        QString code = query.value(9).toString();
+        // As the windows show it; the file keeps the form that reads one way.
+        QString code = readableCode(query.value(9).toString());
         if (code.isEmpty())
             code = QStringLiteral("无追溯码：") + query.value(10).toString();
         QStringList row{query.value(0).toString(),

@@ -204,6 +204,11 @@ sqlite3 *openForScan(const QString &path) {
         return nullptr;
     }
     sqlite3_busy_timeout(own, 10000);
+    // The pages read straight from the file's mapping, not copied in one by
+    // one through read calls (most of the pass's time in the system). The
+    // scan holds its read lock to the end, so no desk writes or shrinks the
+    // file under the mapping meanwhile.
+    sqlite3_exec(own, "PRAGMA mmap_size = 2147418112", nullptr, nullptr, nullptr);
     return own;
 }
 

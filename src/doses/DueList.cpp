@@ -13,7 +13,6 @@
 #include <QSqlQuery>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 namespace mirelto::doses {
@@ -29,6 +28,17 @@ const QByteArray BeforeAllDates("0");
 
 QByteArray dateKey(QDate date) {
     return date.toString(Qt::ISODate).toLatin1();
+}
+
+// strcmp's order, inline: the pass compares 44 million dates with the
+// range's ends, and most differ from them within the year's digits, so a
+// call each (two per date) cost more than the comparing.
+inline int compareText(const char *a, const char *b) {
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
 }
 
 bool listOrder(const DueEntry &a, const DueEntry &b) {
@@ -157,6 +167,8 @@ DueEntries findDueEntries(store::Database &cards, const DueRequest &request,
         lower = request.overdueDays < 0 ? BeforeAllDates
                                         : dateKey(request.from.addDays(-request.overdueDays));
     const QByteArray upper = dateKey(request.to);
+    const char *lowest = lower.constData();
+    const char *highest = upper.constData();
     const int count = static_cast<int>(columns.size());
     const qint64 fromDay = request.from.toJulianDay();
     // Each part of the pass keeps its own doses; joined in the parts' order
@@ -169,8 +181,8 @@ DueEntries findDueEntries(store::Database &cards, const DueRequest &request,
             FoundDoses &mine = found[static_cast<size_t>(part)];
             for (int k = 0; k < count; ++k) {
                 const char *date = card.date(k);
-                if (!date || std::strcmp(date, lower.constData()) < 0 ||
-                    std::strcmp(date, upper.constData()) > 0 || card.marked(k))
+                if (!date || compareText(date, lowest) < 0 || compareText(date, highest) > 0 ||
+                    card.marked(k))
                     continue;
                 const QDate due = QDate::fromString(QLatin1StringView(date), Qt::ISODate);
                 if (!due.isValid())

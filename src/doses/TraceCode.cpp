@@ -32,8 +32,8 @@ bool inSet82(const QString &text) {
     return true;
 }
 
-// What an input method in full-width mode types (letters, digits and signs
-// from U+FF01 to U+FF5E, the ideographic blank) as the ASCII a scanner sends.
+} // namespace
+
 QString halfWidthForms(const QString &text) {
     QString result = text;
     for (QChar &c : result) {
@@ -45,6 +45,8 @@ QString halfWidthForms(const QString &text) {
     }
     return result;
 }
+
+namespace {
 
 // What a scanner may put around the data: the symbology identifier (]d2 for
 // a DataMatrix, ]C1 for GS1-128, ]Q3 for QR), the Enter that ends the scan,
@@ -243,6 +245,19 @@ TraceCodeReading readGs1(const QString &scanned, const QString &text, QDate toda
 }
 
 } // namespace
+
+QString readableCode(const QString &kept) {
+    if (!kept.contains(GroupSeparator))
+        return kept;
+    QString why;
+    const auto fields = rawFields(kept, &why);
+    if (!fields) // not an element string: its separators shown as blanks
+        return QString(kept).replace(GroupSeparator, u' ');
+    QString brackets;
+    for (const auto &[ai, data] : *fields)
+        brackets += QLatin1Char('(') + ai + QLatin1Char(')') + data;
+    return brackets;
+}
 
 bool gtinCheckDigitOk(const QString &digits) {
     const int length = int(digits.size());

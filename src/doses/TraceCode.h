@@ -34,9 +34,20 @@ struct TraceCodeReading {
     QString problem; // a Chinese sentence naming the code and the reason
 };
 
+// What an input method in full-width mode types (letters, digits and signs
+// from U+FF01 to U+FF5E, the ideographic blank) as the ASCII a scanner sends:
+// how every box that takes a code reads what was typed.
+QString halfWidthForms(const QString &text);
+
 // `today` places a two-digit expiry year in its century (GS1's rule: up to
 // 50 years ahead, else in the past).
 TraceCodeReading readTraceCode(const QString &scanned, QDate today);
+
+// A kept code as a person reads it, on screen and in an exported file: the
+// element string kept for a batch or serial holding a bracket (whose GS
+// separators no screen or spreadsheet shows) in the bracket form; any other
+// code as kept. Only for showing: it may read two ways, the kept text never.
+QString readableCode(const QString &kept);
 
 // The GS1 mod-10 check over a GTIN of 8, 12, 13 or 14 digits.
 bool gtinCheckDigitOk(const QString &digits);

@@ -393,6 +393,39 @@ TEST(TablePrintLayout, CardValuesPrintWhole) {
     EXPECT_TRUE(drawn.contains(QStringLiteral("欧阳建国")));
 }
 
+// Each field prints its own text fitted, however many distinct texts a
+// column holds: the fitted forms are kept per column and looked up, and a
+// lookup that answered with another text's form would print another value.
+TEST(TablePrintLayout, EveryFieldPrintsItsOwnFittedText) {
+    const QList<PrintColumn> columns = {shown(850), shown(850, 1), shown(1100, 2), shown(850)};
+    const TablePrintLayout layout(columns, {}, sheetWithRows(40));
+    const auto row = [](qint64 i) {
+        const QDate date = QDate(1990, 1, 1).addDays(i * 7);
+        return QStringList{date.toString(Qt::ISODate),
+                           QStringLiteral("王%1").arg(i % 977) + QString(int(i % 3), u'建'),
+                           QString::number(i * 37 % 100000) + QString(int(i % 4), u' '),
+                           date.toString(QStringLiteral("yyyy-M-d"))};
+    };
+    const qint64 cards = 6000;
+    for (int page = 1; page <= layout.pageCount(cards); ++page) {
+        const PrintPage drawn = layout.page(page, cards, row, {}, QDate(2026, 1, 1));
+        const qint64 first = layout.firstCardOn(page);
+        const QStringList printed = texts(drawn);
+        // The captions, then each card's fields in order (none is empty).
+        qsizetype at = columns.size();
+        for (qint64 k = 0; k < layout.cardsOn(page, cards); ++k) {
+            const QStringList fields = row(first + k);
+            for (qsizetype j = 0; j < fields.size(); ++j) {
+                const TablePrintLayout::Column &column = layout.columns().at(j);
+                ASSERT_LT(at, printed.size());
+                EXPECT_EQ(printed.at(at++), cformat(fieldText(fields.at(j), column.cells),
+                                                    column.cells, column.alignment))
+                    << "card " << first + k << " column " << j;
+            }
+        }
+    }
+}
+
 TEST(Paper, ListAndCodes) {
     ASSERT_EQ(paper::entries().size(), 41);
     EXPECT_EQ(paper::entries().first().toStdString(), "1 letter 8 1/2 x 11 英寸");

@@ -1,8 +1,11 @@
+#include "SheetReader.h"
 #include "TempFolder.h"
 #include "doses/BatchBook.h"
 #include "doses/CsvText.h"
 #include "doses/DoseExport.h"
 #include "doses/DoseRecorder.h"
+#include "doses/SheetExport.h"
+#include "doses/TraceCode.h"
 #include "schedule/CardSave.h"
 #include "store/CardFile.h"
 #include "store/DataFiles.h"
@@ -467,6 +470,67 @@ TEST_F(DoseRecordTest, ExportListsTheRangeWithTheCardAndDoseNumber) {
                            "81234561234567890123,李护士\r\n"
                            "1,孩子1,男,2026-11-14,卡介苗,1,2026-12-14,,,,无追溯码：=1+2,王\r\n")
                 .toUtf8());
+}
+
+// A package whose batch holds a bracket keeps its code as the element string
+// with GS separators; the files show it as the window does, in the bracket
+// form, and the file keeps the form that reads one way.
+TEST_F(DoseRecordTest, ExportShowsACodeWithSeparatorsInTheBracketForm) {
+    VaccineBatch batch = bcg();
+    batch.batch = QStringLiteral("K(21)1");
+    DoseRecorder bracketed(*db, Vaccines, {batch});
+    const QString scan = QStringLiteral("0104006381333931") + QStringLiteral("10K(21)1") +
+                         QChar(0x1D) + QStringLiteral("217");
+    const auto prepared = bracketed.prepare(1, scanned("卡介苗", scan), Today);
+    ASSERT_TRUE(prepared.ok) << prepared.problem.toStdString();
+    QString error;
+    ASSERT_TRUE(bracketed.record(prepared, QStringLiteral("王"), Now, &error))
+        << error.toStdString();
+
+    const QString shown = QStringLiteral("(01)04006381333931(10)K(21)1(21)7");
+    const DoseExportRows rows = doseExportRows(*db, vaccineNames(), Today, Today);
+    ASSERT_TRUE(rows.ok) << rows.error.toStdString();
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.rows.at(0).at(10), shown);
+
+    const QList<sheet::Column> columns = doseExportColumns();
+    const sheet::Table table{QStringLiteral("接种记录"), columns, rows.rows};
+    ASSERT_TRUE(sheet::writeFile(folder.file(QStringLiteral("doses.csv")), table, &error));
+    const QByteArray csvBytes = folder.read(QStringLiteral("doses.csv"));
+    EXPECT_FALSE(csvBytes.contains('\x1D'));
+    EXPECT_TRUE(csvBytes.contains(shown.toUtf8())) << csvBytes.toStdString();
+    ASSERT_TRUE(sheet::writeFile(folder.file(QStringLiteral("doses.xlsx")), table, &error))
+        << error.toStdString();
+    const ReadSheet sheet = readSheet(folder.file(QStringLiteral("doses.xlsx")));
+    ASSERT_TRUE(sheet.ok) << sheet.error.toStdString();
+    ASSERT_EQ(sheet.rows.size(), 2);
+    EXPECT_EQ(sheet.rows.at(1).at(10), QStringLiteral("s:") + shown);
+
+    // The file still holds the form that reads one way.
+    const QList<DoseRecord> kept = doseRecordsOf(*db, 1);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.at(0).code, scan);
+}
+
+TEST(ReadableCodeTest, SeparatorsShownAsBrackets) {
+    const QString gs(QChar(0x1D));
+    const struct {
+        QString kept;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("81234561234567890123"), QStringLiteral("81234561234567890123")},
+        {QStringLiteral("(01)04006381333931(17)270630(10)K01(21)77"),
+         QStringLiteral("(01)04006381333931(17)270630(10)K01(21)77")},
+        {QStringLiteral("010400638133393110A(21)B") + gs + QStringLiteral("21C"),
+         QStringLiteral("(01)04006381333931(10)A(21)B(21)C")},
+        {QStringLiteral("0104006381333931") + QStringLiteral("17261200") + QStringLiteral("10(X)") +
+             gs + QStringLiteral("21)"),
+         QStringLiteral("(01)04006381333931(17)261200(10)(X)(21))")},
+        // Not an element string: nothing invisible is left in it.
+        {QStringLiteral("99AB") + gs + QStringLiteral("CD"), QStringLiteral("99AB CD")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(readableCode(c.kept), c.shown) << c.kept.toStdString();
 }
 
 TEST(VaccineDoseTest, PlaceAmongTheVaccinesDoses) {

@@ -32,6 +32,7 @@ private slots:
     void aScannedBatchIsFilledCheckedAndAdded();
     void aBadScanOrEntryIsRefusedAndNothingStored();
     void aScanWhereverTheFocusFillsTheBatch();
+    void fullWidthDigitsReadAsTheDoseEntryReadsThem();
     void changedAndRemoved();
 
 private:
@@ -133,6 +134,42 @@ void TstBatchEditor::aScanWhereverTheFocusFillsTheBatch() {
     QCoreApplication::processEvents();
     QCOMPARE(dialog->TxtBatch()->text(), QStringLiteral("XY202612"));
     QCOMPARE(dialog->TxtGtin()->text(), QStringLiteral("04006381333931"));
+}
+
+namespace {
+
+// Keys carrying the text an input method in full-width mode commits, one
+// character a key.
+void typeText(QWidget *box, const QString &text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &release);
+    }
+}
+
+} // namespace
+
+// The codes typed in full-width digits are the codes a scanner types: the
+// batch is taken and kept in ASCII digits, as the dose entry reads its codes.
+void TstBatchEditor::fullWidthDigitsReadAsTheDoseEntryReadsThem() {
+    auto dialog = open();
+    dialog->CobVaccine()->setCurrentText(QStringLiteral("乙肝2"));
+    QTest::keyClicks(dialog->TxtBatch(), QStringLiteral("B2026"));
+    typeText(dialog->TxtProduct(), QStringLiteral("８１２３４５６"));
+    typeText(dialog->TxtGtin(), QStringLiteral("０４００６３８１３３３９３１"));
+    typeText(dialog->TxtOuter(), QStringLiteral("８１２３４９９　０４００６３８１３３３９４８"));
+    QCOMPARE(dialog->TxtGtin()->text(), QStringLiteral("０４００６３８１３３３９３１"));
+    QTest::mouseClick(dialog->CodAdd(), Qt::LeftButton);
+    QVERIFY2(MessageBox::shown().isEmpty(), qPrintable(MessageBox::shown().value(0).text));
+    const auto batches = stored();
+    QCOMPARE(batches.size(), 1);
+    QCOMPARE(batches.first().batch.productCode, QStringLiteral("8123456"));
+    QCOMPARE(batches.first().batch.gtin, QStringLiteral("04006381333931"));
+    QCOMPARE(batches.first().batch.outerCodes,
+             (QStringList{QStringLiteral("8123499"), QStringLiteral("04006381333948")}));
+    QCOMPARE(dialog->GrdBatch()->item(0, 5)->text(), QStringLiteral("8123456 / 04006381333931"));
 }
 
 void TstBatchEditor::aBadScanOrEntryIsRefusedAndNothingStored() {

@@ -70,22 +70,27 @@ void TablePagePainter::useSize(int points) {
     m_size = points;
 }
 
-const TablePagePainter::Shaped &TablePagePainter::shaped(const QString &text) {
-    auto known = m_sizeShaped->constFind(text);
-    if (known != m_sizeShaped->constEnd())
+const TablePagePainter::Shaped &TablePagePainter::shaped(const QString &field) {
+    if (const Shaped *known = m_sizeShaped->find(field))
         return *known;
     // Card numbers seldom repeat: the memory stays bounded on a long table.
     if (m_sizeShaped->size() >= 50000)
         m_sizeShaped->clear();
-    QTextLayout layout(text, m_painter.font(), m_painter.device());
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
+    // The field's blanks are where the text stands, which the alignment
+    // places: only what is between them is shaped.
+    const QString text = field.trimmed();
     Shaped result;
-    result.runs = layout.glyphRuns();
-    result.width = m_metrics->horizontalAdvance(text);
-    result.ascent = line.isValid() ? line.ascent() : m_metrics->ascent();
-    return *m_sizeShaped->insert(text, result);
+    result.blank = text.isEmpty();
+    if (!result.blank) {
+        QTextLayout layout(text, m_painter.font(), m_painter.device());
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        result.runs = layout.glyphRuns();
+        result.width = m_metrics->horizontalAdvance(text);
+        result.ascent = line.isValid() ? line.ascent() : m_metrics->ascent();
+    }
+    return m_sizeShaped->insert(field, std::move(result));
 }
 
 void TablePagePainter::drawShaped(QPointF baseline, const Shaped &text) {
@@ -100,18 +105,20 @@ void TablePagePainter::drawText(const PrintOp &op) {
         m_painter.setPen(Qt::black);
         m_lineWidth = -1;
     }
-    const QString shown = op.cells < 0 ? op.text : op.text.trimmed();
-    if (shown.isEmpty())
-        return;
-    QPointF origin = m_origin + QPointF(op.x * m_scale, op.y * m_scale + m_metrics->ascent());
     if (op.cells < 0) {
-        m_painter.drawText(origin, shown);
+        if (!op.text.isEmpty())
+            m_painter.drawText(
+                m_origin + QPointF(op.x * m_scale, op.y * m_scale + m_metrics->ascent()), op.text);
         return;
     }
     // A fitted text stands in its field of cells; the field's alignment
-    // places it, as blanks do in a fixed-pitch face.
+    // places it, as blanks do in a fixed-pitch face. Looked up as the layout
+    // padded it, so no field is trimmed again once its text is known.
+    const Shaped &text = shaped(op.text);
+    if (text.blank)
+        return;
+    QPointF origin = m_origin + QPointF(op.x * m_scale, op.y * m_scale + m_metrics->ascent());
     const double field = op.cells * CellTwips * m_scale;
-    const Shaped &text = shaped(shown);
     if (text.width > field) {
         m_painter.save();
         m_painter.translate(origin);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cards/TablePrintLayout.h"
+#include "cards/TextTable.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -52,11 +53,12 @@ private:
     // table repeats its dates and names thousands of times, and drawing
     // shaped glyphs skips the shaping that drawing a string does every time.
     struct Shaped {
+        bool blank = false; // nothing but blanks: nothing drawn
         QList<QGlyphRun> runs;
         double width = 0;  // the advance, as the face's metrics give it
         double ascent = 0; // from the line's top to its baseline
     };
-    const Shaped &shaped(const QString &text);
+    const Shaped &shaped(const QString &field);
     void drawShaped(QPointF baseline, const Shaped &text);
 
     QPainter &m_painter;
@@ -69,8 +71,8 @@ private:
     std::optional<QFontMetricsF> m_metrics;
     int m_lineWidth = 0;
     QHash<int, QFont> m_fonts;
-    QHash<int, QHash<QString, Shaped>> m_shaped; // by size, then text
-    QHash<QString, Shaped> *m_sizeShaped = nullptr;
+    QHash<int, TextTable<Shaped>> m_shaped; // by size, then text
+    TextTable<Shaped> *m_sizeShaped = nullptr;
 };
 
 } // namespace mirelto::cards

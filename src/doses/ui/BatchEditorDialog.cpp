@@ -1,5 +1,6 @@
 #include "BatchEditorDialog.h"
 
+#include "doses/TraceCode.h"
 #include "schedule/VaccineTable.h"
 #include "text/DateForms.h"
 #include "widgets/CharacterLimit.h"
@@ -175,9 +176,10 @@ doses::VaccineBatch BatchEditorDialog::entry() const {
     batch.batch = m_TxtBatch->text().trimmed();
     batch.expiry = m_DatExpiry->date();
     batch.dosesPerPackage = m_SpnDoses->value();
-    batch.productCode = m_TxtProduct->text().trimmed();
-    batch.gtin = m_TxtGtin->text().trimmed();
-    batch.outerCodes = doses::outerCodesFrom(m_TxtOuter->text());
+    // Full-width digits read as the dose entry reads a code's.
+    batch.productCode = doses::halfWidthForms(m_TxtProduct->text()).trimmed();
+    batch.gtin = doses::halfWidthForms(m_TxtGtin->text()).trimmed();
+    batch.outerCodes = doses::outerCodesFrom(doses::halfWidthForms(m_TxtOuter->text()));
     return batch;
 }
 

@@ -4,6 +4,7 @@
 #include "doses/DoseMarking.h"
 #include "doses/DoseRecorder.h"
 #include "doses/DoseRecords.h"
+#include "doses/TraceCode.h"
 #include "text/DateForms.h"
 #include "widgets/CharacterLimit.h"
 #include "widgets/ScanCodeBox.h"
@@ -322,7 +323,7 @@ void DoseEntryDialog::cmdRecordClick() {
     if (!written.batch.isEmpty())
         done += QStringLiteral("，批号 %1").arg(written.batch);
     done += written.code.isEmpty() ? QStringLiteral("，无追溯码")
-                                   : QStringLiteral("，追溯码 %1").arg(written.code);
+                                   : QStringLiteral("，追溯码 %1").arg(readableCode(written.code));
     if (!toWrite.entry.exception.isEmpty())
         done += QStringLiteral("，例外原因：%1").arg(toWrite.entry.exception);
     nextDose();
