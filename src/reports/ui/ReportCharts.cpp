@@ -1,0 +1,123 @@
+#include "ReportCharts.h"
+
+#include "reports/MonthlyDoses.h"
+
+#include <QChart>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QLineSeries>
+#include <QPainter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+#include <QValueAxis>
+
+namespace mirelto::reports::charts {
+
+namespace {
+
+constexpr QSize SavedSize(1200, 700);
+
+// Draws the chart as a scene of its own: a chart shown in a window keeps
+// its view's size, so it is laid out at the target's shape and back.
+void render(QChart &chart, QPainter &painter, const QRectF &target, QSizeF layoutSize) {
+    QGraphicsScene *scene = chart.scene();
+    std::unique_ptr<QGraphicsScene> own;
+    if (!scene) {
+        own = std::make_unique<QGraphicsScene>();
+        own->addItem(&chart);
+        scene = own.get();
+    }
+    const QSizeF before = chart.size();
+    const QPointF at = chart.pos();
+    chart.setPos(0, 0);
+    chart.resize(layoutSize);
+    scene->render(&painter, target, QRectF(QPointF(0, 0), layoutSize));
+    chart.resize(before);
+    chart.setPos(at);
+    if (own)
+        own->removeItem(&chart);
+}
+
+} // namespace
+
+QChart *monthlyChart(const MonthlyDoses &doses) {
+    auto *chart = new QChart;
+    chart->setTitle(monthlyTitle(doses.year));
+    chart->setAnimationOptions(QChart::NoAnimation);
+    auto *months = new QValueAxis;
+    months->setRange(1, 12);
+    months->setTickCount(12);
+    months->setLabelFormat(QStringLiteral("%d月"));
+    auto *counts = new QValueAxis;
+    counts->setLabelFormat(QStringLiteral("%d"));
+    counts->setTitleText(QStringLiteral("剂次"));
+    chart->addAxis(months, Qt::AlignBottom);
+    chart->addAxis(counts, Qt::AlignLeft);
+    qint64 highest = 0;
+    for (const MonthlyLine &line : doses.lines) {
+        if (line.total() == 0)
+            continue;
+        auto *series = new QLineSeries;
+        series->setName(line.vaccine);
+        for (int m = 0; m < 12; ++m) {
+            series->append(m + 1, static_cast<double>(line.months.at(static_cast<size_t>(m))));
+            highest = std::max(highest, line.months.at(static_cast<size_t>(m)));
+        }
+        chart->addSeries(series);
+        series->attachAxis(months);
+        series->attachAxis(counts);
+    }
+    counts->setRange(0, static_cast<double>(std::max<qint64>(highest, 4)));
+    counts->applyNiceNumbers();
+    chart->legend()->setAlignment(Qt::AlignRight);
+    return chart;
+}
+
+void drawChart(QChart &chart, QPainter &painter, const QRectF &target) {
+    // Laid out at a window's scale (the fonts keep their size), then drawn
+    // to fill the target.
+    const double width = 1000;
+    render(chart, painter, target, QSizeF(width, width * target.height() / target.width()));
+}
+
+bool saveChart(QChart &chart, const QString &path, QString *error) {
+    const bool svg =
+        QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0;
+    // Written beside the file and moved into place, so a failed save leaves
+    // an older file whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("无法写入文件“%1”：%2").arg(path, file.errorString());
+        return false;
+    }
+    const QRectF target(QPointF(0, 0), QSizeF(SavedSize));
+    if (svg) {
+        QSvgGenerator generator;
+        generator.setOutputDevice(&file);
+        generator.setSize(SavedSize);
+        generator.setViewBox(target);
+        generator.setTitle(chart.title());
+        QPainter painter(&generator);
+        render(chart, painter, target, target.size());
+    } else {
+        QImage image(SavedSize, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            render(chart, painter, target, target.size());
+        }
+        if (!image.save(&file, "PNG")) {
+            *error = QStringLiteral("无法写入文件“%1”。").arg(path);
+            return false;
+        }
+    }
+    if (!file.commit()) {
+        *error = QStringLiteral("无法写入文件“%1”：%2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace mirelto::reports::charts
