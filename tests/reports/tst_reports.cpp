@@ -206,6 +206,9 @@ void TstReports::printoutHoldsTheWindowsNumbers() {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
     QVERIFY(dialog->printTo(printer));
+    const QString out = qEnvironmentVariable("MIRELTO_GRAB_DIR");
+    if (!out.isEmpty())
+        QFile::copy(pdf, QDir(out).filePath(QStringLiteral("reports.pdf")));
     const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b"))), qPrintable(info));
     QVERIFY2(info.contains(QStringLiteral("595.276 x 841.89")) ||

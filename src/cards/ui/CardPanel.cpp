@@ -231,12 +231,10 @@ void CardPanel::buildGrid() {
         setHiddenColumns(m_savedHidden);
     });
     // The widths the operator drags are kept for the next start.
-    connect(columns, &QHeaderView::sectionResized, this,
-            [this](int column, int, int width) {
-                if (!m_applyingWidths && width > 0)
-                    m_widths.remember(m_model->headerData(column, Qt::Horizontal).toString(),
-                                      width);
-            });
+    connect(columns, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (!m_applyingWidths && width > 0)
+            m_widths.remember(m_model->headerData(column, Qt::Horizontal).toString(), width);
+    });
     applyStoredWidths();
     m_DBGView->viewport()->installEventFilter(this);
     m_DBGView->installEventFilter(this);
@@ -253,6 +251,12 @@ void CardPanel::buildMenu() {
     m_popPrint->setObjectName(QStringLiteral("popPrint"));
     m_popDueList = m_Pop1->addAction(QStringLiteral("应种名单(&L)"));
     m_popDueList->setObjectName(QStringLiteral("popDueList"));
+    m_popReports = m_Pop1->addAction(QStringLiteral("报表(&R)"));
+    m_popReports->setObjectName(QStringLiteral("popReports"));
+    // Ctrl+R on the grid opens it without the menu.
+    m_popReports->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_popReports->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_DBGView->addAction(m_popReports);
     m_popDose = m_Pop1->addAction(QStringLiteral("接种登记(&J)"));
     m_popDose->setObjectName(QStringLiteral("popDose"));
     m_popUndo = m_Pop1->addAction(QStringLiteral("撤销(&U)"));
@@ -268,6 +272,7 @@ void CardPanel::buildMenu() {
     connect(m_PopDel, &QAction::triggered, this, &CardPanel::popDelClick);
     connect(m_popPrint, &QAction::triggered, this, &CardPanel::popPrintClick);
     connect(m_popDueList, &QAction::triggered, this, &CardPanel::dueListRequested);
+    connect(m_popReports, &QAction::triggered, this, &CardPanel::reportsRequested);
     connect(m_popDose, &QAction::triggered, this, &CardPanel::popDoseClick);
     connect(m_popUndo, &QAction::triggered, this, &CardPanel::popUndoClick);
 }

@@ -65,6 +65,7 @@ public:
     QAction *PopDel() const { return m_PopDel; }
     QAction *popPrint() const { return m_popPrint; }
     QAction *popDueList() const { return m_popDueList; }
+    QAction *popReports() const { return m_popReports; }
     QAction *popDose() const { return m_popDose; }
     QAction *popUndo() const { return m_popUndo; }
 
@@ -94,6 +95,7 @@ signals:
     void printRequested();
     // The operator asked for the list of doses due.
     void dueListRequested();
+    void reportsRequested();
     // The operator asked to record a dose given to the card numbered `number`.
     void doseEntryRequested(int number);
 
@@ -143,6 +145,7 @@ private:
     QAction *m_PopDel = nullptr;
     QAction *m_popPrint = nullptr;
     QAction *m_popDueList = nullptr;
+    QAction *m_popReports = nullptr;
     QAction *m_popDose = nullptr;
     QAction *m_popUndo = nullptr;
 };

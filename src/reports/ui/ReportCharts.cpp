@@ -2,6 +2,7 @@
 
 #include "reports/MonthlyDoses.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QFileInfo>
 #include <QGraphicsScene>
@@ -45,10 +46,13 @@ QChart *monthlyChart(const MonthlyDoses &doses) {
     auto *chart = new QChart;
     chart->setTitle(monthlyTitle(doses.year));
     chart->setAnimationOptions(QChart::NoAnimation);
-    auto *months = new QValueAxis;
+    // A value axis formats its labels as Latin-1; the months are named on
+    // a category axis, each at its value.
+    auto *months = new QCategoryAxis;
     months->setRange(1, 12);
-    months->setTickCount(12);
-    months->setLabelFormat(QStringLiteral("%d月"));
+    months->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    for (int m = 1; m <= 12; ++m)
+        months->append(QStringLiteral("%1月").arg(m), m);
     auto *counts = new QValueAxis;
     counts->setLabelFormat(QStringLiteral("%d"));
     counts->setTitleText(QStringLiteral("剂次"));
@@ -77,7 +81,7 @@ QChart *monthlyChart(const MonthlyDoses &doses) {
 void drawChart(QChart &chart, QPainter &painter, const QRectF &target) {
     // Laid out at a window's scale (the fonts keep their size), then drawn
     // to fill the target.
-    const double width = 1000;
+    const double width = 750;
     render(chart, painter, target, QSizeF(width, width * target.height() / target.width()));
 }
 

@@ -120,6 +120,7 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
     m_pageSettings = new cards::PageSettingsPanel(*m_DataPaper, m_settingsPanel);
     connect(m_cardDatabase, &cards::CardPanel::printRequested, this, &FrmGen::printCardTable);
     connect(m_cardDatabase, &cards::CardPanel::dueListRequested, this, &FrmGen::openDueList);
+    connect(m_cardDatabase, &cards::CardPanel::reportsRequested, this, &FrmGen::openReports);
     connect(m_cardDatabase, &cards::CardPanel::doseEntryRequested, this, &FrmGen::openDoseEntry);
     // A scanner's burst on the card grid is a dose for the card it stands
     // on, not an edit of the cell.

@@ -146,6 +146,7 @@ protected:
     virtual void printCardTable();
     // The due list, over the card file, with the settings panel's page settings.
     virtual void openDueList();
+    virtual void openReports();
     // 接种登记 from the card grid's record menu, for one card.
     virtual void openDoseEntry(int number);
     // The records of the doses a new card carries given dates for.

@@ -1,6 +1,6 @@
 // What the window's panels show and open: the main panel's date picker,
-// clock and pictures; the card table's printing, the due list and the dose
-// windows that the card panel asks for.
+// clock and pictures; the card table's printing, the due list, the reports
+// and the dose windows that the card panel asks for.
 #include "FrmGen.h"
 
 #include "FrmGenIcons.h"
@@ -13,6 +13,8 @@
 #include "doses/ui/DoseEntryDialog.h"
 #include "doses/ui/DueListDialog.h"
 #include "doses/ui/GivenDoseRecords.h"
+#include "reports/ClinicName.h"
+#include "reports/ui/ReportsDialog.h"
 #include "schedule/VaccineTable.h"
 #include "schedule/ui/MainPanel.h"
 #include "store/TableBinding.h"
@@ -110,6 +112,16 @@ void FrmGen::openDueList() {
     // Marked doses change cards: the card grid reads its result again.
     connect(dialog, &doses::DueListDialog::cardsChanged, m_Sjk.get(),
             &store::TableBinding::refresh);
+    dialog->show();
+}
+
+void FrmGen::openReports() {
+    QStringList names;
+    for (const schedule::VaccineRow &row : readVaccinesSaying())
+        names << row.name;
+    auto *dialog = new reports::ReportsDialog(m_Sjk->database(), names,
+                                              reports::clinicName(m_NumN->database()), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }
 
