@@ -141,7 +141,7 @@ QString dateText(QDate date) {
 } // namespace
 
 QString givenMark() {
-    return QStringLiteral("已种");
+    return store::schema::GivenMark;
 }
 
 QString givenDateProblem(QDate givenOn, QDate today) {

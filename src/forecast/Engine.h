@@ -55,6 +55,7 @@ enum class SeriesStatus : std::uint8_t {
 struct DoseResult {
     DoseStatus status = DoseStatus::NotEvaluated;
     DoseReason reason = DoseReason::None;
+    int target = 0; // the target dose (1-based) a valid dose counts as; 0 otherwise
 };
 
 struct Forecast {

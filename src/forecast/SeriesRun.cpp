@@ -240,6 +240,7 @@ void SeriesRun::evaluate() {
         const TargetDose &target = targets[size_t(m_next)];
         m_results[i] = check(i, target);
         if (m_results[i].status == DoseStatus::Valid) {
+            m_results[i].target = m_next + 1;
             ++m_valid;
             m_lastValid = m_ctx.doses[i].date;
             m_satisfiedBy[size_t(m_next)] = static_cast<int>(i);

@@ -80,4 +80,15 @@ TableDef doseTable() {
             {}};
 }
 
+TableDef programmeTable() {
+    return {ProgrammeTable, {FieldDef::text(ProgrammeName, 20)}, {}};
+}
+
+TableDef linkTable() {
+    return {LinkTable,
+            {FieldDef::text(LinkVaccine, 50), FieldDef::text(LinkCode, 8),
+             FieldDef::longInteger(LinkDose)},
+            {}};
+}
+
 } // namespace mirelto::store::schema

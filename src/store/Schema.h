@@ -55,6 +55,8 @@ inline const QString CardAddress = QStringLiteral("住址");
 inline const QString CardSex = QStringLiteral("性别");
 inline const QString CardBirth = QStringLiteral("出生日期");
 inline const QString BirthReference = QStringLiteral("出生时");
+// What 接种(i) holds once the dose of vaccine i has been given.
+inline const QString GivenMark = QStringLiteral("已种");
 // One record per dose given, beside the card table.
 inline const QString DoseTable = QStringLiteral("接种记录");
 inline const QString DoseCard = QStringLiteral("编号");
@@ -67,6 +69,15 @@ inline const QString DoseCode = QStringLiteral("追溯码");
 inline const QString DoseNoCodeReason = QStringLiteral("无码原因");
 inline const QString DoseGivenBy = QStringLiteral("接种人");
 inline const QString DoseWrittenAt = QStringLiteral("记录时间");
+// Start.sjk: the vaccination programme the clinic follows (免疫规划, one
+// record, empty for none) and, per row of 疫苗名称表, the programme's vaccine
+// code and dose it stands for (规划对照表). Both are made when first saved.
+inline const QString ProgrammeTable = QStringLiteral("免疫规划");
+inline const QString ProgrammeName = QStringLiteral("规划");
+inline const QString LinkTable = QStringLiteral("规划对照表");
+inline const QString LinkVaccine = QStringLiteral("疫苗名称");
+inline const QString LinkCode = QStringLiteral("疫苗代码");
+inline const QString LinkDose = QStringLiteral("剂次");
 
 QList<TableDef> startTables();
 QList<TableDef> adjustTables();
@@ -81,5 +92,7 @@ QString markFieldName(int oneBasedIndex);
 // them when opened (store/DoseTables.h).
 TableDef batchTable();
 TableDef doseTable();
+TableDef programmeTable();
+TableDef linkTable();
 
 } // namespace mirelto::store::schema
