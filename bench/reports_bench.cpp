@@ -58,8 +58,8 @@ QString makeCardFile() {
     }
     sqlite3 *db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
-    QStringList names{QStringLiteral("[编号]"), QStringLiteral("[姓名]"),
-                      QStringLiteral("[性别]"), QStringLiteral("[出生日期]")};
+    QStringList names{QStringLiteral("[编号]"), QStringLiteral("[姓名]"), QStringLiteral("[性别]"),
+                      QStringLiteral("[出生日期]")};
     QStringList places(4, QStringLiteral("?"));
     for (int v = 1; v <= Vaccines; ++v) {
         names << QStringLiteral("[疫苗%1]").arg(v) << QStringLiteral("[接种(%1)]").arg(v);

@@ -1,6 +1,7 @@
 #include "CountyExport.h"
 
 #include "doses/DoseExport.h"
+#include "programme/ProgrammeLinks.h"
 #include "text/DateForms.h"
 
 #include <QHash>
@@ -46,29 +47,16 @@ QList<doses::sheet::Column> countyColumns() {
     return columns;
 }
 
-QString usualVaccineCode(const QString &vaccine, int dose) {
-    // The polio doses change product within the series: two inactivated
-    // doses, then two oral ones.
-    if (vaccine == QStringLiteral("脊灰"))
-        return dose <= 2 ? QStringLiteral("0306") : QStringLiteral("0311");
-    static const QHash<QString, QString> codes = {
-        {QStringLiteral("卡介苗"), QStringLiteral("0101")},
-        {QStringLiteral("乙肝"), QStringLiteral("0202")},
-        {QStringLiteral("百白破"), QStringLiteral("0402")},
-        {QStringLiteral("白破"), QStringLiteral("0601")},
-        {QStringLiteral("麻腮风"), QStringLiteral("1201")},
-        {QStringLiteral("麻风"), QStringLiteral("1401")},
-        {QStringLiteral("A群流脑"), QStringLiteral("1601")},
-        {QStringLiteral("AC流脑"), QStringLiteral("1701")},
-        {QStringLiteral("乙脑"), QStringLiteral("1801")},
-        {QStringLiteral("甲肝"), QStringLiteral("1901")},
-    };
-    return codes.value(vaccine);
-}
-
-CountyRows countyRows(store::Database &cards, const QStringList &vaccineNames, QDate from, QDate to,
-                      const VaccineCode &code) {
+CountyRows countyRows(store::Database &cards, const QStringList &vaccineNames,
+                      const programme::ProgrammeLinks &links, QDate from, QDate to) {
     CountyRows result;
+    // The export's rows name the vaccine and its place; the table's row is
+    // found again from them.
+    QHash<QString, QString> rowOf;
+    for (const QString &name : vaccineNames) {
+        const doses::VaccineDose place = doses::vaccineDose(name, vaccineNames);
+        rowOf.insert(place.vaccine + QChar(0x1f) + QString::number(place.dose), name);
+    }
     const doses::DoseExportRows records = doses::doseExportRows(cards, vaccineNames, from, to);
     if (!records.ok) {
         result.error = records.error;
@@ -80,7 +68,10 @@ CountyRows countyRows(store::Database &cards, const QStringList &vaccineNames, Q
         QString traced = record.at(Code);
         if (traced.startsWith(QStringLiteral("无追溯码")))
             traced.clear();
-        const int dose = record.at(Dose).toInt();
+        const QString key = record.at(Vaccine) + QChar(0x1f) + record.at(Dose);
+        const programme::Link link =
+            links.linkOf(rowOf.value(key, record.at(Vaccine) + record.at(Dose)));
+        const QString dose = link.linked() ? QString::number(link.dose) : record.at(Dose);
         const QString empty;
         result.rows << QStringList{record.at(Card),
                                    record.at(Child),
@@ -91,10 +82,10 @@ CountyRows countyRows(store::Database &cards, const QStringList &vaccineNames, Q
                                    record.at(Birth),
                                    empty,
                                    empty,
-                                   code ? code(record.at(Vaccine), dose) : empty,
+                                   link.code,
                                    record.at(Vaccine),
                                    record.at(GivenOn),
-                                   record.at(Dose),
+                                   dose,
                                    record.at(Maker),
                                    record.at(Batch),
                                    traced,

@@ -7,10 +7,12 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 namespace mirelto::store {
 class Database;
+}
+
+namespace mirelto::programme {
+struct ProgrammeLinks;
 }
 
 // The dose records of a period in the fields a provincial platform takes:
@@ -23,24 +25,18 @@ namespace mirelto::reports {
 QStringList countyHeader();
 QList<doses::sheet::Column> countyColumns();
 
-// The national four-digit code of a vaccine dose of the clinic's vaccine
-// table, by its name (乙肝2) and its place among that vaccine's doses;
-// empty when none is known.
-using VaccineCode = std::function<QString(const QString &vaccine, int dose)>;
-// The codes of the national programme's products the clinic's usual
-// vaccine names stand for (卡介苗 0101, 乙肝 0202, 脊灰 1–2 sIPV 0306 and 3–4
-// bOPV 0311, 百白破 0402 …).
-QString usualVaccineCode(const QString &vaccine, int dose);
-
 struct CountyRows {
     bool ok = false;
     QList<QStringList> rows;
     QString error;
 };
 
-// The records given from `from` to `to`, both included, by date given.
-CountyRows countyRows(store::Database &cards, const QStringList &vaccineNames, QDate from, QDate to,
-                      const VaccineCode &code = usualVaccineCode);
+// The records given from `from` to `to`, both included, by date given. The
+// national code and the dose number are those the clinic linked its
+// vaccine-table row to (or the link the row's name suggests); a row of no
+// programme vaccine has no code and its place among its vaccine's rows.
+CountyRows countyRows(store::Database &cards, const QStringList &vaccineNames,
+                      const programme::ProgrammeLinks &links, QDate from, QDate to);
 
 // 2026年12月1日至2026年12月31日接种信息上报
 QString countyTitle(QDate from, QDate to);

@@ -3,6 +3,7 @@
 #include "reports/MonthlyDoses.h"
 #include "TempFolder.h"
 #include "doses/DoseRecords.h"
+#include "programme/ProgrammeLinks.h"
 #include "reports/ClinicName.h"
 #include "reports/CountyExport.h"
 #include "reports/ReportPages.h"
@@ -165,7 +166,12 @@ TEST_F(ReportsTest, MonthlyDosesOfAFileWithoutDoseRecords) {
 
 TEST_F(ReportsTest, CountyExportFillsWhatTheCardHoldsAndLeavesTheRestEmpty) {
     fixture();
-    const CountyRows rows = countyRows(*db, Vaccines, QDate(2026, 1, 1), QDate(2026, 12, 31));
+    // 乙肝2 linked by the clinic to another maker's product; the others as
+    // their names suggest.
+    programme::ProgrammeLinks links;
+    links.links << programme::Link{QStringLiteral("乙肝2"), QStringLiteral("0203"), 2};
+    const CountyRows rows =
+        countyRows(*db, Vaccines, links, QDate(2026, 1, 1), QDate(2026, 12, 31));
     ASSERT_TRUE(rows.ok) << rows.error.toStdString();
     ASSERT_EQ(rows.rows.size(), 4);
     const QStringList header = countyHeader();
@@ -177,7 +183,7 @@ TEST_F(ReportsTest, CountyExportFillsWhatTheCardHoldsAndLeavesTheRestEmpty) {
     EXPECT_EQ(field(0, "受种者姓名"), QStringLiteral("孩子1"));
     EXPECT_EQ(field(0, "性别"), QStringLiteral("女"));
     EXPECT_EQ(field(0, "出生时间"), QStringLiteral("2026-01-10"));
-    EXPECT_EQ(field(0, "疫苗编码"), QStringLiteral("0202"));
+    EXPECT_EQ(field(0, "疫苗编码"), QStringLiteral("0201"));
     EXPECT_EQ(field(0, "疫苗名称"), QStringLiteral("乙肝"));
     EXPECT_EQ(field(0, "疫苗接种时间"), QStringLiteral("2026-01-10"));
     EXPECT_EQ(field(0, "疫苗剂次"), QStringLiteral("1"));
@@ -186,6 +192,7 @@ TEST_F(ReportsTest, CountyExportFillsWhatTheCardHoldsAndLeavesTheRestEmpty) {
     EXPECT_EQ(field(0, "疫苗追溯码"), QStringLiteral("81234561234567890123"));
     // A dose without a code: the platform gets no code, not our reason.
     EXPECT_EQ(field(1, "疫苗剂次"), QStringLiteral("2"));
+    EXPECT_EQ(field(1, "疫苗编码"), QStringLiteral("0203"));
     EXPECT_EQ(field(1, "疫苗追溯码"), QString());
     EXPECT_EQ(field(2, "疫苗编码"), QStringLiteral("1901"));
     // The third polio dose is the oral vaccine.
@@ -196,21 +203,6 @@ TEST_F(ReportsTest, CountyExportFillsWhatTheCardHoldsAndLeavesTheRestEmpty) {
          {"居委会", "身份证件类别", "身份证件号码", "国籍", "人群分类", "接种单位", "区县", "地市"})
         for (int r = 0; r < rows.rows.size(); ++r)
             EXPECT_EQ(field(r, empty), QString()) << empty;
-}
-
-TEST(VaccineCodeTest, UsualCodes) {
-    const struct {
-        const char *vaccine;
-        int dose;
-        const char *code;
-    } cases[] = {{"卡介苗", 1, "0101"},  {"乙肝", 3, "0202"},   {"脊灰", 1, "0306"},
-                 {"脊灰", 2, "0306"},    {"脊灰", 3, "0311"},   {"脊灰", 4, "0311"},
-                 {"百白破", 5, "0402"},  {"白破", 1, "0601"},   {"麻腮风", 2, "1201"},
-                 {"A群流脑", 2, "1601"}, {"AC流脑", 1, "1701"}, {"乙脑", 2, "1801"},
-                 {"甲肝", 1, "1901"},    {"水痘", 1, ""}};
-    for (const auto &c : cases)
-        EXPECT_EQ(usualVaccineCode(QString::fromUtf8(c.vaccine), c.dose), QString::fromUtf8(c.code))
-            << c.vaccine << c.dose;
 }
 
 TEST(ClinicNameTest, FirstLineOfTheNoticeHeader) {

@@ -6,6 +6,8 @@
 #include "TempFolder.h"
 
 #include "cards/ui/CardPanel.h"
+#include "programme/ProgrammeLinks.h"
+#include "reports/ui/CohortTab.h"
 #include "reports/ui/ReportsDialog.h"
 #include "shell/ui/FrmGen.h"
 #include "store/CardFile.h"
@@ -85,12 +87,14 @@ private slots:
     void chartExportsAsPngAndSvg();
     void countyExportWritesThePlatformsFields();
     void countyExportRefusesAReversedPeriod();
+    void cohortCoverageWithTheProgramme();
 
 private:
     std::unique_ptr<ReportsDialog> openDialog();
 
     std::unique_ptr<TempFolder> m_folder;
     store::DataFiles m_files;
+    programme::ProgrammeLinks m_links; // no programme unless a test chooses it
 };
 
 void TstReports::initTestCase() {
@@ -124,6 +128,7 @@ void TstReports::init() {
                        "VALUES (1, '乙肝1', ?, '某生物', 'B01', ?, '81234561234567890123', '', "
                        "'王护士', ?)"),
         {day(1, 5), QStringLiteral("2099-01-31"), day(1, 5) + QStringLiteral("T09:00:00")}));
+    m_links = {};
     MessageBox::clear();
 }
 
@@ -134,7 +139,7 @@ void TstReports::cleanup() {
 
 std::unique_ptr<ReportsDialog> TstReports::openDialog() {
     auto dialog = std::make_unique<ReportsDialog>(
-        *m_files.cards, QStringList{QStringLiteral("卡介苗"), QStringLiteral("乙肝1")},
+        *m_files.cards, QStringList{QStringLiteral("卡介苗"), QStringLiteral("乙肝1")}, m_links,
         QStringLiteral("城关镇卫生院"), nullptr, Today);
     dialog->show();
     if (!QTest::qWaitForWindowExposed(dialog.get()))
@@ -167,6 +172,9 @@ void TstReports::recordMenuKeyOpensIt() {
 void TstReports::tableAndChartShowTheYear() {
     auto dialog = openDialog();
     QCOMPARE(dialog->SpnYear()->text(), QStringLiteral("%1年").arg(Year));
+    // A clinic that follows no programme gets the monthly doses only.
+    QVERIFY(!dialog->cohortTab());
+    QCOMPARE(dialog->TabReports()->count(), 2);
     QTableWidget *grid = dialog->GrdMonthly();
     QCOMPARE(grid->rowCount(), 3);
     QCOMPARE(grid->horizontalHeaderItem(1)->text(), QStringLiteral("1月"));
@@ -294,7 +302,7 @@ void TstReports::countyExportWritesThePlatformsFields() {
              QStringLiteral("预防接种档案编号,受种者姓名,居委会,身份证件类别,身份证件号码,性别,"
                             "出生时间,国籍,人群分类,疫苗编码,疫苗名称,疫苗接种时间,疫苗剂次,"
                             "疫苗生产企业,疫苗批号,疫苗追溯码,接种单位,区县,地市"));
-    QCOMPARE(lines.at(1), QStringLiteral("1,张小,,,,男,%1,,,0202,乙肝,%1,1,某生物,B01,"
+    QCOMPARE(lines.at(1), QStringLiteral("1,张小,,,,男,%1,,,0201,乙肝,%1,1,某生物,B01,"
                                          "81234561234567890123,,,")
                               .arg(day(1, 5)));
     QCOMPARE(lines.size(), 3); // the header, one record and the last line's end
@@ -308,6 +316,77 @@ void TstReports::countyExportRefusesAReversedPeriod() {
     dialog->DatTo()->setDate(QDate(Year, 4, 1));
     QTest::mouseClick(dialog->CmdCounty(), Qt::LeftButton);
     QCOMPARE(lastMessage(), QStringLiteral("起始日期不能晚于截止日期。"));
+}
+
+void TstReports::cohortCoverageWithTheProgramme() {
+    m_links.national = true;
+    auto dialog = openDialog();
+    reports::CohortTab *tab = dialog->cohortTab();
+    QVERIFY(tab);
+    QCOMPARE(dialog->TabReports()->tabText(1), QStringLiteral("出生队列(&2)"));
+    dialog->TabReports()->setCurrentWidget(tab);
+    QVERIFY(!dialog->CmdExport()->isEnabled()); // nothing counted yet
+    tab->DatBornFrom()->setDate(QDate(Year, 1, 1));
+    tab->DatBornTo()->setDate(QDate(Year, 3, 1));
+    QCOMPARE(tab->SpnTarget()->value(), 90);
+    QTest::mouseClick(tab->CmdCohort(), Qt::LeftButton);
+    QVERIFY(dialog->CmdExport()->isEnabled());
+    // Three children born January to March; 乙肝1 marked on cards 1 and 3 on
+    // the day of birth, due on card 2; the cohort before has no child.
+    QTableWidget *grid = tab->GrdCoverage();
+    QCOMPARE(grid->horizontalHeaderItem(4)->text(), QStringLiteral("接种率(%)"));
+    QCOMPARE(row(grid, 0), (QStringList{QStringLiteral("乙肝疫苗"), "1", "3", "2", "66.7", "66.7",
+                                        "0", "0.0", "0.0"}));
+    const QStringList labels = [&] {
+        QStringList all;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            all << grid->item(r, 0)->text() + grid->item(r, 1)->text();
+        return all;
+    }();
+    const int bcg = static_cast<int>(labels.indexOf(QStringLiteral("卡介苗1")));
+    QVERIFY(bcg >= 0);
+    QCOMPARE(row(grid, bcg).mid(2, 3), (QStringList{"3", "2", "66.7"}));
+    QChart *chart = tab->ChtCoverage()->chart();
+    QCOMPARE(chart->series().size(), 2); // the bars and the target's line
+    QCOMPARE(chart->series().at(1)->name(), QStringLiteral("目标 90%"));
+    QVERIFY(tab->GrdDropout()->rowCount() > 0);
+    QCOMPARE(tab->GrdDropout()->item(0, 0)->text(), QStringLiteral("乙肝疫苗"));
+    QCOMPARE(tab->GrdDropout()->item(0, 1)->text(), QStringLiteral("1→3"));
+    QCOMPARE(tab->GrdDropout()->item(0, 5)->text(), QStringLiteral("100.0"));
+
+    const QString xlsx = m_folder->file(QStringLiteral("队列.xlsx"));
+    QVERIFY(dialog->exportTableTo(xlsx));
+    const ReadSheet sheet = readSheet(xlsx);
+    QVERIFY2(sheet.ok, qPrintable(sheet.error));
+    QCOMPARE(sheet.rows.at(1).mid(0, 5),
+             (QStringList{QStringLiteral("s:乙肝疫苗"), "n:1", "n:3", "n:2", "n:66.7"}));
+    const QString png = m_folder->file(QStringLiteral("队列.png"));
+    QVERIFY(dialog->exportChartTo(png));
+    QCOMPARE(QImage(png).size(), QSize(1200, 700));
+    tab->TabCohort()->setCurrentIndex(2);
+    QVERIFY(!dialog->CmdChart()->isEnabled()); // the dropouts have no chart
+
+    const QString pdf = m_folder->file(QStringLiteral("队列.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    QVERIFY(dialog->printTo(printer));
+    const QString text =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY2(text.contains(QStringLiteral("出生队列接种率（%1年1月至%1年3月出生）").arg(Year)),
+             qPrintable(text));
+    QVERIFY2(text.contains(QRegularExpression(
+                 QStringLiteral("乙肝疫苗\\s+1\\s+3\\s+2\\s+66.7\\s+66.7\\s+0\\s+0.0"))),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("脱漏（")), qPrintable(text));
+    const QString out = qEnvironmentVariable("MIRELTO_GRAB_DIR");
+    if (!out.isEmpty()) {
+        QFile::copy(pdf, QDir(out).filePath(QStringLiteral("cohort.pdf")));
+        tab->TabCohort()->setCurrentIndex(0);
+        dialog->grab().save(QDir(out).filePath(QStringLiteral("cohort.png")));
+        tab->TabCohort()->setCurrentIndex(1);
+        dialog->grab().save(QDir(out).filePath(QStringLiteral("cohort-age.png")));
+    }
 }
 
 QTEST_MAIN(TstReports)

@@ -1,7 +1,11 @@
 #include "ReportCharts.h"
 
+#include "reports/Coverage.h"
 #include "reports/MonthlyDoses.h"
 
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QFileInfo>
@@ -9,6 +13,7 @@
 #include <QImage>
 #include <QLineSeries>
 #include <QPainter>
+#include <QPen>
 #include <QSaveFile>
 #include <QSvgGenerator>
 #include <QValueAxis>
@@ -74,6 +79,89 @@ QChart *monthlyChart(const MonthlyDoses &doses) {
     }
     counts->setRange(0, static_cast<double>(std::max<qint64>(highest, 4)));
     counts->applyNiceNumbers();
+    chart->legend()->setAlignment(Qt::AlignRight);
+    return chart;
+}
+
+QChart *coverageChart(const QList<CoverageLine> &lines, int target, const QString &title) {
+    auto *chart = new QChart;
+    chart->setTitle(title);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    auto *set = new QBarSet(QStringLiteral("接种率(%)"));
+    QStringList doses;
+    for (const CoverageLine &line : lines) {
+        *set << line.coverage();
+        // 乙肝3 for 乙肝疫苗第3剂: the axis has room for short names only.
+        QString vaccine = line.dose.vaccine;
+        if (vaccine.endsWith(QStringLiteral("疫苗")))
+            vaccine.chop(2);
+        doses << vaccine + QString::number(line.dose.dose);
+    }
+    auto *bars = new QBarSeries;
+    bars->append(set);
+    chart->addSeries(bars);
+    auto *names = new QBarCategoryAxis;
+    names->append(doses);
+    names->setLabelsAngle(-60);
+    auto *percent = new QValueAxis;
+    percent->setRange(0, 100);
+    percent->setLabelFormat(QStringLiteral("%d"));
+    percent->setTitleText(QStringLiteral("%"));
+    chart->addAxis(names, Qt::AlignBottom);
+    chart->addAxis(percent, Qt::AlignLeft);
+    bars->attachAxis(names);
+    bars->attachAxis(percent);
+    // The target across every bar, in the category axis's units.
+    auto *goal = new QLineSeries;
+    goal->setName(QStringLiteral("目标 %1%").arg(target));
+    goal->append(-0.5, target);
+    goal->append(double(lines.size()) - 0.5, target);
+    QPen pen(Qt::red);
+    pen.setWidth(2);
+    pen.setStyle(Qt::DashLine);
+    goal->setPen(pen);
+    chart->addSeries(goal);
+    goal->attachAxis(names);
+    goal->attachAxis(percent);
+    chart->legend()->setAlignment(Qt::AlignTop);
+    return chart;
+}
+
+QChart *ageChart(const QList<AgeCurve> &curves, const QString &title) {
+    auto *chart = new QChart;
+    chart->setTitle(title);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    auto *ages = new QValueAxis;
+    int months = 1;
+    for (const AgeCurve &curve : curves)
+        months = std::max(months, int(curve.percent.size()) - 1);
+    ages->setRange(0, months);
+    ages->setLabelFormat(QStringLiteral("%d"));
+    ages->setTitleText(QStringLiteral("月龄"));
+    auto *percent = new QValueAxis;
+    percent->setRange(0, 100);
+    percent->setLabelFormat(QStringLiteral("%d"));
+    percent->setTitleText(QStringLiteral("%"));
+    chart->addAxis(ages, Qt::AlignBottom);
+    chart->addAxis(percent, Qt::AlignLeft);
+    for (const AgeCurve &curve : curves) {
+        auto *series = new QLineSeries;
+        series->setName(curve.dose.label());
+        bool any = false;
+        for (size_t m = 0; m < curve.percent.size(); ++m) {
+            if (curve.percent[m] < 0)
+                break;
+            series->append(double(m), curve.percent[m]);
+            any = any || curve.percent[m] > 0;
+        }
+        if (!any) {
+            delete series;
+            continue;
+        }
+        chart->addSeries(series);
+        series->attachAxis(ages);
+        series->attachAxis(percent);
+    }
     chart->legend()->setAlignment(Qt::AlignRight);
     return chart;
 }

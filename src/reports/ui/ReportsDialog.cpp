@@ -1,9 +1,11 @@
 #include "ReportsDialog.h"
 
+#include "CohortTab.h"
 #include "ReportCharts.h"
 #include "ReportPrint.h"
 #include "doses/SheetExport.h"
 #include "doses/ui/SheetFileChooser.h"
+#include "programme/NationalProgramme.h"
 #include "reports/CountyExport.h"
 #include "widgets/BusyWork.h"
 #include "widgets/MessageBox.h"
@@ -40,16 +42,27 @@ QString countyNote() {
 
 } // namespace
 
-ReportsDialog::ReportsDialog(store::Database &cards, QStringList vaccineNames, QString clinic,
-                             QWidget *parent, QDate today)
+ReportsDialog::ReportsDialog(store::Database &cards, QStringList vaccineNames,
+                             programme::ProgrammeLinks links, QString clinic, QWidget *parent,
+                             QDate today)
     : QDialog(parent), m_cards(cards), m_vaccineNames(std::move(vaccineNames)),
-      m_clinic(std::move(clinic)), m_today(today) {
+      m_links(std::move(links)), m_clinic(std::move(clinic)), m_today(today) {
     setObjectName(QStringLiteral("FrmReports"));
     setWindowTitle(QStringLiteral("报表"));
     m_TabReports = new QTabWidget(this);
     m_TabReports->setObjectName(QStringLiteral("TabReports"));
-    m_TabReports->addTab(buildMonthlyTab(), QStringLiteral("各月接种剂次(&1)"));
-    m_TabReports->addTab(buildCountyTab(), QStringLiteral("上报导出(&2)"));
+    m_monthlyTab = buildMonthlyTab();
+    m_TabReports->addTab(m_monthlyTab, QStringLiteral("各月接种剂次(&1)"));
+    // The coverage needs the programme: a clinic that follows none gets the
+    // monthly doses only.
+    const forecast::ScheduleData *schedule = programme::nationalSchedule();
+    if (m_links.national && schedule) {
+        m_cohortTab = new CohortTab(m_cards, *schedule, m_links, m_today, this);
+        m_TabReports->addTab(m_cohortTab, QStringLiteral("出生队列(&2)"));
+    }
+    m_countyTab = buildCountyTab();
+    m_TabReports->addTab(m_countyTab, m_cohortTab ? QStringLiteral("上报导出(&3)")
+                                                  : QStringLiteral("上报导出(&2)"));
 
     m_CmdPrint = new QPushButton(QStringLiteral("打印(&P)"), this);
     m_CmdPrint->setObjectName(QStringLiteral("CmdPrint"));
@@ -73,13 +86,12 @@ ReportsDialog::ReportsDialog(store::Database &cards, QStringList vaccineNames, Q
     connect(m_CmdExport, &QPushButton::clicked, this, &ReportsDialog::cmdExportClick);
     connect(m_CmdChart, &QPushButton::clicked, this, &ReportsDialog::cmdChartClick);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    // Printing and the exports concern the figures, not the county export.
-    connect(m_TabReports, &QTabWidget::currentChanged, this, [this](int tab) {
-        const bool figures = tab == 0;
-        m_CmdPrint->setEnabled(figures);
-        m_CmdExport->setEnabled(figures);
-        m_CmdChart->setEnabled(figures);
-    });
+    connect(m_TabReports, &QTabWidget::currentChanged, this, &ReportsDialog::showButtons);
+    if (m_cohortTab) {
+        connect(m_cohortTab->TabCohort(), &QTabWidget::currentChanged, this,
+                &ReportsDialog::showButtons);
+        connect(m_cohortTab->CmdCohort(), &QPushButton::clicked, this, &ReportsDialog::showButtons);
+    }
     cmdCountClick();
 }
 
@@ -208,13 +220,46 @@ ReportDocument ReportsDialog::document() const {
     document.period = QStringLiteral("%1年1月1日至%1年12月31日").arg(m_monthly.year);
     document.parts << ReportPart{monthlyTitle(m_monthly.year), monthlyColumns(),
                                  monthlyRows(m_monthly), true};
+    if (m_cohortTab && m_cohortTab->counted()) {
+        document.period += QStringLiteral("；") + m_cohortTab->period();
+        document.parts << m_cohortTab->parts();
+    }
     return document;
 }
 
+QChart *ReportsDialog::chartOfPart(int part) const {
+    if (part == 0)
+        return charts::monthlyChart(m_monthly);
+    return m_cohortTab ? m_cohortTab->chartOf(part - 1) : nullptr;
+}
+
 bool ReportsDialog::printTo(QPrinter &printer) {
-    const MonthlyDoses monthly = m_monthly;
     return print::paint(printer, layoutReport(document()),
-                        [monthly](int) { return charts::monthlyChart(monthly); });
+                        [this](int part) { return chartOfPart(part); });
+}
+
+// Printing takes every figure; the exports the page shown. The county
+// export has its own button.
+void ReportsDialog::showButtons() {
+    QWidget *page = m_TabReports->currentWidget();
+    const bool figures = page != m_countyTab;
+    const bool cohort = page == m_cohortTab;
+    m_CmdPrint->setEnabled(figures);
+    m_CmdExport->setEnabled(figures && (!cohort || m_cohortTab->counted()));
+    m_CmdChart->setEnabled(figures &&
+                           (!cohort || (m_cohortTab->counted() && m_cohortTab->shownPage() < 2)));
+}
+
+ReportPart ReportsDialog::shownPart() const {
+    if (m_cohortTab && m_TabReports->currentWidget() == m_cohortTab)
+        return m_cohortTab->shownPart();
+    return ReportPart{monthlyTitle(m_monthly.year), monthlyColumns(), monthlyRows(m_monthly), true};
+}
+
+QChart *ReportsDialog::shownChart() const {
+    if (m_cohortTab && m_TabReports->currentWidget() == m_cohortTab)
+        return m_cohortTab->chartOf(m_cohortTab->shownPage());
+    return charts::monthlyChart(m_monthly);
 }
 
 void ReportsDialog::cmdPrintClick() {
@@ -234,7 +279,7 @@ void ReportsDialog::runPrint() {
 }
 
 QString ReportsDialog::chooseTablePath() {
-    return doses::chooseSheetPath(this, QStringLiteral("导出表格"), monthlyTitle(m_monthly.year));
+    return doses::chooseSheetPath(this, QStringLiteral("导出表格"), shownPart().heading);
 }
 
 QString ReportsDialog::chooseChartPath() {
@@ -242,7 +287,7 @@ QString ReportsDialog::chooseChartPath() {
     const QString svg = QStringLiteral("SVG 图形 (*.svg)");
     QString chosen = png;
     QString path = widgets::saveFileName(this, QStringLiteral("导出图表"),
-                                         monthlyTitle(m_monthly.year) + QStringLiteral(".png"),
+                                         shownPart().heading + QStringLiteral(".png"),
                                          png + QStringLiteral(";;") + svg, &chosen);
     if (path.isEmpty())
         return path;
@@ -263,7 +308,7 @@ QString ReportsDialog::chooseCountyPath() {
 }
 
 void ReportsDialog::cmdExportClick() {
-    if (!m_monthly.ok)
+    if (!m_monthly.ok || !m_CmdExport->isEnabled())
         return;
     const QString path = chooseTablePath();
     if (!path.isEmpty())
@@ -271,7 +316,7 @@ void ReportsDialog::cmdExportClick() {
 }
 
 void ReportsDialog::cmdChartClick() {
-    if (!m_monthly.ok)
+    if (!m_monthly.ok || !m_CmdChart->isEnabled())
         return;
     const QString path = chooseChartPath();
     if (!path.isEmpty())
@@ -290,10 +335,11 @@ void ReportsDialog::cmdCountyClick() {
 }
 
 bool ReportsDialog::exportTableTo(const QString &path) {
+    const ReportPart part = shownPart();
+    // A worksheet's name is at most 31 characters and takes no brackets.
+    const QString sheet = part.heading.section(QStringLiteral("（"), 0, 0).left(31);
     QString error;
-    if (!doses::sheet::writeFile(
-            path, {QStringLiteral("各月接种剂次"), monthlyColumns(), monthlyRows(m_monthly)},
-            &error)) {
+    if (!doses::sheet::writeFile(path, {sheet, part.columns, part.rows}, &error)) {
         MessageBox::inform(this, error, MessageBox::Icon::Warning);
         return false;
     }
@@ -302,7 +348,11 @@ bool ReportsDialog::exportTableTo(const QString &path) {
 
 bool ReportsDialog::exportChartTo(const QString &path) {
     QString error;
-    std::unique_ptr<QChart> chart(charts::monthlyChart(m_monthly));
+    std::unique_ptr<QChart> chart(shownChart());
+    if (!chart) {
+        MessageBox::inform(this, QStringLiteral("这一页没有图表。"), MessageBox::Icon::Warning);
+        return false;
+    }
     if (!charts::saveChart(*chart, path, &error)) {
         MessageBox::inform(this, error, MessageBox::Icon::Warning);
         return false;
@@ -311,7 +361,8 @@ bool ReportsDialog::exportChartTo(const QString &path) {
 }
 
 bool ReportsDialog::exportCountyTo(const QString &path) {
-    const CountyRows rows = countyRows(m_cards, m_vaccineNames, m_DatFrom->date(), m_DatTo->date());
+    const CountyRows rows =
+        countyRows(m_cards, m_vaccineNames, m_links, m_DatFrom->date(), m_DatTo->date());
     QString error = rows.error;
     if (!rows.ok || !doses::sheet::writeFile(
                         path, {QStringLiteral("接种记录"), countyColumns(), rows.rows}, &error)) {

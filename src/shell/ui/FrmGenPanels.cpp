@@ -13,6 +13,7 @@
 #include "doses/ui/DoseEntryDialog.h"
 #include "doses/ui/DueListDialog.h"
 #include "doses/ui/GivenDoseRecords.h"
+#include "programme/ProgrammeLinks.h"
 #include "reports/ClinicName.h"
 #include "reports/ui/ReportsDialog.h"
 #include "schedule/VaccineTable.h"
@@ -119,7 +120,12 @@ void FrmGen::openReports() {
     QStringList names;
     for (const schedule::VaccineRow &row : readVaccinesSaying())
         names << row.name;
-    auto *dialog = new reports::ReportsDialog(m_Sjk->database(), names,
+    // A clinic whose links cannot be read still gets the monthly doses.
+    programme::ProgrammeLinks links;
+    QString error;
+    if (!programme::readLinks(m_NumN->database(), &links, &error))
+        widgets::MessageBox::inform(this, error, widgets::MessageBox::Icon::Warning);
+    auto *dialog = new reports::ReportsDialog(m_Sjk->database(), names, links,
                                               reports::clinicName(m_NumN->database()), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();

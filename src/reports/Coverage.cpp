@@ -1,0 +1,421 @@
+#include "Coverage.h"
+
+#include "forecast/ScheduleData.h"
+#include "programme/ChildDoses.h"
+#include "programme/NationalProgramme.h"
+#include "programme/ProgrammeLinks.h"
+#include "programme/Standing.h"
+#include "store/Database.h"
+#include "store/EngineErrors.h"
+#include "store/FieldDef.h"
+#include "store/Schema.h"
+#include "store/WorkPacer.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace mirelto::reports {
+
+namespace schema = store::schema;
+namespace fc = forecast;
+
+namespace {
+
+// The series a programme dose's ages are read from: the first antigen's
+// default series (or its first routine one).
+const fc::Series *standardSeries(const fc::ScheduleData &data, int group) {
+    if (group < 0 || size_t(group) >= data.groups.size() ||
+        data.groups[size_t(group)].antigens.empty())
+        return nullptr;
+    const fc::Antigen &antigen = data.antigens[size_t(data.groups[size_t(group)].antigens.front())];
+    const fc::Series *routine = nullptr;
+    for (const fc::Series &series : antigen.series) {
+        if (series.risk)
+            continue;
+        if (series.isDefault)
+            return &series;
+        if (!routine)
+            routine = &series;
+    }
+    return routine;
+}
+
+// The day a child born on `birth` should have had the dose by, or an
+// invalid date when the dose has no such age.
+QDate completeBefore(const fc::ScheduleData &data, const CohortDose &dose, QDate birth) {
+    const fc::Series *series = standardSeries(data, dose.group);
+    if (!series || dose.dose < 1 || size_t(dose.dose) > series->doses.size())
+        return {};
+    const fc::Day born = static_cast<fc::Day>(birth.toJulianDay());
+    for (const fc::AgeRow &row : series->doses[size_t(dose.dose - 1)].ages) {
+        if (born < row.effective || born > row.cessation || row.latestRec.isEmpty())
+            continue;
+        return QDate::fromJulianDay(row.latestRec.addTo(born, data.policy.monthEnd));
+    }
+    return {};
+}
+
+QString sqlError(const QSqlQuery &query, store::Database &cards) {
+    return QStringLiteral("无法读取建卡数据库：%1")
+        .arg(store::describeSqlError(query.lastError(), nullptr, {}, cards.connection()));
+}
+
+QString dayText(const QVariant &value) {
+    if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime)
+        return value.toDate().toString(Qt::ISODate);
+    return value.toString().left(10);
+}
+
+// The cohort's cards and their dose records.
+bool readChildren(store::Database &cards, QDate from, QDate to,
+                  std::vector<programme::Child> *children, store::WorkPacer *pacer,
+                  QString *error) {
+    QSqlQuery query(cards.connection());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 >= ? AND %2 <= ?")
+                      .arg(store::quoted(schema::CardTable), store::quoted(schema::CardBirth)));
+    query.addBindValue(from.toString(Qt::ISODate));
+    query.addBindValue(to.toString(Qt::ISODate));
+    if (!query.exec()) {
+        *error = sqlError(query, cards);
+        return false;
+    }
+    QHash<int, size_t> byNumber;
+    while (query.next()) {
+        children->push_back(programme::childFromCard(query.record()));
+        byNumber.insert(children->back().number, children->size() - 1);
+        if (pacer && children->size() % 512 == 0 && !pacer->tick())
+            return false;
+    }
+    if (query.lastError().isValid()) {
+        *error = sqlError(query, cards);
+        return false;
+    }
+    if (!cards.tableDef(schema::DoseTable))
+        return true;
+    QSqlQuery records(cards.connection());
+    records.setForwardOnly(true);
+    records.prepare(QStringLiteral("SELECT d.%1, d.%2, d.%3 FROM %4 d JOIN %5 c ON c.%6 = d.%1 "
+                                   "WHERE c.%7 >= ? AND c.%7 <= ?")
+                        .arg(store::quoted(schema::DoseCard), store::quoted(schema::DoseVaccine),
+                             store::quoted(schema::DoseGivenOn), store::quoted(schema::DoseTable),
+                             store::quoted(schema::CardTable), store::quoted(schema::CardNumber),
+                             store::quoted(schema::CardBirth)));
+    records.addBindValue(from.toString(Qt::ISODate));
+    records.addBindValue(to.toString(Qt::ISODate));
+    if (!records.exec()) {
+        *error = sqlError(records, cards);
+        return false;
+    }
+    QHash<int, QList<programme::GivenRow>> recorded;
+    while (records.next()) {
+        const QDate day = QDate::fromString(dayText(records.value(2)), Qt::ISODate);
+        if (day.isValid())
+            recorded[records.value(0).toInt()]
+                << programme::GivenRow{records.value(1).toString(), day};
+    }
+    if (records.lastError().isValid()) {
+        *error = sqlError(records, cards);
+        return false;
+    }
+    for (auto it = recorded.cbegin(); it != recorded.cend(); ++it) {
+        const auto child = byNumber.constFind(it.key());
+        if (child != byNumber.cend())
+            programme::addRecordedDoses(&(*children)[*child], it.value());
+    }
+    return true;
+}
+
+double percentOf(int part, int whole) {
+    return whole > 0 ? 100.0 * part / whole : 0.0;
+}
+
+} // namespace
+
+QString CohortDose::label() const {
+    return QStringLiteral("%1第%2剂").arg(vaccine).arg(dose);
+}
+
+QList<CohortDose> programmeDoses(const fc::ScheduleData &data) {
+    QList<CohortDose> doses;
+    for (int group = 0; group < int(data.groups.size()); ++group) {
+        const int count = programme::dosesInGroup(data, group);
+        for (int dose = 1; dose <= count; ++dose)
+            doses << CohortDose{group, data.groups[size_t(group)].name,
+                                programme::groupTitle(data, group), dose};
+    }
+    return doses;
+}
+
+Cohort readCohort(store::Database &cards, const fc::ScheduleData &data,
+                  const programme::ProgrammeLinks &links, QDate from, QDate to, QDate asOf,
+                  store::WorkPacer *pacer) {
+    Cohort cohort;
+    cohort.from = from;
+    cohort.to = to;
+    cohort.asOf = asOf;
+    cohort.doses = programmeDoses(data);
+    if (!from.isValid() || !to.isValid() || from > to) {
+        cohort.error = QStringLiteral("出生日期的范围不正确。");
+        return cohort;
+    }
+    for (const CohortDose &dose : std::as_const(cohort.doses))
+        cohort.limited.push_back(completeBefore(data, dose, from).isValid());
+    std::vector<programme::Child> children;
+    if (!readChildren(cards, from, to, &children, pacer, &cohort.error)) {
+        if (cohort.error.isEmpty())
+            cohort.error = QStringLiteral("统计已取消。");
+        return cohort;
+    }
+    QHash<QPair<int, int>, qsizetype> doseIndex;
+    for (qsizetype i = 0; i < cohort.doses.size(); ++i)
+        doseIndex.insert({cohort.doses.at(i).group, cohort.doses.at(i).dose}, i);
+    const size_t count = size_t(cohort.doses.size());
+    for (size_t c = 0; c < children.size(); ++c) {
+        if (pacer && c % 64 == 0 && !pacer->tick()) {
+            cohort.error = QStringLiteral("统计已取消。");
+            return cohort;
+        }
+        const programme::Child &child = children[c];
+        // A child born after the report date is not yet in the cohort.
+        if (!child.birth.isValid() || child.birth > asOf)
+            continue;
+        const programme::Standing standing = programme::standingOf(data, child, links, asOf);
+        std::vector<QDate> given(count);
+        std::vector<qint8> inTime(count, 0);
+        if (standing.ok) {
+            for (const programme::DoseLine &line : standing.doses) {
+                if (!line.valid)
+                    continue;
+                const auto found = doseIndex.constFind({line.group, line.countsAs});
+                if (found != doseIndex.cend() && !given[size_t(*found)].isValid())
+                    given[size_t(*found)] = line.date;
+            }
+        }
+        for (size_t d = 0; d < count; ++d) {
+            const QDate limit = completeBefore(data, cohort.doses.at(qsizetype(d)), child.birth);
+            if (!limit.isValid())
+                inTime[d] = -1;
+            else if (given[d].isValid() && given[d] < limit)
+                inTime[d] = 1;
+        }
+        cohort.births.push_back(child.birth);
+        cohort.given.push_back(std::move(given));
+        cohort.inTime.push_back(std::move(inTime));
+    }
+    cohort.ok = true;
+    return cohort;
+}
+
+CohortRange previousCohort(QDate from, QDate to, QDate asOf) {
+    // The range's length in whole months, at least one.
+    const int months = std::max(1, (to.year() - from.year()) * 12 + to.month() - from.month() + 1);
+    return {from.addMonths(-months), from.addDays(-1), asOf.addMonths(-months)};
+}
+
+double CoverageLine::coverage() const {
+    return percentOf(valid, children);
+}
+
+double CoverageLine::timeliness() const {
+    return percentOf(inTime, children);
+}
+
+QList<CoverageLine> coverageOf(const Cohort &cohort) {
+    QList<CoverageLine> lines;
+    for (qsizetype d = 0; d < cohort.doses.size(); ++d) {
+        CoverageLine line;
+        line.dose = cohort.doses.at(d);
+        line.children = cohort.children();
+        line.hasLimit = size_t(d) < cohort.limited.size() && cohort.limited[size_t(d)];
+        for (size_t c = 0; c < cohort.births.size(); ++c) {
+            if (cohort.given[c][size_t(d)].isValid())
+                ++line.valid;
+            if (cohort.inTime[c][size_t(d)] == 1)
+                ++line.inTime;
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+QList<doses::sheet::Column> coverageColumns() {
+    using doses::sheet::Kind;
+    return {{QStringLiteral("疫苗"), Kind::Text},
+            {QStringLiteral("剂次"), Kind::Number},
+            {QStringLiteral("儿童数"), Kind::Number},
+            {QStringLiteral("有效剂次"), Kind::Number},
+            {QStringLiteral("接种率(%)"), Kind::Number},
+            {QStringLiteral("及时接种率(%)"), Kind::Number},
+            {QStringLiteral("上一队列儿童数"), Kind::Number},
+            {QStringLiteral("上一队列接种率(%)"), Kind::Number},
+            {QStringLiteral("上一队列及时接种率(%)"), Kind::Number}};
+}
+
+QList<QStringList> coverageRows(const QList<CoverageLine> &current,
+                                const QList<CoverageLine> &previous) {
+    QList<QStringList> rows;
+    for (qsizetype i = 0; i < current.size(); ++i) {
+        const CoverageLine &line = current.at(i);
+        const auto timely = [](const CoverageLine &l) {
+            return l.hasLimit ? percentText(l.timeliness()) : QStringLiteral("—");
+        };
+        QStringList row{line.dose.vaccine,
+                        QString::number(line.dose.dose),
+                        QString::number(line.children),
+                        QString::number(line.valid),
+                        percentText(line.coverage()),
+                        timely(line)};
+        if (i < previous.size()) {
+            const CoverageLine &before = previous.at(i);
+            row << QString::number(before.children) << percentText(before.coverage())
+                << timely(before);
+        } else {
+            row << QString() << QString() << QString();
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+QList<AgeCurve> coverageByAge(const Cohort &cohort, int months) {
+    QList<AgeCurve> curves;
+    // Who has reached each month of age on the report date.
+    std::vector<int> reached(size_t(months) + 1, 0);
+    for (const QDate &birth : cohort.births)
+        for (int m = 0; m <= months && birth.addMonths(m) <= cohort.asOf; ++m)
+            ++reached[size_t(m)];
+    for (qsizetype d = 0; d < cohort.doses.size(); ++d) {
+        std::vector<int> had(size_t(months) + 1, 0);
+        for (size_t c = 0; c < cohort.births.size(); ++c) {
+            const QDate given = cohort.given[c][size_t(d)];
+            if (!given.isValid())
+                continue;
+            const QDate birth = cohort.births[c];
+            // Had the dose by month m of age: given on or before birth + m months.
+            for (int m = 0; m <= months && birth.addMonths(m) <= cohort.asOf; ++m)
+                if (given <= birth.addMonths(m))
+                    ++had[size_t(m)];
+        }
+        AgeCurve curve{cohort.doses.at(d), std::vector<double>(size_t(months) + 1, -1.0)};
+        for (int m = 0; m <= months; ++m)
+            if (reached[size_t(m)] > 0)
+                curve.percent[size_t(m)] = percentOf(had[size_t(m)], reached[size_t(m)]);
+        curves << curve;
+    }
+    return curves;
+}
+
+QList<int> tableAges() {
+    return {1, 2, 3, 4, 5, 6, 8, 9, 12, 18, 24, 36, 48, 72};
+}
+
+QList<doses::sheet::Column> ageColumns() {
+    using doses::sheet::Kind;
+    QList<doses::sheet::Column> columns{{QStringLiteral("疫苗"), Kind::Text},
+                                        {QStringLiteral("剂次"), Kind::Number}};
+    for (const int age : tableAges())
+        columns << doses::sheet::Column{QStringLiteral("%1月龄").arg(age), Kind::Number};
+    return columns;
+}
+
+QList<QStringList> ageRows(const QList<AgeCurve> &curves) {
+    QList<QStringList> rows;
+    for (const AgeCurve &curve : curves) {
+        QStringList row{curve.dose.vaccine, QString::number(curve.dose.dose)};
+        for (const int age : tableAges()) {
+            const double share =
+                size_t(age) < curve.percent.size() ? curve.percent[size_t(age)] : -1.0;
+            row << (share < 0 ? QString() : percentText(share));
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+double DropoutLine::rate() const {
+    return percentOf(withFirst - withLast, withFirst);
+}
+
+QList<DropoutLine> dropoutOf(const Cohort &cohort) {
+    // The pairs the county asks after: HepB and DTaP 1→3, polio 1→4, the
+    // two-dose vaccines 1→2.
+    static const QHash<QString, int> lastDose = {
+        {QStringLiteral("HepB"), 3},  {QStringLiteral("DTaP"), 3}, {QStringLiteral("Polio"), 4},
+        {QStringLiteral("MMR"), 2},   {QStringLiteral("JE"), 2},   {QStringLiteral("MenA"), 2},
+        {QStringLiteral("MenAC"), 2}, {QStringLiteral("HepA"), 2}, {QStringLiteral("HPV"), 2}};
+    QList<DropoutLine> lines;
+    QList<int> groups;
+    for (const CohortDose &dose : cohort.doses)
+        if (!groups.contains(dose.group))
+            groups << dose.group;
+    for (const int group : groups) {
+        QString vaccine;
+        QString name;
+        for (const CohortDose &dose : cohort.doses)
+            if (dose.group == group) {
+                vaccine = dose.vaccine;
+                name = dose.groupName;
+            }
+        const int last = lastDose.value(name, 0);
+        qsizetype first = -1;
+        qsizetype end = -1;
+        for (qsizetype d = 0; d < cohort.doses.size(); ++d) {
+            if (cohort.doses.at(d).group != group)
+                continue;
+            if (cohort.doses.at(d).dose == 1)
+                first = d;
+            if (cohort.doses.at(d).dose == last)
+                end = d;
+        }
+        if (first < 0 || end < 0)
+            continue;
+        DropoutLine line{vaccine, 1, last, 0, 0};
+        for (size_t c = 0; c < cohort.births.size(); ++c) {
+            if (!cohort.given[c][size_t(first)].isValid())
+                continue;
+            ++line.withFirst;
+            if (cohort.given[c][size_t(end)].isValid())
+                ++line.withLast;
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+QList<doses::sheet::Column> dropoutColumns() {
+    using doses::sheet::Kind;
+    return {
+        {QStringLiteral("疫苗"), Kind::Text},       {QStringLiteral("剂次"), Kind::Text},
+        {QStringLiteral("首剂人数"), Kind::Number}, {QStringLiteral("末剂人数"), Kind::Number},
+        {QStringLiteral("脱漏人数"), Kind::Number}, {QStringLiteral("脱漏率(%)"), Kind::Number}};
+}
+
+QList<QStringList> dropoutRows(const QList<DropoutLine> &lines) {
+    QList<QStringList> rows;
+    for (const DropoutLine &line : lines)
+        rows << QStringList{line.vaccine,
+                            QStringLiteral("%1→%2").arg(line.first).arg(line.last),
+                            QString::number(line.withFirst),
+                            QString::number(line.withLast),
+                            QString::number(line.withFirst - line.withLast),
+                            percentText(line.rate())};
+    return rows;
+}
+
+QString cohortText(QDate from, QDate to) {
+    if (from.year() == to.year() && from.month() == to.month())
+        return QStringLiteral("%1年%2月出生").arg(from.year()).arg(from.month());
+    return QStringLiteral("%1年%2月至%3年%4月出生")
+        .arg(from.year())
+        .arg(from.month())
+        .arg(to.year())
+        .arg(to.month());
+}
+
+QString percentText(double percent) {
+    return QString::number(percent, 'f', 1);
+}
+
+} // namespace mirelto::reports
