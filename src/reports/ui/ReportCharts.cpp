@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLineSeries>
 #include <QPainter>
+#include <QFont>
 #include <QPen>
 #include <QSaveFile>
 #include <QSvgGenerator>
@@ -102,7 +103,11 @@ QChart *coverageChart(const QList<CoverageLine> &lines, int target, const QStrin
     chart->addSeries(bars);
     auto *names = new QBarCategoryAxis;
     names->append(doses);
-    names->setLabelsAngle(-60);
+    names->setLabelsAngle(-90);
+    // Thirty doses side by side: a small face keeps every name whole.
+    QFont small = names->labelsFont();
+    small.setPointSizeF(7);
+    names->setLabelsFont(small);
     auto *percent = new QValueAxis;
     percent->setRange(0, 100);
     percent->setLabelFormat(QStringLiteral("%d"));
@@ -132,9 +137,11 @@ QChart *ageChart(const QList<AgeCurve> &curves, const QString &title) {
     chart->setTitle(title);
     chart->setAnimationOptions(QChart::NoAnimation);
     auto *ages = new QValueAxis;
+    // Up to the oldest age a child of the cohort has reached.
     int months = 1;
     for (const AgeCurve &curve : curves)
-        months = std::max(months, int(curve.percent.size()) - 1);
+        for (size_t m = 0; m < curve.percent.size() && curve.percent[m] >= 0; ++m)
+            months = std::max(months, int(m));
     ages->setRange(0, months);
     ages->setLabelFormat(QStringLiteral("%d"));
     ages->setTitleText(QStringLiteral("月龄"));
