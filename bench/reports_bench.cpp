@@ -1,10 +1,15 @@
-// The reports window's figures over a million cards of 22 vaccines, through
-// the calls the window makes with its pacer: the doses given each month of a
-// year, from the cards' marks and a year of dose records (a tenth of the
-// year's marked doses recorded at the desk as well, which the count must
-// take once). Each reports the longest gap between two turns of the event
-// loop (longest_gap_ms). MIRELTO_BENCH_REPORT_CARDS keeps the file between
-// runs.
+// The reports window's figures over a million cards of the clinic's usual
+// 22 vaccines, through the calls the window makes with its pacer: the doses
+// given each month of a year, from the cards' marks and a year of dose
+// records (a tenth of the year's marked doses recorded at the desk as well,
+// which the count must take once); a birth year's coverage (about 100,000
+// children, and the year before) through the schedule engine, and its
+// coverage by month of age. Each reports the longest gap between two turns
+// of the event loop (longest_gap_ms). MIRELTO_BENCH_REPORT_CARDS keeps the
+// file between runs.
+#include "programme/NationalProgramme.h"
+#include "programme/ProgrammeLinks.h"
+#include "reports/Coverage.h"
 #include "reports/MonthlyDoses.h"
 #include "store/CardFile.h"
 #include "store/Database.h"
@@ -26,14 +31,24 @@ using namespace mirelto;
 namespace {
 
 constexpr int Cards = 1000000;
-constexpr int Vaccines = 22;
 const QDate Today(2010, 6, 1);
 constexpr int Year = 2009;
 
+// The clinic's usual table and the month of age each dose is given at.
+const struct {
+    const char *name;
+    int month;
+} Doses[] = {{"乙肝1", 0},    {"卡介苗", 0},  {"乙肝2", 1},   {"脊灰1", 2},    {"百白破1", 2},
+             {"脊灰2", 3},    {"脊灰3", 4},   {"百白破2", 4}, {"乙肝3", 6},    {"A群流脑1", 6},
+             {"百白破3", 6},  {"麻腮风1", 8}, {"乙脑1", 8},   {"A群流脑2", 9}, {"百白破4", 18},
+             {"麻腮风2", 18}, {"甲肝", 18},   {"乙脑2", 24},  {"AC流脑1", 36}, {"脊灰4", 48},
+             {"AC流脑2", 72}, {"百白破5", 72}};
+constexpr int Vaccines = int(std::size(Doses));
+
 QStringList vaccines() {
     QStringList names;
-    for (int i = 1; i <= Vaccines; ++i)
-        names << QStringLiteral("疫苗%1").arg(i);
+    for (const auto &dose : Doses)
+        names << QString::fromUtf8(dose.name);
     return names;
 }
 
@@ -62,7 +77,8 @@ QString makeCardFile() {
                       QStringLiteral("[出生日期]")};
     QStringList places(4, QStringLiteral("?"));
     for (int v = 1; v <= Vaccines; ++v) {
-        names << QStringLiteral("[疫苗%1]").arg(v) << QStringLiteral("[接种(%1)]").arg(v);
+        names << QStringLiteral("[%1]").arg(vaccines().at(v - 1))
+              << QStringLiteral("[接种(%1)]").arg(v);
         places << QStringLiteral("?") << QStringLiteral("?");
     }
     const QByteArray cardSql =
@@ -88,17 +104,18 @@ QString makeCardFile() {
         const QDate born = Today.addDays(-(c % 3650));
         bindText(card, 4, born.toString(Qt::ISODate).toUtf8());
         for (int v = 1; v <= Vaccines; ++v) {
-            const QDate due = born.addMonths(v * 3);
+            const QDate due = born.addMonths(Doses[v - 1].month);
             const QByteArray date = due.toString(Qt::ISODate).toUtf8();
             bindText(card, 3 + 2 * v, date);
-            const bool marked = due < Today && (c + v) % 2 == 0;
+            // Nine doses in ten given on their day.
+            const bool marked = due < Today && (c + v) % 10 != 0;
             if (marked)
                 bindText(card, 4 + 2 * v, given);
             else
                 sqlite3_bind_null(card, 4 + 2 * v);
             if (marked && due.year() == Year && c % 10 == 0) {
                 sqlite3_bind_int(dose, 1, c + 1);
-                bindText(dose, 2, QStringLiteral("疫苗%1").arg(v).toUtf8());
+                bindText(dose, 2, vaccines().at(v - 1).toUtf8());
                 bindText(dose, 3, date);
                 bindText(dose, 4, (date + "T09:00:00"));
                 sqlite3_step(dose);
@@ -143,9 +160,73 @@ void BM_MonthlyDosesOfAYear(benchmark::State &state) {
     state.counters["longest_gap_cpu_ms"] = longestCpu;
 }
 
+const forecast::ScheduleData &schedule() {
+    static const forecast::ScheduleData *data = [] {
+        QString error;
+        const forecast::ScheduleData *loaded = programme::nationalSchedule(&error);
+        if (!loaded)
+            qFatal("%s", qPrintable(error));
+        return loaded;
+    }();
+    return *data;
+}
+
+programme::ProgrammeLinks nationalLinks() {
+    programme::ProgrammeLinks links;
+    links.national = true;
+    return links;
+}
+
+// The window's cohort 统计: a birth year and the year before through the
+// engine, the coverage, the coverage by age and the dropouts.
+void BM_CohortCoverageOfABirthYear(benchmark::State &state) {
+    auto db = store::Database::open(cardFile(), nullptr);
+    const programme::ProgrammeLinks links = nationalLinks();
+    qint64 children = 0;
+    double longest = 0;
+    double longestCpu = 0;
+    for (auto _ : state) {
+        EventLoopGaps gaps;
+        store::WorkPacer pacer([&gaps] { return gaps.turn(); });
+        gaps.start();
+        const QDate from(Year, 1, 1);
+        const QDate to(Year, 12, 31);
+        const reports::Cohort cohort =
+            reports::readCohort(*db, schedule(), links, from, to, Today, &pacer);
+        const reports::CohortRange before = reports::previousCohort(from, to, Today);
+        const reports::Cohort previous = reports::readCohort(*db, schedule(), links, before.from,
+                                                             before.to, before.asOf, &pacer);
+        if (!cohort.ok || !previous.ok)
+            state.SkipWithError(qPrintable(cohort.error + previous.error));
+        benchmark::DoNotOptimize(reports::coverageOf(cohort));
+        benchmark::DoNotOptimize(reports::coverageOf(previous));
+        benchmark::DoNotOptimize(reports::coverageByAge(cohort));
+        benchmark::DoNotOptimize(reports::dropoutOf(cohort));
+        gaps.finish();
+        children = cohort.children();
+        longest = std::max(longest, gaps.longestMs());
+        longestCpu = std::max(longestCpu, gaps.longestCpuMs());
+    }
+    state.counters["children"] = double(children);
+    state.counters["longest_gap_ms"] = longest;
+    state.counters["longest_gap_cpu_ms"] = longestCpu;
+}
+
+// The coverage-by-age curves alone, from a cohort already read.
+void BM_CoverageByAge(benchmark::State &state) {
+    auto db = store::Database::open(cardFile(), nullptr);
+    const reports::Cohort cohort = reports::readCohort(
+        *db, schedule(), nationalLinks(), QDate(Year, 1, 1), QDate(Year, 12, 31), Today);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reports::coverageByAge(cohort));
+    state.counters["children"] = double(cohort.children());
+}
+
 } // namespace
 
 BENCHMARK(BM_MonthlyDosesOfAYear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CohortCoverageOfABirthYear)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CoverageByAge)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
