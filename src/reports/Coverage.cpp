@@ -127,6 +127,22 @@ bool readChildren(store::Database &cards, QDate from, QDate to,
     return true;
 }
 
+// Months of age from birth to day: the last m with birth + m months on or
+// before the day (reached), or the first m with birth + m months on or after
+// it (!reached). Negative when the day is before the birth and reached.
+int monthsUntil(QDate birth, QDate day, bool reached) {
+    int m = (day.year() - birth.year()) * 12 + day.month() - birth.month();
+    if (reached) {
+        while (m >= 0 && birth.addMonths(m) > day)
+            --m;
+        return m;
+    }
+    m = std::max(m - 1, 0);
+    while (birth.addMonths(m) < day)
+        ++m;
+    return m;
+}
+
 double percentOf(int part, int whole) {
     return whole > 0 ? 100.0 * part / whole : 0.0;
 }
@@ -281,23 +297,36 @@ QList<QStringList> coverageRows(const QList<CoverageLine> &current,
 
 QList<AgeCurve> coverageByAge(const Cohort &cohort, int months) {
     QList<AgeCurve> curves;
-    // Who has reached each month of age on the report date.
-    std::vector<int> reached(size_t(months) + 1, 0);
-    for (const QDate &birth : cohort.births)
-        for (int m = 0; m <= months && birth.addMonths(m) <= cohort.asOf; ++m)
-            ++reached[size_t(m)];
+    // Per child the last month of age reached on the report date (-1 when
+    // none): each child counts from month 0 to it, added up by differences
+    // instead of month by month.
+    const size_t span = size_t(months) + 2;
+    std::vector<int> oldest(cohort.births.size());
+    std::vector<int> reached(span, 0);
+    for (size_t c = 0; c < cohort.births.size(); ++c) {
+        oldest[c] = std::min(months, monthsUntil(cohort.births[c], cohort.asOf, true));
+        if (oldest[c] >= 0) {
+            ++reached[0];
+            --reached[size_t(oldest[c]) + 1];
+        }
+    }
+    for (size_t m = 1; m < span; ++m)
+        reached[m] += reached[m - 1];
     for (qsizetype d = 0; d < cohort.doses.size(); ++d) {
-        std::vector<int> had(size_t(months) + 1, 0);
+        std::vector<int> had(span, 0);
         for (size_t c = 0; c < cohort.births.size(); ++c) {
             const QDate given = cohort.given[c][size_t(d)];
             if (!given.isValid())
                 continue;
-            const QDate birth = cohort.births[c];
             // Had the dose by month m of age: given on or before birth + m months.
-            for (int m = 0; m <= months && birth.addMonths(m) <= cohort.asOf; ++m)
-                if (given <= birth.addMonths(m))
-                    ++had[size_t(m)];
+            const int first = monthsUntil(cohort.births[c], given, false);
+            if (first <= oldest[c]) {
+                ++had[size_t(first)];
+                --had[size_t(oldest[c]) + 1];
+            }
         }
+        for (size_t m = 1; m < span; ++m)
+            had[m] += had[m - 1];
         AgeCurve curve{cohort.doses.at(d), std::vector<double>(size_t(months) + 1, -1.0)};
         for (int m = 0; m <= months; ++m)
             if (reached[size_t(m)] > 0)
