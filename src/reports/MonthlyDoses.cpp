@@ -6,11 +6,14 @@
 #include "store/EngineErrors.h"
 #include "store/FieldDef.h"
 #include "store/Schema.h"
+#include "store/WorkPacer.h"
 
 #include <QDate>
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
+
+#include <unordered_set>
 
 #include <cstring>
 #include <vector>
@@ -21,26 +24,34 @@ namespace schema = store::schema;
 
 namespace {
 
-// One dose: the card, the vaccine dose and the day, as one key.
-QString doseKey(int card, const QString &vaccine, const QString &day) {
-    return QString::number(card) + QChar(0x1f) + vaccine + QChar(0x1f) + day;
+// One dose of a vaccine column: the card, the column and the day of the
+// year, as one number (the card's 编号 in the high half).
+quint64 doseKey(int card, int column, int dayOfYear) {
+    return (quint64(quint32(card)) << 32) | (quint64(column) << 9) | quint64(dayOfYear);
 }
 
-// A stored date as yyyy-MM-dd: the server gives dates, the file its texts.
-QString dayText(const QVariant &value) {
+// A stored date: the server gives dates, the file its yyyy-MM-dd texts.
+QDate dateOf(const QVariant &value) {
     if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime)
-        return value.toDate().toString(Qt::ISODate);
-    return value.toString().left(10);
+        return value.toDate();
+    return QDate::fromString(value.toString().left(10), Qt::ISODate);
 }
 
-struct RecordedDose {
-    QString vaccine;
-    int month = 0; // 0-based
+// The year's dose records, each dose once: those of a vaccine column by
+// their keys (the card pass skips them), any other under its own name.
+struct Recorded {
+    std::unordered_set<quint64> keys;
+    std::vector<std::array<qint64, 12>> columns; // per vaccine column
+    QSet<QString> others;                        // card, name and day of the rest
+    QList<MonthlyLine> otherLines;
 };
 
-// The year's dose records, each dose once.
-bool readRecords(store::Database &cards, int year, QHash<QString, RecordedDose> *doses,
-                 QString *error) {
+bool readRecords(store::Database &cards, int year, const QList<store::VaccineColumn> &columns,
+                 Recorded *recorded, store::WorkPacer *pacer, QString *error) {
+    QHash<QString, int> columnOf;
+    for (int k = 0; k < columns.size(); ++k)
+        columnOf.insert(columns.at(k).name, k);
+    recorded->columns.assign(size_t(columns.size()), {});
     QSqlQuery query(cards.connection());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %3 >= ? AND %3 <= ?")
@@ -56,18 +67,44 @@ bool readRecords(store::Database &cards, int year, QHash<QString, RecordedDose> 
     };
     if (!query.exec())
         return failed();
+    qint64 read = 0;
     while (query.next()) {
-        const QString day = dayText(query.value(2));
-        const QDate date = QDate::fromString(day, Qt::ISODate);
+        if (pacer && ++read % 1024 == 0 && !pacer->tick())
+            return false;
+        const QDate date = dateOf(query.value(2));
         if (!date.isValid() || date.year() != year)
             continue;
+        const int card = query.value(0).toInt();
         const QString vaccine = query.value(1).toString();
-        doses->insert(doseKey(query.value(0).toInt(), vaccine, day), {vaccine, date.month() - 1});
+        const size_t month = size_t(date.month() - 1);
+        const auto column = columnOf.constFind(vaccine);
+        if (column != columnOf.cend()) {
+            if (recorded->keys.insert(doseKey(card, *column, date.dayOfYear())).second)
+                ++recorded->columns[size_t(*column)][month];
+            continue;
+        }
+        const QString key = QStringLiteral("%1|%2|%3").arg(card).arg(vaccine).arg(date.dayOfYear());
+        if (recorded->others.contains(key))
+            continue;
+        recorded->others.insert(key);
+        qsizetype line = 0;
+        while (line < recorded->otherLines.size() &&
+               recorded->otherLines.at(line).vaccine != vaccine)
+            ++line;
+        if (line == recorded->otherLines.size())
+            recorded->otherLines << MonthlyLine{vaccine, {}};
+        ++recorded->otherLines[line].months[month];
     }
     // A read cut short ends next() like the last row.
     if (query.lastError().isValid())
         return failed();
     return true;
+}
+
+// The day of the year of a stored yyyy-MM-dd text of that year.
+int dayOfYear(const char *date, int year) {
+    const auto two = [date](int at) { return (date[at] - '0') * 10 + (date[at + 1] - '0'); };
+    return QDate(year, two(5), two(8)).dayOfYear();
 }
 
 } // namespace
@@ -107,15 +144,19 @@ MonthlyDoses countMonthlyDoses(store::Database &cards, int year, store::WorkPace
             cards.tableProblem(QStringLiteral("没有数据表“%1”。").arg(schema::CardTable));
         return result;
     }
-    QHash<QString, RecordedDose> recorded;
-    // A card file from before the dose records has none to read.
-    if (cards.tableDef(schema::DoseTable) && !readRecords(cards, year, &recorded, &result.error))
-        return result;
-
     const QList<store::VaccineColumn> columns = store::vaccineColumns(*def);
     const int count = static_cast<int>(columns.size());
-    for (const store::VaccineColumn &column : columns)
-        result.lines << MonthlyLine{column.name, {}};
+    Recorded recorded;
+    recorded.columns.assign(size_t(count), {});
+    // A card file from before the dose records has none to read.
+    if (cards.tableDef(schema::DoseTable) &&
+        !readRecords(cards, year, columns, &recorded, pacer, &result.error)) {
+        if (result.error.isEmpty())
+            result.error = QStringLiteral("统计已取消。");
+        return result;
+    }
+    for (int k = 0; k < count; ++k)
+        result.lines << MonthlyLine{columns.at(k).name, recorded.columns[size_t(k)]};
     if (count > 0) {
         const QByteArray from = QDate(year, 1, 1).toString(Qt::ISODate).toLatin1();
         const QByteArray to = QDate(year, 12, 31).toString(Qt::ISODate).toLatin1();
@@ -124,6 +165,7 @@ MonthlyDoses countMonthlyDoses(store::Database &cards, int year, store::WorkPace
         using Counts = std::vector<std::array<qint64, 12>>;
         std::vector<Counts> counted(static_cast<size_t>(doses::doseScanParts()),
                                     Counts(static_cast<size_t>(count)));
+        const bool anyRecorded = !recorded.keys.empty();
         QString error;
         const bool scanned = doses::scanDoses(
             cards, columns,
@@ -131,15 +173,15 @@ MonthlyDoses countMonthlyDoses(store::Database &cards, int year, store::WorkPace
                 Counts &counts = counted[static_cast<size_t>(part)];
                 for (int k = 0; k < count; ++k) {
                     const char *date = card.date(k);
-                    if (!date || std::strcmp(date, from.constData()) < 0 ||
+                    if (!date || std::strlen(date) < 10 ||
+                        std::strcmp(date, from.constData()) < 0 ||
                         std::strcmp(date, to.constData()) > 0 || !card.marked(k))
                         continue;
-                    const QString day = QString::fromLatin1(date);
-                    // A recorded dose is counted from its record below.
-                    if (!recorded.isEmpty() &&
-                        recorded.contains(doseKey(card.number, columns.at(k).name, day)))
+                    // A recorded dose is counted from its record.
+                    if (anyRecorded &&
+                        recorded.keys.count(doseKey(card.number, k, dayOfYear(date, year))))
                         continue;
-                    const int month = QStringView(day).mid(5, 2).toInt();
+                    const int month = (date[5] - '0') * 10 + (date[6] - '0');
                     if (month >= 1 && month <= 12)
                         ++counts[static_cast<size_t>(k)][static_cast<size_t>(month - 1)];
                 }
@@ -154,17 +196,7 @@ MonthlyDoses countMonthlyDoses(store::Database &cards, int year, store::WorkPace
                 for (size_t m = 0; m < 12; ++m)
                     result.lines[k].months[m] += part[static_cast<size_t>(k)][m];
     }
-    for (const RecordedDose &dose : std::as_const(recorded)) {
-        qsizetype line = -1;
-        for (qsizetype i = 0; i < result.lines.size() && line < 0; ++i)
-            if (result.lines.at(i).vaccine == dose.vaccine)
-                line = i;
-        if (line < 0) {
-            result.lines << MonthlyLine{dose.vaccine, {}};
-            line = result.lines.size() - 1;
-        }
-        ++result.lines[line].months[static_cast<size_t>(dose.month)];
-    }
+    result.lines << recorded.otherLines;
     result.ok = true;
     return result;
 }
