@@ -200,7 +200,7 @@ void BM_CohortCoverageOfABirthYear(benchmark::State &state) {
             state.SkipWithError(qPrintable(cohort.error + previous.error));
         benchmark::DoNotOptimize(reports::coverageOf(cohort));
         benchmark::DoNotOptimize(reports::coverageOf(previous));
-        benchmark::DoNotOptimize(reports::coverageByAge(cohort));
+        benchmark::DoNotOptimize(reports::coverageByAge(cohort, 72, &pacer));
         benchmark::DoNotOptimize(reports::dropoutOf(cohort));
         gaps.finish();
         children = cohort.children();

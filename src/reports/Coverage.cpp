@@ -109,7 +109,10 @@ bool readChildren(store::Database &cards, QDate from, QDate to,
         return false;
     }
     QHash<int, QList<programme::GivenRow>> recorded;
+    qint64 read = 0;
     while (records.next()) {
+        if (pacer && ++read % 1024 == 0 && !pacer->tick())
+            return false;
         const QDate day = QDate::fromString(dayText(records.value(2)), Qt::ISODate);
         if (day.isValid())
             recorded[records.value(0).toInt()]
@@ -295,7 +298,7 @@ QList<QStringList> coverageRows(const QList<CoverageLine> &current,
     return rows;
 }
 
-QList<AgeCurve> coverageByAge(const Cohort &cohort, int months) {
+QList<AgeCurve> coverageByAge(const Cohort &cohort, int months, store::WorkPacer *pacer) {
     QList<AgeCurve> curves;
     // Per child the last month of age reached on the report date (-1 when
     // none): each child counts from month 0 to it, added up by differences
@@ -304,6 +307,8 @@ QList<AgeCurve> coverageByAge(const Cohort &cohort, int months) {
     std::vector<int> oldest(cohort.births.size());
     std::vector<int> reached(span, 0);
     for (size_t c = 0; c < cohort.births.size(); ++c) {
+        if (pacer && c % 4096 == 0)
+            pacer->tick();
         oldest[c] = std::min(months, monthsUntil(cohort.births[c], cohort.asOf, true));
         if (oldest[c] >= 0) {
             ++reached[0];
@@ -313,6 +318,8 @@ QList<AgeCurve> coverageByAge(const Cohort &cohort, int months) {
     for (size_t m = 1; m < span; ++m)
         reached[m] += reached[m - 1];
     for (qsizetype d = 0; d < cohort.doses.size(); ++d) {
+        if (pacer)
+            pacer->tick();
         std::vector<int> had(span, 0);
         for (size_t c = 0; c < cohort.births.size(); ++c) {
             const QDate given = cohort.given[c][size_t(d)];

@@ -95,7 +95,9 @@ struct AgeCurve {
     CohortDose dose;
     std::vector<double> percent; // by month of age from 0; negative: no child that old
 };
-QList<AgeCurve> coverageByAge(const Cohort &cohort, int months = 72);
+// The pacer, when given, turns as the curves are made.
+QList<AgeCurve> coverageByAge(const Cohort &cohort, int months = 72,
+                              store::WorkPacer *pacer = nullptr);
 // The ages the table shows, in months.
 QList<int> tableAges();
 QList<doses::sheet::Column> ageColumns();

@@ -129,6 +129,7 @@ void CohortTab::cmdCohortClick() {
     const CohortRange before = previousCohort(first, to, m_DatAsOf->date());
     Cohort cohort;
     Cohort previous;
+    QList<AgeCurve> ages;
     bool cancelled = false;
     {
         // Every child of two cohorts through the schedule engine: busy, in
@@ -139,6 +140,8 @@ void CohortTab::cmdCohortClick() {
         if (cohort.ok)
             previous = readCohort(m_cards, m_data, m_links, before.from, before.to, before.asOf,
                                   &busy.pacer());
+        if (cohort.ok && previous.ok)
+            ages = coverageByAge(cohort, 72, &busy.pacer());
         cancelled = busy.cancelled();
     }
     if (!cohort.ok || !previous.ok) {
@@ -150,7 +153,7 @@ void CohortTab::cmdCohortClick() {
     m_cohort = std::move(cohort);
     m_coverage = coverageOf(m_cohort);
     m_before = coverageOf(previous);
-    m_ages = coverageByAge(m_cohort);
+    m_ages = std::move(ages);
     m_dropouts = dropoutOf(m_cohort);
     const QList<ReportPart> shown = parts();
     show(m_GrdCoverage, shown.at(0));

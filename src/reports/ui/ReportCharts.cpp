@@ -9,11 +9,11 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QFileInfo>
+#include <QFont>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QLineSeries>
 #include <QPainter>
-#include <QFont>
 #include <QPen>
 #include <QSaveFile>
 #include <QSvgGenerator>
