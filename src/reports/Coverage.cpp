@@ -14,6 +14,11 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace mirelto::reports {
 
@@ -191,18 +196,19 @@ Cohort readCohort(store::Database &cards, const fc::ScheduleData &data,
     for (qsizetype i = 0; i < cohort.doses.size(); ++i)
         doseIndex.insert({cohort.doses.at(i).group, cohort.doses.at(i).dose}, i);
     const size_t count = size_t(cohort.doses.size());
-    for (size_t c = 0; c < children.size(); ++c) {
-        if (pacer && c % 64 == 0 && !pacer->tick()) {
-            cohort.error = QStringLiteral("统计已取消。");
-            return cohort;
-        }
+    // A child born after the report date is not yet in the cohort.
+    std::erase_if(children, [asOf](const programme::Child &child) {
+        return !child.birth.isValid() || child.birth > asOf;
+    });
+    const size_t total = children.size();
+    cohort.births.resize(total);
+    cohort.given.assign(total, std::vector<QDate>(count));
+    cohort.inTime.assign(total, std::vector<qint8>(count, 0));
+    const auto judge = [&](size_t c) {
         const programme::Child &child = children[c];
-        // A child born after the report date is not yet in the cohort.
-        if (!child.birth.isValid() || child.birth > asOf)
-            continue;
         const programme::Standing standing = programme::standingOf(data, child, links, asOf);
-        std::vector<QDate> given(count);
-        std::vector<qint8> inTime(count, 0);
+        std::vector<QDate> &given = cohort.given[c];
+        std::vector<qint8> &inTime = cohort.inTime[c];
         if (standing.ok) {
             for (const programme::DoseLine &line : standing.doses) {
                 if (!line.valid)
@@ -219,9 +225,39 @@ Cohort readCohort(store::Database &cards, const fc::ScheduleData &data,
             else if (given[d].isValid() && given[d] < limit)
                 inTime[d] = 1;
         }
-        cohort.births.push_back(child.birth);
-        cohort.given.push_back(std::move(given));
-        cohort.inTime.push_back(std::move(inTime));
+        cohort.births[c] = child.birth;
+    };
+    // The engine's work is the long part: the children are judged on a
+    // thread per core, taking runs of them in turn, while this thread only
+    // gives the window its turns (and passes on a stop).
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> running{0};
+    const int threads = std::max(1, QThread::idealThreadCount());
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        ++running;
+        workers.emplace_back([&] {
+            for (;;) {
+                const size_t first = next.fetch_add(64);
+                if (first >= total || stop)
+                    break;
+                for (size_t c = first; c < std::min(total, first + 64); ++c)
+                    judge(c);
+            }
+            --running;
+        });
+    }
+    while (running > 0) {
+        if (pacer && !stop && !pacer->tick())
+            stop = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    if (stop) {
+        cohort.error = QStringLiteral("统计已取消。");
+        return cohort;
     }
     cohort.ok = true;
     return cohort;
