@@ -5,10 +5,12 @@
 #include "programme/NationalProgramme.h"
 #include "programme/ProgrammeLinks.h"
 #include "programme/Standing.h"
+#include "store/CardFile.h"
 #include "store/Database.h"
 #include "store/EngineErrors.h"
 #include "store/FieldDef.h"
 #include "store/Schema.h"
+#include "store/StoredText.h"
 #include "store/WorkPacer.h"
 
 #include <QHash>
@@ -76,10 +78,26 @@ QString dayText(const QVariant &value) {
 bool readChildren(store::Database &cards, QDate from, QDate to,
                   std::vector<programme::Child> *children, store::WorkPacer *pacer,
                   QString *error) {
+    // Only the fields a child's doses need, read by place: a whole record
+    // per card costs more than the engine's judgement of it.
+    const auto def = cards.tableDef(schema::CardTable);
+    if (!def) {
+        *error = cards.tableProblem(QStringLiteral("没有数据表“%1”。").arg(schema::CardTable));
+        return false;
+    }
+    const QList<store::VaccineColumn> vaccines = store::vaccineColumns(*def);
+    QStringList fields{store::quoted(schema::CardNumber),
+                       store::readableText(cards, store::quoted(schema::CardChild)),
+                       store::readableText(cards, store::quoted(schema::CardSex)),
+                       store::quoted(schema::CardBirth)};
+    for (const store::VaccineColumn &column : vaccines)
+        fields << store::quoted(column.name)
+               << store::readableText(cards, store::quoted(column.markName));
     QSqlQuery query(cards.connection());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 >= ? AND %2 <= ?")
-                      .arg(store::quoted(schema::CardTable), store::quoted(schema::CardBirth)));
+    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= ? AND %3 <= ?")
+                      .arg(fields.join(QStringLiteral(", ")), store::quoted(schema::CardTable),
+                           store::quoted(schema::CardBirth)));
     query.addBindValue(from.toString(Qt::ISODate));
     query.addBindValue(to.toString(Qt::ISODate));
     if (!query.exec()) {
@@ -88,7 +106,19 @@ bool readChildren(store::Database &cards, QDate from, QDate to,
     }
     QHash<int, size_t> byNumber;
     while (query.next()) {
-        children->push_back(programme::childFromCard(query.record()));
+        programme::Child child;
+        child.number = query.value(0).toInt();
+        child.name = query.value(1).toString();
+        child.sex = query.value(2).toString();
+        child.birth = QDate::fromString(dayText(query.value(3)), Qt::ISODate);
+        for (int v = 0; v < vaccines.size(); ++v) {
+            if (query.value(5 + 2 * v).toString().trimmed() != schema::GivenMark)
+                continue;
+            const QDate date = QDate::fromString(dayText(query.value(4 + 2 * v)), Qt::ISODate);
+            if (date.isValid())
+                child.given << programme::GivenRow{vaccines.at(v).name, date};
+        }
+        children->push_back(std::move(child));
         byNumber.insert(children->back().number, children->size() - 1);
         if (pacer && children->size() % 512 == 0 && !pacer->tick())
             return false;
