@@ -8,8 +8,9 @@
 # display with a window manager for the window benchmarks, the accessibility
 # bus with its Python client, the spreadsheet reader the export tests read
 # their files back with, GoogleTest, Google Benchmark, lintian, groff for
-# reading the manual pages as a terminal shows them, and the AppStream
-# checker).
+# reading the manual pages as a terminal shows them, the AppStream
+# checker, and nftables and iproute2, with which a test drops its server's
+# packets inside a network namespace of its own).
 # Only what is missing is installed; as root, or through sudo. Without
 # either it says how to install them and stops.
 set -euo pipefail
@@ -17,13 +18,13 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n
-  libsodium-dev libicu-dev libsqlite3-dev libpq-dev libxlsxwriter-dev
+  libsodium-dev libicu-dev libsqlite3-dev libpq-dev libxlsxwriter-dev libsimdjson-dev
   qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
   fonts-wqy-microhei fonts-arphic-uming fontconfig
   xdg-utils librsvg2-bin
 )
 test_packages=(
-  postgresql-15 postgresql-client-15 locales
+  postgresql-15 postgresql-client-15 locales nftables iproute2
   libgtest-dev libbenchmark-dev
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
   dpkg-dev desktop-file-utils lintian appstream groff-base

@@ -33,6 +33,7 @@ struct DoseEntry {
     bool noCode = false;  // 无追溯码
     QString noCodeReason; // required with noCode
     QString chosenBatch;  // 批号 the operator picked, where the code does not tell
+    QString exception;    // why a dose the programme would not count is given anyway
 };
 
 struct DoseCheck {

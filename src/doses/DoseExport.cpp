@@ -1,5 +1,6 @@
 #include "DoseExport.h"
 
+#include "DoseRecords.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "text/DateForms.h"
@@ -27,19 +28,24 @@ QString stemOf(const QString &name, int *number) {
 
 } // namespace
 
-QStringList doseExportHeader() {
-    return {QStringLiteral("编号"),     QStringLiteral("姓名"),     QStringLiteral("性别"),
-            QStringLiteral("出生日期"), QStringLiteral("疫苗"),     QStringLiteral("剂次"),
-            QStringLiteral("接种日期"), QStringLiteral("生产企业"), QStringLiteral("批号"),
-            QStringLiteral("有效期"),   QStringLiteral("追溯码"),   QStringLiteral("接种人")};
+QStringList doseExportHeader(bool withException) {
+    QStringList header = {
+        QStringLiteral("编号"),     QStringLiteral("姓名"),     QStringLiteral("性别"),
+        QStringLiteral("出生日期"), QStringLiteral("疫苗"),     QStringLiteral("剂次"),
+        QStringLiteral("接种日期"), QStringLiteral("生产企业"), QStringLiteral("批号"),
+        QStringLiteral("有效期"),   QStringLiteral("追溯码"),   QStringLiteral("接种人")};
+    if (withException)
+        header << schema::DoseException;
+    return header;
 }
 
-QList<sheet::Column> doseExportColumns() {
+QList<sheet::Column> doseExportColumns(bool withException) {
     using sheet::Kind;
-    const Kind kinds[] = {Kind::Text, Kind::Text, Kind::Text, Kind::Date, Kind::Text, Kind::Number,
-                          Kind::Date, Kind::Text, Kind::Text, Kind::Date, Kind::Text, Kind::Text};
+    const Kind kinds[] = {Kind::Text,   Kind::Text, Kind::Text, Kind::Date, Kind::Text,
+                          Kind::Number, Kind::Date, Kind::Text, Kind::Text, Kind::Date,
+                          Kind::Text,   Kind::Text, Kind::Text};
     QList<sheet::Column> columns;
-    const QStringList header = doseExportHeader();
+    const QStringList header = doseExportHeader(withException);
     for (qsizetype j = 0; j < header.size(); ++j)
         columns << sheet::Column{header.at(j), kinds[j]};
     return columns;
@@ -62,13 +68,17 @@ VaccineDose vaccineDose(const QString &column, const QStringList &vaccineNames) 
 }
 
 DoseExportRows doseExportRows(store::Database &cards, const QStringList &vaccineNames, QDate from,
-                              QDate to) {
+                              QDate to, bool withException) {
     DoseExportRows result;
     const QString dose = QStringLiteral("d.");
     const QString card = QStringLiteral("c.");
     const auto d = [&](const QString &field) { return dose + store::quoted(field); };
     const auto c = [&](const QString &field) { return card + store::quoted(field); };
     const auto text = [&](const QString &column) { return store::readableText(cards, column); };
+    // A file not yet given 例外原因 (read-only) has no exceptions to show.
+    const QString exception = withException && hasExceptionField(cards)
+                                  ? text(d(schema::DoseException))
+                                  : QStringLiteral("NULL");
     const QStringList columns = {d(schema::DoseCard),
                                  text(c(schema::CardChild)),
                                  text(c(schema::CardSex)),
@@ -80,7 +90,8 @@ DoseExportRows doseExportRows(store::Database &cards, const QStringList &vaccine
                                  d(schema::DoseExpiry),
                                  text(d(schema::DoseCode)),
                                  text(d(schema::DoseNoCodeReason)),
-                                 text(d(schema::DoseGivenBy))};
+                                 text(d(schema::DoseGivenBy)),
+                                 exception};
     QSqlQuery query(cards.connection());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT %1 FROM %2 d LEFT JOIN %3 c ON %4 = %5 "
@@ -102,18 +113,21 @@ DoseExportRows doseExportRows(store::Database &cards, const QStringList &vaccine
         QString code = query.value(9).toString();
         if (code.isEmpty())
             code = QStringLiteral("无追溯码：") + query.value(10).toString();
-        result.rows << QStringList{query.value(0).toString(),
-                                   query.value(1).toString(),
-                                   query.value(2).toString(),
-                                   query.value(3).toString(),
-                                   vaccine.vaccine,
-                                   QString::number(vaccine.dose),
-                                   query.value(5).toString(),
-                                   query.value(6).toString(),
-                                   query.value(7).toString(),
-                                   query.value(8).toString(),
-                                   code,
-                                   query.value(11).toString()};
+        QStringList row{query.value(0).toString(),
+                        query.value(1).toString(),
+                        query.value(2).toString(),
+                        query.value(3).toString(),
+                        vaccine.vaccine,
+                        QString::number(vaccine.dose),
+                        query.value(5).toString(),
+                        query.value(6).toString(),
+                        query.value(7).toString(),
+                        query.value(8).toString(),
+                        code,
+                        query.value(11).toString()};
+        if (withException)
+            row << query.value(12).toString();
+        result.rows << row;
     }
     // A read cut short (the connection lost midway) ends next() like the last row.
     if (query.lastError().isValid()) {

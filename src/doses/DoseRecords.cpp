@@ -1,9 +1,9 @@
 #include "DoseRecords.h"
 
 #include "store/CardFile.h"
-#include "text/CharacterCount.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "text/CharacterCount.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -20,9 +20,9 @@ QString dateOrNull(QDate date) {
 
 const QStringList &recordFields() {
     static const QStringList fields = {
-        schema::DoseCard,    schema::DoseVaccine,  schema::DoseGivenOn, schema::DoseMaker,
-        schema::DoseBatch,   schema::DoseExpiry,   schema::DoseCode,    schema::DoseNoCodeReason,
-        schema::DoseGivenBy, schema::DoseWrittenAt};
+        schema::DoseCard,    schema::DoseVaccine,   schema::DoseGivenOn,  schema::DoseMaker,
+        schema::DoseBatch,   schema::DoseExpiry,    schema::DoseCode,     schema::DoseNoCodeReason,
+        schema::DoseGivenBy, schema::DoseWrittenAt, schema::DoseException};
     return fields;
 }
 
@@ -44,6 +44,7 @@ DoseRecord doseRecordFor(int number, const DoseEntry &entry, const DoseCheck &ch
         record.code = check.code.text;
     record.givenBy = givenBy.trimmed();
     record.writtenAt = now;
+    record.exception = entry.exception.trimmed();
     return record;
 }
 
@@ -69,7 +70,8 @@ bool writeDoseRecord(store::Database &cards, const DoseRecord &record, QString *
                                  record.code,
                                  record.noCodeReason,
                                  text::characters::left(record.givenBy, GivenByLength),
-                                 record.writtenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+                                 record.writtenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                 text::characters::left(record.exception, ExceptionLength)};
     if (cards.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                        .arg(store::quoted(schema::DoseTable), names.join(QStringLiteral(", ")),
                             marks.join(QStringLiteral(", "))),
@@ -80,11 +82,16 @@ bool writeDoseRecord(store::Database &cards, const DoseRecord &record, QString *
     return false;
 }
 
-QList<DoseRecord> doseRecordsOf(store::Database &cards, int number) {
+QList<DoseRecord> doseRecordsOf(store::Database &cards, int number, QString *error) {
     QStringList names;
-    for (const QString &field : recordFields())
-        names << (field == schema::DoseCard ? store::quoted(field)
-                                            : store::readableText(cards, store::quoted(field)));
+    const bool exceptions = hasExceptionField(cards);
+    for (const QString &field : recordFields()) {
+        if (field == schema::DoseException && !exceptions)
+            names << QStringLiteral("NULL");
+        else
+            names << (field == schema::DoseCard ? store::quoted(field)
+                                                : store::readableText(cards, store::quoted(field)));
+    }
     QSqlQuery query(cards.connection());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4")
@@ -93,8 +100,13 @@ QList<DoseRecord> doseRecordsOf(store::Database &cards, int number) {
                            store::quoted(store::Database::hiddenKey())));
     query.addBindValue(number);
     QList<DoseRecord> records;
+    const auto failed = [&] {
+        if (error)
+            *error = store::describeSqlError(query.lastError(), nullptr, {}, cards.connection());
+        return QList<DoseRecord>();
+    };
     if (!query.exec())
-        return records;
+        return failed();
     while (query.next()) {
         DoseRecord record;
         record.number = query.value(0).toInt();
@@ -108,16 +120,30 @@ QList<DoseRecord> doseRecordsOf(store::Database &cards, int number) {
         record.givenBy = query.value(8).toString();
         record.writtenAt =
             QDateTime::fromString(query.value(9).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        record.exception = query.value(10).toString();
         records << record;
     }
+    // Cut short by a lost connection, the records read so far are not the card's.
+    if (query.lastError().isValid())
+        return failed();
     return records;
+}
+
+bool hasExceptionField(store::Database &cards) {
+    const auto def = cards.tableDef(schema::DoseTable);
+    return def &&
+           std::any_of(def->fields.cbegin(), def->fields.cend(), [](const store::FieldDef &field) {
+               return field.name == schema::DoseException;
+           });
 }
 
 CardDoses cardDoses(store::Database &cards, int number) {
     CardDoses doses;
     const auto def = cards.tableDef(schema::CardTable);
-    if (!def)
+    if (!def) {
+        doses.error = cards.tableProblem(QString());
         return doses;
+    }
     QSqlQuery query(cards.connection());
     query.setForwardOnly(true);
     // The child's name once more, in the form that keeps a leading U+FEFF.
@@ -125,8 +151,13 @@ CardDoses cardDoses(store::Database &cards, int number) {
                       .arg(store::quoted(schema::CardTable), store::quoted(schema::CardNumber),
                            store::readableText(cards, store::quoted(schema::CardChild))));
     query.addBindValue(number);
-    if (!query.exec() || !query.next())
+    if (!query.exec() || !query.next()) {
+        // A card not found, unless the read itself failed.
+        if (query.lastError().isValid())
+            doses.error =
+                store::describeSqlError(query.lastError(), nullptr, {}, cards.connection());
         return doses;
+    }
     doses.found = true;
     doses.child = query.value(query.record().count() - 1).toString();
     QList<std::pair<QString, QString>> dated; // date text (empty sorts last), vaccine

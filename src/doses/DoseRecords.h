@@ -25,6 +25,7 @@ struct DoseRecord {
     QString noCodeReason; // why there is no code
     QString givenBy;      // 接种人
     QDateTime writtenAt;
+    QString exception; // 例外原因: why a dose the programme would not count was given
 };
 
 // The record of a dose that passed its checks.
@@ -37,14 +38,16 @@ int codeUses(store::Database &cards, const QString &codeText);
 // Appends one record, inside whatever transaction the caller holds.
 bool writeDoseRecord(store::Database &cards, const DoseRecord &record, QString *error);
 
-// Every record of one card, in the order written.
-QList<DoseRecord> doseRecordsOf(store::Database &cards, int number);
+// Every record of one card, in the order written. A read that fails (the
+// connection lost midway included) gives none, and the reason in *error.
+QList<DoseRecord> doseRecordsOf(store::Database &cards, int number, QString *error = nullptr);
 
 // A card as the dose entry from the card grid offers it: the child, and the
 // vaccines not yet marked given, the earliest date first (those without a
 // date last), so the dose due is the one proposed.
 struct CardDoses {
     bool found = false;
+    QString error; // why the card could not be read; empty for a card not there
     QString child;
     QStringList unmarked;
 };
@@ -52,5 +55,11 @@ CardDoses cardDoses(store::Database &cards, int number);
 
 // The longest 接种人 a record keeps, in characters.
 constexpr int GivenByLength = 20;
+// The longest 例外原因, in characters.
+constexpr int ExceptionLength = 100;
+
+// The file's 接种记录 has 例外原因 (a file opened read-only may be of an
+// earlier version); readers take it only then.
+bool hasExceptionField(store::Database &cards);
 
 } // namespace mirelto::doses

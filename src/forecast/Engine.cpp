@@ -143,6 +143,12 @@ void combine(const VaccineGroup &group, GroupResult *out) {
                 (d.status == DoseStatus::Extraneous && merged.status == DoseStatus::NotEvaluated))
                 merged = d;
         }
+        // The first antigen the dose does not count for names the reason; the
+        // group keeps every antigen's reasons.
+        if (merged.status == DoseStatus::NotValid)
+            for (const AntigenResult &a : out->antigens)
+                if (a.doses[i].status == DoseStatus::NotValid)
+                    merged.failed |= a.doses[i].failed;
         out->doses[i] = merged;
     }
     const auto has = [&](SeriesStatus s) {

@@ -54,8 +54,16 @@ enum class SeriesStatus : std::uint8_t {
 
 struct DoseResult {
     DoseStatus status = DoseStatus::NotEvaluated;
-    DoseReason reason = DoseReason::None;
+    DoseReason reason = DoseReason::None; // the first check in order the dose failed
+    // Every check the dose failed, one bit per DoseReason: a dose can be both
+    // too young and too soon, and each is a reason it does not count.
+    std::uint16_t failed = 0;
     int target = 0; // the target dose (1-based) a valid dose counts as; 0 otherwise
+
+    static constexpr std::uint16_t bit(DoseReason r) {
+        return static_cast<std::uint16_t>(1u << static_cast<unsigned>(r));
+    }
+    bool failedFor(DoseReason r) const { return (failed & bit(r)) != 0; }
 };
 
 struct Forecast {

@@ -45,6 +45,9 @@ public:
     }
     // The same period less some days (for a grace period derived from a minimum).
     Period minusDays(int days) const;
+    // The terms as parsed, for a window that states the period in words.
+    int termCount() const { return m_count; }
+    Term term(int i) const { return m_terms[static_cast<size_t>(i)]; }
 
 private:
     std::array<Term, 4> m_terms{};

@@ -1,13 +1,17 @@
+#include "forecast/JsonView.h"
 #include "forecast/ScheduleData.h"
 
 #include <QDate>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
+
+#include <string>
+#include <unordered_map>
 
 // Reading the JSON folder into ScheduleData. Every failure names the file and
-// the element, so that whoever edits the data finds the line.
+// the element, so that whoever edits the data finds the line. The files are
+// parsed with simdjson and read through views, without a tree of Qt values:
+// CDC's schedule is 2.6 MB of JSON, and the lists load it on every start.
 namespace mirelto::forecast {
 
 namespace {
@@ -16,73 +20,138 @@ struct LoadError {
     QString message;
 };
 
+// The same few periods and codes recur thousands of times in a schedule: each
+// text is read once, and looked up by its bytes without a copy.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <typename T> using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+
+// What the files of one schedule share while they are read.
+struct Known {
+    TextMap<Period> periods;
+    TextMap<Code> codes;
+};
+
+QString qtext(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
 class Reader {
 public:
-    Reader(ScheduleData *data, QString file, QHash<QString, Period> *periods)
-        : m_data(data), m_file(std::move(file)), m_periods(periods) {}
+    Reader(ScheduleData *data, QString file, Known *known)
+        : m_data(data), m_file(std::move(file)), m_known(known) {}
 
     [[noreturn]] void fail(const QString &element, const QString &what) const {
         throw LoadError{QStringLiteral("%1：%2 %3").arg(m_file, element, what)};
     }
 
-    Period period(const QJsonObject &o, const char *key, const QString &where) const {
-        const QString text = o.value(QLatin1String(key)).toString();
-        // The same few periods recur thousands of times in a schedule.
-        const auto known = m_periods->constFind(text);
-        if (known != m_periods->constEnd())
-            return *known;
+    Period period(const JsonView &o, const char *key, const QString &where) const {
+        const std::string_view raw = o[key].str();
+        const auto known = m_known->periods.find(raw);
+        if (known != m_known->periods.end())
+            return known->second;
+        const QString text = qtext(raw);
         Period p;
         if (!Period::parse(text, &p))
             fail(where + u'/' + QLatin1String(key),
                  QStringLiteral("的时间段“%1”无法识别").arg(text));
-        m_periods->insert(text, p);
+        m_known->periods.emplace(std::string(raw), p);
         return p;
     }
 
-    Day date(const QJsonObject &o, const char *key, Day fallback, const QString &where) const {
-        const QString text = o.value(QLatin1String(key)).toString();
+    Day date(const JsonView &o, const char *key, Day fallback, const QString &where) const {
+        const std::string_view raw = o[key].str();
+        if (raw.empty())
+            return fallback;
+        const QString text = qtext(raw);
         const Day day = parseCompact(text, fallback);
         if (day == 0 && !text.trimmed().isEmpty())
             fail(where + u'/' + QLatin1String(key), QStringLiteral("的日期“%1”无法识别").arg(text));
         return day;
     }
 
-    Code code(const QString &cvx, const QString &where) const {
-        const Code c = m_data->codeOf(cvx);
+    Code code(std::string_view raw, const QString &where) const {
+        const std::string_view cvx = trimmed(raw);
+        const auto known = m_known->codes.find(cvx);
+        if (known != m_known->codes.end())
+            return known->second;
+        const Code c = m_data->codeOf(qtext(cvx));
         if (c < 0)
-            fail(where, QStringLiteral("的疫苗代码“%1”不在疫苗表中").arg(cvx));
+            fail(where, QStringLiteral("的疫苗代码“%1”不在疫苗表中").arg(qtext(cvx)));
+        m_known->codes.emplace(std::string(cvx), c);
         return c;
     }
 
-    std::vector<Code> codeList(const QString &text, const QString &where) const {
+    std::vector<Code> codeList(std::string_view text, const QString &where) const {
         std::vector<Code> codes;
-        for (const QString &part : text.split(u';', Qt::SkipEmptyParts))
-            if (!part.trimmed().isEmpty())
-                codes.push_back(code(part.trimmed(), where));
+        while (!text.empty()) {
+            const size_t end = std::min(text.find(';'), text.size());
+            if (!trimmed(text.substr(0, end)).empty())
+                codes.push_back(code(text.substr(0, end), where));
+            text.remove_prefix(std::min(end + 1, text.size()));
+        }
         return codes;
     }
 
-    static int observation(const QJsonValue &v) { return v.toString().trimmed().toInt(); }
+    static int observation(const JsonView &v) { return v.text().trimmed().toInt(); }
 
     const QString &file() const { return m_file; }
 
     ScheduleData *m_data;
     QString m_file;
-    QHash<QString, Period> *m_periods;
+    Known *m_known;
 };
 
-QJsonObject readJson(const QString &dir, const QString &name) {
-    QFile file(dir + u'/' + name);
-    if (!file.open(QIODevice::ReadOnly))
-        throw LoadError{QStringLiteral("%1：文件无法打开（%2）").arg(name, file.errorString())};
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (!doc.isObject())
-        throw LoadError{QStringLiteral("%1：不是有效的 JSON（%2，位置 %3）")
-                            .arg(name, parseError.errorString())
-                            .arg(parseError.offset)};
-    return doc.object();
-}
+// Reads one file of the folder at a time; a view of the last file stays valid
+// until the next is read.
+class Files {
+public:
+    explicit Files(QString dir) : m_dir(std::move(dir)) {}
+
+    JsonView read(const QString &name) {
+        QFile file(m_dir + u'/' + name);
+        if (!file.open(QIODevice::ReadOnly))
+            throw LoadError{QStringLiteral("%1：文件无法打开（%2）").arg(name, file.errorString())};
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw LoadError{QStringLiteral("%1：文件无法读取（%2）").arg(name, file.errorString())};
+        simdjson::dom::element root;
+        const auto error = m_parser.parse(bytes.constData(), size_t(bytes.size()), true).get(root);
+        if (error == simdjson::UTF8_ERROR)
+            throw LoadError{QStringLiteral("%1：含有不是 UTF-8 编码的文字").arg(name)};
+        if (error != simdjson::SUCCESS)
+            throw LoadError{
+                badJson(name, bytes, QString::fromUtf8(simdjson::error_message(error)))};
+        if (!root.is_object())
+            throw LoadError{QStringLiteral("%1：不是有效的 JSON（最外层应为对象）").arg(name)};
+        return JsonView(root);
+    }
+
+private:
+    // Only for the message: Qt's parser says where in the file it went wrong.
+    static QString badJson(const QString &name, const QByteArray &bytes, const QString &fallback) {
+        QJsonParseError parseError;
+        QJsonDocument::fromJson(bytes, &parseError);
+        if (parseError.error == QJsonParseError::NoError)
+            return QStringLiteral("%1：不是有效的 JSON（%2）").arg(name, fallback);
+        return QStringLiteral("%1：不是有效的 JSON（%2，位置 %3）")
+            .arg(name, parseError.errorString())
+            .arg(parseError.offset);
+    }
+
+    QString m_dir;
+    simdjson::dom::parser m_parser;
+};
 
 Code intern(ScheduleData *data, const QString &cvx) {
     const QString key = cvx.trimmed();
@@ -97,29 +166,28 @@ Code intern(ScheduleData *data, const QString &cvx) {
     return c;
 }
 
-bool yes(const QJsonValue &v) {
-    return v.toString().trimmed().compare(u"Yes", Qt::CaseInsensitive) == 0 ||
-           v.toString().trimmed().compare(u"Y", Qt::CaseInsensitive) == 0;
+bool yes(const JsonView &v) {
+    return isYes(v.str());
 }
 
-void readSchedule(const QString &dir, ScheduleData *data, QHash<QString, Period> *periods) {
+void readSchedule(Files *files, ScheduleData *data, Known *known) {
     const QString name = QStringLiteral("schedule.json");
-    const QJsonObject root = readJson(dir, name);
-    Reader r(data, name, periods);
-    const QJsonArray maps = root.value(u"cvxToAntigenMap").toObject().value(u"cvxMap").toArray();
-    for (const QJsonValue &v : maps)
-        intern(data, v.toObject().value(u"cvx").toString());
+    const JsonView root = files->read(name);
+    Reader r(data, name, known);
+    const JsonView::Elements maps = root["cvxToAntigenMap"]["cvxMap"].elements();
+    for (const JsonView v : maps)
+        intern(data, v["cvx"].text());
     // Antigens are known by name from index.json; associations are read after them.
     QHash<QString, int> antigenIndex;
     for (int i = 0; i < static_cast<int>(data->antigens.size()); ++i)
         antigenIndex.insert(data->antigens[size_t(i)].name, i);
-    for (const QJsonValue &v : maps) {
-        const QJsonObject m = v.toObject();
-        const QString cvx = m.value(u"cvx").toString();
+    for (const JsonView v : maps) {
+        const JsonView m = v;
+        const QString cvx = m["cvx"].text();
         const QString where = QStringLiteral("cvxMap[%1]").arg(cvx);
-        for (const QJsonValue &a : m.value(u"association").toArray()) {
-            const QJsonObject ao = a.toObject();
-            const QString antigen = ao.value(u"antigen").toString();
+        for (const JsonView a : m["association"].elements()) {
+            const JsonView ao = a;
+            const QString antigen = ao["antigen"].text();
             if (!antigenIndex.contains(antigen))
                 r.fail(where, QStringLiteral("的抗原“%1”未在 index.json 中列出").arg(antigen));
             Association assoc;
@@ -129,66 +197,62 @@ void readSchedule(const QString &dir, ScheduleData *data, QHash<QString, Period>
             data->associations[size_t(data->codeOf(cvx))].push_back(assoc);
         }
     }
-    const QJsonArray conflicts =
-        root.value(u"liveVirusConflicts").toObject().value(u"liveVirusConflict").toArray();
-    for (const QJsonValue &v : conflicts) {
-        const QJsonObject c = v.toObject();
+    const JsonView::Elements conflicts = root["liveVirusConflicts"]["liveVirusConflict"].elements();
+    for (const JsonView v : conflicts) {
+        const JsonView c = v;
         const QString where = QStringLiteral("liveVirusConflict");
         LiveConflict lc;
-        lc.previous = intern(data, c.value(u"previous").toObject().value(u"cvx").toString());
-        const Code current = intern(data, c.value(u"current").toObject().value(u"cvx").toString());
+        lc.previous = intern(data, c["previous"]["cvx"].text());
+        const Code current = intern(data, c["current"]["cvx"].text());
         lc.begin = r.period(c, "conflictBeginInterval", where);
         lc.minEnd = r.period(c, "minConflictEndInterval", where);
         lc.end = r.period(c, "conflictEndInterval", where);
         data->liveConflicts[size_t(current)].push_back(lc);
     }
-    for (const QJsonValue &v :
-         root.value(u"vaccineGroups").toObject().value(u"vaccineGroup").toArray()) {
+    for (const JsonView v : root["vaccineGroups"]["vaccineGroup"].elements()) {
         VaccineGroup g;
-        g.name = v.toObject().value(u"name").toString();
-        g.administerFull = yes(v.toObject().value(u"administerFullVaccineGroup"));
+        g.name = v["name"].text();
+        g.administerFull = yes(v["administerFullVaccineGroup"]);
         data->groups.push_back(g);
     }
-    for (const QJsonValue &v :
-         root.value(u"vaccineGroupToAntigenMap").toObject().value(u"vaccineGroupMap").toArray()) {
-        const QJsonObject m = v.toObject();
-        const int g = data->groupIndex(m.value(u"name").toString());
+    for (const JsonView v : root["vaccineGroupToAntigenMap"]["vaccineGroupMap"].elements()) {
+        const JsonView m = v;
+        const int g = data->groupIndex(m["name"].text());
         if (g < 0)
-            r.fail(QStringLiteral("vaccineGroupMap[%1]").arg(m.value(u"name").toString()),
+            r.fail(QStringLiteral("vaccineGroupMap[%1]").arg(m["name"].text()),
                    QStringLiteral("不是已列出的疫苗组"));
-        for (const QJsonValue &a : m.value(u"antigen").toArray()) {
-            if (!antigenIndex.contains(a.toString()))
-                r.fail(QStringLiteral("vaccineGroupMap[%1]").arg(m.value(u"name").toString()),
-                       QStringLiteral("的抗原“%1”未在 index.json 中列出").arg(a.toString()));
-            data->groups[size_t(g)].antigens.push_back(antigenIndex.value(a.toString()));
+        for (const JsonView a : m["antigen"].elements()) {
+            if (!antigenIndex.contains(a.text()))
+                r.fail(QStringLiteral("vaccineGroupMap[%1]").arg(m["name"].text()),
+                       QStringLiteral("的抗原“%1”未在 index.json 中列出").arg(a.text()));
+            data->groups[size_t(g)].antigens.push_back(antigenIndex.value(a.text()));
         }
     }
 }
 
-IntervalRow readInterval(const Reader &r, const QJsonObject &o, const QString &where) {
+IntervalRow readInterval(const Reader &r, const JsonView &o, const QString &where) {
     IntervalRow row;
-    const QString target = o.value(u"fromTargetDose").toString().trimmed();
-    const QString recent = o.value(u"fromMostRecent").toString().trimmed();
-    const QJsonObject obs = o.value(u"fromRelevantObs").toObject();
+    const QString target = o["fromTargetDose"].text().trimmed();
+    const std::string_view recent = trimmed(o["fromMostRecent"].str());
+    const JsonView obs = o["fromRelevantObs"];
     if (!target.isEmpty()) {
         row.from = IntervalRow::From::TargetDose;
         row.targetDose = target.toInt();
         if (row.targetDose <= 0)
             r.fail(where + QStringLiteral("/fromTargetDose"),
                    QStringLiteral("的剂次“%1”无法识别").arg(target));
-    } else if (!recent.isEmpty()) {
+    } else if (!recent.empty()) {
         row.from = IntervalRow::From::MostRecent;
         row.codes = r.codeList(recent, where + QStringLiteral("/fromMostRecent"));
-    } else if (!obs.isEmpty()) {
+    } else if (!obs.isEmptyObject()) {
         row.from = IntervalRow::From::Observation;
-        row.observation = Reader::observation(obs.value(u"code"));
+        row.observation = Reader::observation(obs["code"]);
     }
     row.absMin = r.period(o, "absMinInt", where);
     row.min = r.period(o, "minInt", where);
     row.earliestRec = r.period(o, "earliestRecInt", where);
     row.latestRec = r.period(o, "latestRecInt", where);
-    row.override =
-        o.value(u"intervalPriority").toString().contains(u"override", Qt::CaseInsensitive);
+    row.override = o["intervalPriority"].text().contains(u"override", Qt::CaseInsensitive);
     row.effective = r.date(o, "effectiveDate", kNoMinDay, where);
     row.cessation = r.date(o, "cessationDate", kNoMaxDay, where);
     if (row.absMin.isEmpty() && !row.min.isEmpty())
@@ -196,24 +260,24 @@ IntervalRow readInterval(const Reader &r, const QJsonObject &o, const QString &w
     return row;
 }
 
-std::vector<VaccineRule> readVaccines(const Reader &r, const QJsonArray &list,
+std::vector<VaccineRule> readVaccines(const Reader &r, const JsonView::Elements &list,
                                       const QString &where) {
     std::vector<VaccineRule> rules;
-    for (const QJsonValue &v : list) {
-        const QJsonObject o = v.toObject();
+    for (const JsonView v : list) {
+        const JsonView o = v;
         VaccineRule rule;
-        rule.code = r.code(o.value(u"cvx").toString(), where);
+        rule.code = r.code(o["cvx"].str(), where);
         rule.beginAge = r.period(o, "beginAge", where);
         rule.endAge = r.period(o, "endAge", where);
-        rule.forecast = yes(o.value(u"forecastVaccineType"));
+        rule.forecast = yes(o["forecastVaccineType"]);
         rules.push_back(rule);
     }
     return rules;
 }
 
-Condition readCondition(const Reader &r, const QJsonObject &o, const QString &where) {
+Condition readCondition(const Reader &r, const JsonView &o, const QString &where) {
     Condition c;
-    const QString type = o.value(u"conditionType").toString().trimmed().toLower();
+    const QString type = o["conditionType"].text().trimmed().toLower();
     if (type == u"age")
         c.type = Condition::Type::Age;
     else if (type == u"interval")
@@ -232,60 +296,54 @@ Condition readCondition(const Reader &r, const QJsonObject &o, const QString &wh
     c.beginAge = r.period(o, "beginAge", where);
     c.endAge = r.period(o, "endAge", where);
     c.interval = r.period(o, "interval", where);
-    c.doseCount = o.value(u"doseCount").toString().toInt();
-    c.validOnly =
-        o.value(u"doseType").toString().trimmed().compare(u"Valid", Qt::CaseInsensitive) == 0;
-    const QString logic = o.value(u"doseCountLogic").toString().trimmed().toLower();
+    c.doseCount = o["doseCount"].text().toInt();
+    c.validOnly = o["doseType"].text().trimmed().compare(u"Valid", Qt::CaseInsensitive) == 0;
+    const QString logic = o["doseCountLogic"].text().trimmed().toLower();
     c.logic = logic.startsWith(u"equal")  ? Condition::Logic::Equal
               : logic.startsWith(u"less") ? Condition::Logic::Less
                                           : Condition::Logic::Greater;
-    c.codes =
-        r.codeList(o.value(u"vaccineTypes").toString(), where + QStringLiteral("/vaccineTypes"));
-    for (const QString &g : o.value(u"seriesGroups").toString().split(u';', Qt::SkipEmptyParts))
+    c.codes = r.codeList(o["vaccineTypes"].str(), where + QStringLiteral("/vaccineTypes"));
+    for (const QString &g : o["seriesGroups"].text().split(u';', Qt::SkipEmptyParts))
         if (!g.trimmed().isEmpty())
             c.seriesGroups.push_back(g.trimmed().toInt());
     return c;
 }
 
-ConditionalSkip readSkip(const Reader &r, const QJsonObject &o, const QString &where) {
+ConditionalSkip readSkip(const Reader &r, const JsonView &o, const QString &where) {
     ConditionalSkip skip;
-    const QString context = o.value(u"context").toString().trimmed().toLower();
+    const QString context = o["context"].text().trimmed().toLower();
     skip.forEvaluation = context != u"forecast";
     skip.forForecast = context != u"evaluation";
-    skip.allSets =
-        o.value(u"setLogic").toString().trimmed().compare(u"AND", Qt::CaseInsensitive) == 0;
-    for (const QJsonValue &sv : o.value(u"set").toArray()) {
-        const QJsonObject so = sv.toObject();
-        const QString setWhere =
-            where + QStringLiteral("/set[%1]").arg(so.value(u"setID").toString());
+    skip.allSets = o["setLogic"].text().trimmed().compare(u"AND", Qt::CaseInsensitive) == 0;
+    for (const JsonView sv : o["set"].elements()) {
+        const JsonView so = sv;
+        const QString setWhere = where + QStringLiteral("/set[%1]").arg(so["setID"].text());
         ConditionSet set;
         set.effective = r.date(so, "effectiveDate", kNoMinDay, setWhere);
         set.cessation = r.date(so, "cessationDate", kNoMaxDay, setWhere);
         set.allConditions =
-            so.value(u"conditionLogic").toString().trimmed().compare(u"OR", Qt::CaseInsensitive) !=
-            0;
-        for (const QJsonValue &cv : so.value(u"condition").toArray())
-            set.conditions.push_back(readCondition(r, cv.toObject(), setWhere));
+            so["conditionLogic"].text().trimmed().compare(u"OR", Qt::CaseInsensitive) != 0;
+        for (const JsonView cv : so["condition"].elements())
+            set.conditions.push_back(readCondition(r, cv, setWhere));
         skip.sets.push_back(std::move(set));
     }
     return skip;
 }
 
-TargetDose readDose(const Reader &r, const QJsonObject &o, const QString &where) {
+TargetDose readDose(const Reader &r, const JsonView &o, const QString &where) {
     TargetDose dose;
-    dose.number =
-        o.value(u"doseNumber").toString().remove(QStringLiteral("Dose")).trimmed().toInt();
-    dose.recurring = yes(o.value(u"recurringDose"));
-    const QJsonObject season = o.value(u"seasonalRecommendation").toObject();
-    if (!season.isEmpty()) {
+    dose.number = o["doseNumber"].text().remove(QStringLiteral("Dose")).trimmed().toInt();
+    dose.recurring = yes(o["recurringDose"]);
+    const JsonView season = o["seasonalRecommendation"];
+    if (!season.isEmptyObject()) {
         dose.seasonStart =
             r.date(season, "startDate", 0, where + QStringLiteral("/seasonalRecommendation"));
         dose.seasonEnd =
             r.date(season, "endDate", 0, where + QStringLiteral("/seasonalRecommendation"));
     }
     const int grace = r.m_data->policy.gracePeriodDays;
-    for (const QJsonValue &v : o.value(u"age").toArray()) {
-        const QJsonObject a = v.toObject();
+    for (const JsonView v : o["age"].elements()) {
+        const JsonView a = v;
         AgeRow row;
         row.absMin = r.period(a, "absMinAge", where);
         row.min = r.period(a, "minAge", where);
@@ -298,61 +356,57 @@ TargetDose readDose(const Reader &r, const QJsonObject &o, const QString &where)
             row.absMin = row.min.minusDays(grace);
         dose.ages.push_back(row);
     }
-    for (const QJsonValue &v : o.value(u"interval").toArray())
-        dose.intervals.push_back(
-            readInterval(r, v.toObject(), where + QStringLiteral("/interval")));
-    for (const QJsonValue &v : o.value(u"allowableInterval").toArray())
+    for (const JsonView v : o["interval"].elements())
+        dose.intervals.push_back(readInterval(r, v, where + QStringLiteral("/interval")));
+    for (const JsonView v : o["allowableInterval"].elements())
         dose.allowableIntervals.push_back(
-            readInterval(r, v.toObject(), where + QStringLiteral("/allowableInterval")));
-    dose.preferable = readVaccines(r, o.value(u"preferableVaccine").toArray(),
+            readInterval(r, v, where + QStringLiteral("/allowableInterval")));
+    dose.preferable = readVaccines(r, o["preferableVaccine"].elements(),
                                    where + QStringLiteral("/preferableVaccine"));
-    dose.allowable = readVaccines(r, o.value(u"allowableVaccine").toArray(),
+    dose.allowable = readVaccines(r, o["allowableVaccine"].elements(),
                                   where + QStringLiteral("/allowableVaccine"));
-    for (const QJsonValue &v : o.value(u"inadvertentVaccine").toArray())
-        dose.inadvertent.push_back(r.code(v.toObject().value(u"cvx").toString(),
-                                          where + QStringLiteral("/inadvertentVaccine")));
-    for (const QJsonValue &v : o.value(u"conditionalSkip").toArray())
-        dose.skips.push_back(readSkip(r, v.toObject(), where + QStringLiteral("/conditionalSkip")));
+    for (const JsonView v : o["inadvertentVaccine"].elements())
+        dose.inadvertent.push_back(
+            r.code(v["cvx"].str(), where + QStringLiteral("/inadvertentVaccine")));
+    for (const JsonView v : o["conditionalSkip"].elements())
+        dose.skips.push_back(readSkip(r, v, where + QStringLiteral("/conditionalSkip")));
     return dose;
 }
 
-Series readSeries(const Reader &r, const QJsonObject &o) {
+Series readSeries(const Reader &r, const JsonView &o) {
     Series s;
-    s.name = o.value(u"seriesName").toString();
+    s.name = o["seriesName"].text();
     const QString where = QStringLiteral("series“%1”").arg(s.name);
-    s.risk = o.value(u"seriesType").toString().trimmed().compare(u"Risk", Qt::CaseInsensitive) == 0;
-    s.evaluationOnly = o.value(u"seriesType")
-                           .toString()
-                           .trimmed()
-                           .compare(u"Evaluation Only", Qt::CaseInsensitive) == 0;
-    const QJsonObject select = o.value(u"selectSeries").toObject();
-    s.isDefault = yes(select.value(u"defaultSeries"));
-    s.productPath = yes(select.value(u"productPath"));
-    s.group = select.value(u"seriesGroup").toString().toInt();
-    const QString priority = select.value(u"seriesPriority").toString().trimmed();
+    s.risk = o["seriesType"].text().trimmed().compare(u"Risk", Qt::CaseInsensitive) == 0;
+    s.evaluationOnly =
+        o["seriesType"].text().trimmed().compare(u"Evaluation Only", Qt::CaseInsensitive) == 0;
+    const JsonView select = o["selectSeries"];
+    s.isDefault = yes(select["defaultSeries"]);
+    s.productPath = yes(select["productPath"]);
+    s.group = select["seriesGroup"].text().toInt();
+    const QString priority = select["seriesPriority"].text().trimmed();
     s.priority = priority.isEmpty() ? 'Z' : char(priority.at(0).toLatin1());
-    s.preference = select.value(u"seriesPreference").toString().toInt();
+    s.preference = select["seriesPreference"].text().toInt();
     s.minAgeToStart = r.period(select, "minAgeToStart", where);
     s.maxAgeToStart = r.period(select, "maxAgeToStart", where);
-    for (const QJsonValue &g : o.value(u"requiredGender").toArray()) {
-        const QString gender = g.toString().trimmed().toLower();
+    for (const JsonView g : o["requiredGender"].elements()) {
+        const QString gender = g.text().trimmed().toLower();
         if (gender.startsWith(u'f'))
             s.requiredGender = 'F';
         else if (gender.startsWith(u'm'))
             s.requiredGender = 'M';
     }
-    for (const QJsonValue &v : o.value(u"indication").toArray()) {
-        const QJsonObject io = v.toObject();
+    for (const JsonView v : o["indication"].elements()) {
+        const JsonView io = v;
         Indication ind;
-        ind.observation =
-            Reader::observation(io.value(u"observationCode").toObject().value(u"code"));
+        ind.observation = Reader::observation(io["observationCode"]["code"]);
         ind.beginAge = r.period(io, "beginAge", where + QStringLiteral("/indication"));
         ind.endAge = r.period(io, "endAge", where + QStringLiteral("/indication"));
         s.indications.push_back(ind);
     }
-    for (const QJsonValue &v : o.value(u"seriesDose").toArray()) {
-        const QJsonObject d = v.toObject();
-        s.doses.push_back(readDose(r, d, where + u'/' + d.value(u"doseNumber").toString()));
+    for (const JsonView v : o["seriesDose"].elements()) {
+        const JsonView d = v;
+        s.doses.push_back(readDose(r, d, where + u'/' + d["doseNumber"].text()));
     }
     for (const TargetDose &d : s.doses)
         for (const ConditionalSkip &skip : d.skips)
@@ -362,17 +416,16 @@ Series readSeries(const Reader &r, const QJsonObject &o) {
     return s;
 }
 
-void readAntigen(const QString &dir, const QString &file, Antigen *antigen, ScheduleData *data,
-                 QHash<QString, Period> *periods) {
-    const QJsonObject root = readJson(dir, file);
-    Reader r(data, file, periods);
-    const QJsonObject immunity = root.value(u"immunity").toObject();
-    for (const QJsonValue &v : immunity.value(u"clinicalHistory").toArray())
-        antigen->immunityObservations.push_back(
-            Reader::observation(v.toObject().value(u"guidelineCode")));
-    for (const QJsonValue &v : immunity.value(u"dateOfBirth").toArray()) {
-        const QJsonObject b = v.toObject();
-        const QString text = b.value(u"immunityBirthDate").toString().trimmed();
+void readAntigen(Files *files, const QString &file, Antigen *antigen, ScheduleData *data,
+                 Known *known) {
+    const JsonView root = files->read(file);
+    Reader r(data, file, known);
+    const JsonView immunity = root["immunity"];
+    for (const JsonView v : immunity["clinicalHistory"].elements())
+        antigen->immunityObservations.push_back(Reader::observation(v["guidelineCode"]));
+    for (const JsonView v : immunity["dateOfBirth"].elements()) {
+        const JsonView b = v;
+        const QString text = b["immunityBirthDate"].text().trimmed();
         QDate date = QDate::fromString(text, QStringLiteral("MM/dd/yyyy"));
         if (!date.isValid())
             date = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
@@ -380,44 +433,42 @@ void readAntigen(const QString &dir, const QString &file, Antigen *antigen, Sche
             r.fail(QStringLiteral("immunity/immunityBirthDate"),
                    QStringLiteral("的日期“%1”无法识别").arg(text));
         antigen->immunityBirthDate = static_cast<Day>(date.toJulianDay());
-        for (const QJsonValue &e : b.value(u"exclusion").toArray())
-            antigen->immunityExclusions.push_back(
-                Reader::observation(e.toObject().value(u"exclusionCode")));
+        for (const JsonView e : b["exclusion"].elements())
+            antigen->immunityExclusions.push_back(Reader::observation(e["exclusionCode"]));
     }
-    const QJsonObject contra = root.value(u"contraindications").toObject();
+    const JsonView contra = root["contraindications"];
     for (const char *level : {"vaccineGroup", "vaccine"}) {
         const QString where = QStringLiteral("contraindications/") + QLatin1String(level);
-        for (const QJsonValue &v :
-             contra.value(QLatin1String(level)).toObject().value(u"contraindication").toArray()) {
-            const QJsonObject c = v.toObject();
+        for (const JsonView v : contra[level]["contraindication"].elements()) {
+            const JsonView c = v;
             AgeWindowedObservation obs;
-            obs.observation = Reader::observation(c.value(u"observationCode"));
+            obs.observation = Reader::observation(c["observationCode"]);
             obs.beginAge = r.period(c, "beginAge", where);
             obs.endAge = r.period(c, "endAge", where);
-            for (const QJsonValue &cv : c.value(u"contraindicatedVaccine").toArray())
-                obs.codes.push_back(r.code(cv.toObject().value(u"cvx").toString(), where));
+            for (const JsonView cv : c["contraindicatedVaccine"].elements())
+                obs.codes.push_back(r.code(cv["cvx"].str(), where));
             if (QLatin1String(level) == QLatin1String("vaccine") && obs.codes.empty())
                 continue;
             antigen->contraindications.push_back(obs);
         }
     }
-    for (const QJsonValue &v : root.value(u"series").toArray())
-        antigen->series.push_back(readSeries(r, v.toObject()));
+    for (const JsonView v : root["series"].elements())
+        antigen->series.push_back(readSeries(r, v));
 }
 
-void readPolicy(const QJsonObject &index, ScheduleData *data) {
-    if (!index.contains(u"policy"))
+void readPolicy(const JsonView &index, ScheduleData *data) {
+    if (!index.has("policy"))
         return;
-    const QJsonObject p = index.value(u"policy").toObject();
-    if (p.contains(u"gracePeriodDays")) {
-        const QJsonValue grace = p.value(u"gracePeriodDays");
-        if (!grace.isDouble() || grace.toInt(-1) < 0 || grace.toInt() > 365)
+    const JsonView p = index["policy"];
+    if (p.has("gracePeriodDays")) {
+        const std::int64_t grace = p["gracePeriodDays"].toInt(-1);
+        if (grace < 0 || grace > 365)
             throw LoadError{
                 QStringLiteral("index.json：policy/gracePeriodDays 应为 0 到 365 的整数")};
-        data->policy.gracePeriodDays = grace.toInt();
+        data->policy.gracePeriodDays = int(grace);
     }
-    if (p.contains(u"monthEnd")) {
-        const QString rule = p.value(u"monthEnd").toString();
+    if (p.has("monthEnd")) {
+        const QString rule = p["monthEnd"].text();
         if (rule == u"firstOfNextMonth")
             data->policy.monthEnd = MonthEnd::FirstOfNextMonth;
         else if (rule == u"clampToLastDay")
@@ -441,23 +492,25 @@ int ScheduleData::groupIndex(const QString &name) const {
 bool ScheduleData::load(const QString &dir, ScheduleData *out, QString *error) {
     ScheduleData data;
     try {
-        const QJsonObject index = readJson(dir, QStringLiteral("index.json"));
-        data.version = index.value(u"supportingDataVersion").toString();
+        Files reader(dir);
+        const JsonView index = reader.read(QStringLiteral("index.json"));
+        data.version = index["supportingDataVersion"].text();
         readPolicy(index, &data);
-        const QJsonArray list = index.value(u"antigens").toArray();
-        if (list.isEmpty())
+        const JsonView::Elements list = index["antigens"].elements();
+        if (list.empty())
             throw LoadError{QStringLiteral("index.json：antigens 为空")};
+        // Taken out of index.json before the next file replaces it in the parser.
         QStringList files;
-        for (const QJsonValue &v : list) {
+        for (const JsonView v : list) {
             Antigen a;
-            a.name = v.toObject().value(u"antigen").toString();
+            a.name = v["antigen"].text();
             data.antigens.push_back(a);
-            files << v.toObject().value(u"file").toString();
+            files << v["file"].text();
         }
-        QHash<QString, Period> periods;
-        readSchedule(dir, &data, &periods);
+        Known known;
+        readSchedule(&reader, &data, &known);
         for (size_t i = 0; i < data.antigens.size(); ++i)
-            readAntigen(dir, files[qsizetype(i)], &data.antigens[i], &data, &periods);
+            readAntigen(&reader, files[qsizetype(i)], &data.antigens[i], &data, &known);
     } catch (const LoadError &e) {
         if (error)
             *error = e.message;

@@ -33,6 +33,10 @@ bool contains(const std::vector<Code> &codes, Code code) {
     return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
+DoseResult notCounted(DoseStatus status, DoseReason reason) {
+    return {status, reason, DoseResult::bit(reason)};
+}
+
 } // namespace
 
 SeriesRun::SeriesRun(const AntigenContext &ctx, const Series &series)
@@ -70,6 +74,16 @@ Day SeriesRun::reference(const IntervalRow &row, size_t before, Day at) const {
     return 0;
 }
 
+// The grace of a few days is for a dose given a little early in a course kept
+// so far; after a dose that did not count for its age or interval, the
+// minimum age and interval hold to the day.
+bool SeriesRun::noGrace(size_t i) const {
+    const int j = previousDose(i);
+    return j >= 0 && m_results[size_t(j)].status == DoseStatus::NotValid &&
+           (m_results[size_t(j)].failedFor(DoseReason::TooYoung) ||
+            m_results[size_t(j)].failedFor(DoseReason::TooSoon));
+}
+
 bool SeriesRun::intervalsHold(size_t i, const TargetDose &target) const {
     const Day date = m_ctx.doses[i].date;
     const MonthEnd me = m_ctx.monthEnd;
@@ -81,7 +95,8 @@ bool SeriesRun::intervalsHold(size_t i, const TargetDose &target) const {
         const Day ref = reference(row, i, date);
         if (ref == 0)
             continue;
-        const bool ok = date >= row.absMin.addOr(ref, me, ref);
+        const bool ok =
+            date >= (noGrace(i) && !row.min.isEmpty() ? row.min : row.absMin).addOr(ref, me, ref);
         if (ok && row.override)
             overrideMet = true;
         if (!ok)
@@ -199,26 +214,35 @@ bool SeriesRun::skipped(const TargetDose &target, bool forForecast, Day ref, siz
 DoseResult SeriesRun::check(size_t i, const TargetDose &target) const {
     const AntigenDose &d = m_ctx.doses[i];
     if (contains(target.inadvertent, d.code))
-        return {DoseStatus::NotValid, DoseReason::Inadvertent};
+        return notCounted(DoseStatus::NotValid, DoseReason::Inadvertent);
+    // Every check runs, in order, and each failure is kept: the first names
+    // the dose's reason, the others are reasons too.
+    DoseResult result{DoseStatus::Valid, DoseReason::None, 0};
+    const auto fail = [&result](DoseReason reason) {
+        if (result.status == DoseStatus::Valid)
+            result = {DoseStatus::NotValid, reason, 0};
+        result.failed |= DoseResult::bit(reason);
+    };
     if (const AgeRow *row = ageRowAt(target, d.date)) {
-        if (d.date < m_ctx.age(row->absMin, kNoMinDay))
-            return {DoseStatus::NotValid, DoseReason::TooYoung};
         // Past the maximum age the dose is not needed any more, rather than wrong.
         if (d.date >= m_ctx.age(row->max, kNoMaxDay))
-            return {DoseStatus::Extraneous, DoseReason::TooOld};
+            return notCounted(DoseStatus::Extraneous, DoseReason::TooOld);
+        const bool strict = m_next > 0 && noGrace(i) && !row->min.isEmpty();
+        if (d.date < m_ctx.age(strict ? row->min : row->absMin, kNoMinDay))
+            fail(DoseReason::TooYoung);
     }
     if (!intervalsHold(i, target))
-        return {DoseStatus::NotValid, DoseReason::TooSoon};
+        fail(DoseReason::TooSoon);
     if (liveConflict(i))
-        return {DoseStatus::NotValid, DoseReason::LiveVirusConflict};
+        fail(DoseReason::LiveVirusConflict);
     const auto fits = [&](const VaccineRule &rule) {
         return rule.code == d.code && d.date >= m_ctx.age(rule.beginAge, kNoMinDay) &&
                d.date < m_ctx.age(rule.endAge, kNoMaxDay);
     };
     if (std::none_of(target.preferable.begin(), target.preferable.end(), fits) &&
         std::none_of(target.allowable.begin(), target.allowable.end(), fits))
-        return {DoseStatus::NotValid, DoseReason::NotPreferableOrAllowable};
-    return {DoseStatus::Valid, DoseReason::None};
+        fail(DoseReason::NotPreferableOrAllowable);
+    return result;
 }
 
 void SeriesRun::evaluate() {
@@ -234,7 +258,7 @@ void SeriesRun::evaluate() {
                skipped(targets[size_t(m_next)], false, m_ctx.doses[i].date, i))
             m_satisfiedBy[size_t(m_next++)] = kSkipped;
         if (size_t(m_next) >= targets.size()) {
-            m_results[i] = {DoseStatus::Extraneous, DoseReason::SeriesComplete};
+            m_results[i] = notCounted(DoseStatus::Extraneous, DoseReason::SeriesComplete);
             continue;
         }
         const TargetDose &target = targets[size_t(m_next)];

@@ -56,6 +56,7 @@ public:
 private:
     DoseResult check(size_t i, const TargetDose &target) const;
     bool intervalsHold(size_t i, const TargetDose &target) const;
+    bool noGrace(size_t i) const;
     void forecastTarget(const TargetDose &target);
     bool liveConflict(size_t i) const;
     bool skipped(const TargetDose &target, bool forForecast, Day ref, size_t before) const;

@@ -101,7 +101,9 @@ VaccineLine vaccineFor(const fc::ScheduleData &data, const fc::GroupResult &g) {
         line.nextDose = g.forecast.nextDose;
         line.earliest = dateOf(g.forecast.earliest);
         line.recommended = dateOf(g.forecast.recommended);
-        line.overdue = dateOf(g.forecast.pastDue);
+        // The engine's past-due day is the last day still on time; the desk
+        // says the day after, when the child turns the age it was due by.
+        line.overdue = g.forecast.pastDue > 0 ? dateOf(g.forecast.pastDue + 1) : QDate();
         line.latest = dateOf(g.forecast.latest);
     }
     return line;

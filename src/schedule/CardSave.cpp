@@ -5,6 +5,7 @@
 #include "store/Database.h"
 #include "store/FieldDef.h"
 #include "store/Schema.h"
+#include "store/StatementWatch.h"
 #include "store/TableBinding.h"
 #include "text/DateForms.h"
 
@@ -13,6 +14,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+
+#include <optional>
 
 namespace mirelto::schedule {
 
@@ -77,6 +80,9 @@ CardSaveResult CardSave::save(const QString &cardFilePath, const CardInput &inpu
     auto db = store::Database::open(cardFilePath, &error);
     if (!db)
         return refuse(QStringLiteral("无法打开建卡数据库。%1").arg(error));
+    // A server that stops answering midway ends the save, not the window
+    // (not watched while the operator answers a question).
+    std::optional<store::StatementWatch::Scope> watch(std::in_place, db->connection());
     const auto found = db->tableDef(schema::CardTable);
     if (!found)
         return refuse(db->tableProblem(
@@ -154,7 +160,9 @@ CardSaveResult CardSave::save(const QString &cardFilePath, const CardInput &inpu
                                  marks.join(QStringLiteral(", ")));
     std::optional<CardAlongside> alongside;
     if (input.prepareAlongside) {
+        watch.reset();
         alongside = input.prepareAlongside(number.toInt());
+        watch.emplace(db->connection());
         if (!alongside) {
             CardSaveResult result = refuse(QString());
             result.givenUp = true;

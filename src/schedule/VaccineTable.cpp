@@ -11,12 +11,20 @@ namespace schema = store::schema;
 namespace {
 
 // One field of every record as text; a field the table lacks reads as empty.
-QStringList columnText(const store::TableBinding &binding, const QString &field, int count) {
+// A read that failed gives nothing and sets *failure.
+QStringList columnText(const store::TableBinding &binding, const QString &field, int count,
+                       QString *failure) {
     QStringList texts;
     const int index = binding.fieldIndex(field);
     if (index >= 0) {
         const store::FieldDef &def = binding.definition().fields.at(index);
-        for (const QVariant &value : binding.column(index))
+        QString why;
+        const QVariantList values = binding.column(index, &why);
+        if (!why.isEmpty()) {
+            *failure = why;
+            return {};
+        }
+        for (const QVariant &value : values)
             texts << store::TableBinding::asText(def, value);
     }
     while (texts.size() < count)
@@ -58,10 +66,19 @@ QList<VaccineRow> readVaccineRows(const store::TableBinding &binding, QString *e
                 damagedTable(QStringLiteral("缺少字段%1").arg(missing.join(QStringLiteral("、"))));
         return rows;
     }
-    const QStringList names = columnText(binding, schema::VaccineName, 0);
-    const QStringList references = columnText(binding, schema::VaccineReference, names.size());
-    const QStringList intervals = columnText(binding, schema::VaccineInterval, names.size());
-    const QStringList days = columnText(binding, schema::VaccineDay, names.size());
+    QString failure;
+    const QStringList names = columnText(binding, schema::VaccineName, 0, &failure);
+    const QStringList references =
+        columnText(binding, schema::VaccineReference, names.size(), &failure);
+    const QStringList intervals =
+        columnText(binding, schema::VaccineInterval, names.size(), &failure);
+    const QStringList days = columnText(binding, schema::VaccineDay, names.size(), &failure);
+    // A vaccine list read in part would be a schedule short of vaccines.
+    if (!failure.isEmpty()) {
+        if (error)
+            *error = failure;
+        return {};
+    }
     for (int i = 0; i < names.size(); ++i) {
         if (names.at(i).trimmed().isEmpty()) {
             if (error)

@@ -64,6 +64,12 @@ bool copyAll(const QString &serverPath, const QString &temporary, QString *error
     auto from = store::Database::open(serverPath, error);
     if (!from)
         return false;
+    // The export reads a whole card table at the pace SQLite writes it: on
+    // a big file longer than a desk's statement limit, which is not its own.
+    if (from->onServer() && !from->exec(QStringLiteral("SET statement_timeout = 0"))) {
+        *error = from->errorText();
+        return false;
+    }
     auto to = store::Database::createFile(temporary, error);
     if (!to)
         return false;
@@ -71,7 +77,13 @@ bool copyAll(const QString &serverPath, const QString &temporary, QString *error
         *error = store::describeSqlError(to->connection().lastError().text());
         return false;
     }
-    for (const QString &table : from->tables()) {
+    bool listed = false;
+    const QStringList tables = from->tables(&listed);
+    if (!listed) {
+        *error = from->errorText();
+        return false;
+    }
+    for (const QString &table : tables) {
         const auto def = from->tableDef(table);
         if (!def) {
             *error = from->errorText();

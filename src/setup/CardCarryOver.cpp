@@ -25,8 +25,10 @@ bool isMark(const QString &name) {
 
 // The dose records of the kept vaccines, each under its vaccine's new name,
 // in the order they were written; `from` and `to` are the qualified tables.
+// Fields the old table does not have yet (a file of an earlier version) stay
+// empty in the new one.
 QString doseCopyStatement(const QString &to, const QString &from, const CarryPlan &plan,
-                          QVariantList *values) {
+                          const QStringList &oldFields, QVariantList *values) {
     QStringList fields;
     QStringList picked;
     const QString vaccine = store::quoted(schema::DoseVaccine);
@@ -41,6 +43,8 @@ QString doseCopyStatement(const QString &to, const QString &from, const CarryPla
         keptValues << it.key();
     }
     for (const store::FieldDef &field : schema::doseTable().fields) {
+        if (!oldFields.contains(field.name))
+            continue;
         fields << store::quoted(field.name);
         picked << (field.name == schema::DoseVaccine
                        ? QStringLiteral("CASE %1 %2 END").arg(vaccine, cases.join(u' '))
@@ -49,8 +53,7 @@ QString doseCopyStatement(const QString &to, const QString &from, const CarryPla
     *values = caseValues + keptValues;
     return QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5 IN (%6) ORDER BY %7")
         .arg(to, fields.join(QStringLiteral(", ")), picked.join(QStringLiteral(", ")), from,
-             vaccine, kept.join(QStringLiteral(", ")),
-             store::quoted(store::Database::hiddenKey()));
+             vaccine, kept.join(QStringLiteral(", ")), store::quoted(store::Database::hiddenKey()));
 }
 
 bool execWithValues(QSqlQuery &query, const QString &statement, const QVariantList &values) {
@@ -158,9 +161,10 @@ bool carryCards(store::Database &oldFile, const QString &newPath, const CarryPla
     }
     // The new table numbers its records in the order they come, so the
     // cards keep theirs.
-    bool ok = copy.exec(QStringLiteral("INSERT INTO fresh.%1 (%2) SELECT %3 FROM main.%1 ORDER BY rowid")
-                            .arg(table, quotedNames(plan.to).join(QStringLiteral(", ")),
-                                 quotedNames(plan.from).join(QStringLiteral(", "))));
+    bool ok =
+        copy.exec(QStringLiteral("INSERT INTO fresh.%1 (%2) SELECT %3 FROM main.%1 ORDER BY rowid")
+                      .arg(table, quotedNames(plan.to).join(QStringLiteral(", ")),
+                           quotedNames(plan.from).join(QStringLiteral(", "))));
     QString why = ok ? QString() : copy.lastError().text();
     if (ok)
         *carried = copy.numRowsAffected();
@@ -169,8 +173,14 @@ bool carryCards(store::Database &oldFile, const QString &newPath, const CarryPla
     if (ok && !plan.vaccineTo.isEmpty() && oldFile.hasTable(schema::DoseTable)) {
         const QString doses = store::quoted(schema::DoseTable);
         QVariantList values;
-        const QString statement = doseCopyStatement(QStringLiteral("fresh.") + doses,
-                                                    QStringLiteral("main.") + doses, plan, &values);
+        QStringList oldFields;
+        if (const auto def = oldFile.tableDef(schema::DoseTable)) {
+            for (const store::FieldDef &field : def->fields)
+                oldFields << field.name;
+        }
+        const QString statement =
+            doseCopyStatement(QStringLiteral("fresh.") + doses, QStringLiteral("main.") + doses,
+                              plan, oldFields, &values);
         ok = execWithValues(copy, statement, values);
         if (!ok)
             why = copy.lastError().text();
@@ -237,11 +247,22 @@ bool carryCardsBetweenSchemas(const QSqlDatabase &connection, const QString &old
     }
     if (!exists.next())
         return true; // a card file of an earlier version: no dose records
+    QSqlQuery columns(connection);
+    if (!execWithValues(columns,
+                        QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                       "WHERE table_schema = ? AND table_name = ?"),
+                        {oldSchema, schema::DoseTable})) {
+        *error = store::describeSqlError(columns.lastError().text());
+        return false;
+    }
+    QStringList oldFields;
+    while (columns.next())
+        oldFields << columns.value(0).toString();
     const QString doses = store::quoted(schema::DoseTable);
     QVariantList values;
     const QString statement =
         doseCopyStatement(store::quoted(newSchema) + u'.' + doses,
-                          store::quoted(oldSchema) + u'.' + doses, plan, &values);
+                          store::quoted(oldSchema) + u'.' + doses, plan, oldFields, &values);
     QSqlQuery records(connection);
     if (!execWithValues(records, statement, values)) {
         *error = store::describeSqlError(records.lastError().text());

@@ -103,6 +103,12 @@ RebuildResult CardRebuild::runOnServer(const QStringList &vaccineNames, KeepCard
         return failed(QStringLiteral("无法重建数据库") +
                       withReason(store::describeSqlError(db.lastError().text())) +
                       unchanged(cardName));
+    // A desk's five-minute limit is not the rebuild's: carrying a big card
+    // file over and making its indexes may take longer, runs beside the
+    // window, and is all or nothing. A network that goes away still ends it
+    // (keepalives); waits for another's lock keep their 10 s limit below.
+    if (!execute(db, QStringLiteral("SET LOCAL statement_timeout = 0"), &error))
+        return failed(QStringLiteral("无法重建数据库") + withReason(error) + unchanged(cardName));
 
     const QString cardSchema = store::Engine::schemaFor(cardPath);
     if (!store::schemaExists(db, cardSchema))

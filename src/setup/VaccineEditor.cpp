@@ -44,7 +44,7 @@ QStringList VaccineEditor::names() const {
     return result;
 }
 
-QStringList VaccineEditor::storedNames() const {
+std::optional<QStringList> VaccineEditor::storedNames(QString *error) const {
     QStringList result;
     QSqlQuery query(m_data1.database().connection());
     query.setForwardOnly(true);
@@ -53,6 +53,13 @@ QStringList VaccineEditor::storedNames() const {
                 .arg(store::quoted(schema::VaccineName), store::quoted(schema::VaccineTable)))) {
         while (query.next())
             result << query.value(0).toString();
+    }
+    // A rebuild on part of the names would leave the others' columns out.
+    if (query.lastError().isValid()) {
+        if (error)
+            *error = store::describeSqlError(query.lastError(), nullptr, {},
+                                             m_data1.database().connection());
+        return std::nullopt;
     }
     return result;
 }

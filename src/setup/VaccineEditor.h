@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace mirelto::store {
 class Database;
@@ -38,8 +39,9 @@ public:
     // The rows in table order.
     QList<schedule::VaccineRow> rows() const;
     QStringList names() const;
-    // The names as the file holds them now, in table order, for the rebuild.
-    QStringList storedNames() const;
+    // The names as the file holds them now, in table order, for the rebuild;
+    // none and the reason in *error when they could not all be read.
+    std::optional<QStringList> storedNames(QString *error) const;
     // The current row, or nothing when the table is empty.
     std::optional<schedule::VaccineRow> currentRow() const;
 

@@ -143,6 +143,7 @@ bool ensureSearchIndexes(Database &cards, QString *error, WorkPacer *pacer) {
             while (names.next())
                 dueIndexes << names.value(0).toString();
         }
+        // A failed listing only leaves old indexes in place: harmless here.
     }
     for (const QString &index : dueIndexes) {
         if (!cards.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoted(index))))

@@ -205,7 +205,18 @@ QStringList CardFileLock::runningDesks(QString *error) {
     QStringList hosts;
     while (query.next())
         hosts << query.value(0).toString();
+    // Part of the desks read would let a rebuild pass one still running.
+    if (query.lastError().isValid()) {
+        if (error)
+            *error = describeSqlError(query.lastError().text(), nullptr, CardFile);
+        return {QString()};
+    }
     return hosts;
+}
+
+int CardFileLock::pendingSocket() const {
+    PGconn *conn = m_renewing && m_server ? serverHandle(m_server->connection()) : nullptr;
+    return conn ? PQsocket(conn) : -1;
 }
 
 void CardFileLock::dropServer() {
@@ -337,6 +348,12 @@ CardFileLock::Outcome CardFileLock::takeServerLock(Mode mode, QString *error) {
 }
 
 CardFileLock::Outcome CardFileLock::keepHeld(QString *error) {
+    const Outcome outcome = renewOrRetake(error);
+    m_away = Engine::onServer() && outcome == Outcome::Unavailable;
+    return outcome;
+}
+
+CardFileLock::Outcome CardFileLock::renewOrRetake(QString *error) {
     if (!Engine::onServer()) {
         if (isLocked())
             return Outcome::Locked;

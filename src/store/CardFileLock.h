@@ -58,6 +58,12 @@ public:
     // the desk's row, or after a lost connection takes the shared lock again
     // (Busy while a rebuild holds it). Lost once the desk's row is gone.
     Outcome keepHeld(QString *error = nullptr);
+    // Whether the last look found the server away (no answer to the renewal
+    // yet, or no connection to be had), for the window to say so.
+    bool serverAway() const { return m_away; }
+    // The socket a renewal's answer is awaited on, or -1: the window looks
+    // again as soon as it can be read, so it says the server is back at once.
+    int pendingSocket() const;
 
     // The lock a running Mirelto holds; on the server, every opening of the
     // card file first makes sure of it (keepHeld). Null: none (the setup
@@ -82,6 +88,7 @@ private:
     bool ensureDeskTable(QString *error);
     Outcome registerDesk(QString *error);
     Outcome renewDesk(QString *error);
+    Outcome renewOrRetake(QString *error);
     QStringList runningDesks(QString *error);
     // Forgets the server's connection, and with it the server's lock, but not
     // the desk's row: the desk means to come back.
@@ -95,6 +102,7 @@ private:
     QString m_deskId; // this desk's row, while it has one
     bool m_lost = false;
     bool m_renewing = false; // a renewal sent, its answer not yet taken
+    bool m_away = false;
 };
 
 } // namespace mirelto::store

@@ -104,7 +104,9 @@ bool createTables(Database &db, const QList<TableDef> &tables) {
     return true;
 }
 
-QStringList readVaccineNames(Database &start) {
+// The clinic's vaccine names; none and the reason in *error when they could
+// not all be read (a card table made from part of them would lack columns).
+std::optional<QStringList> readVaccineNames(Database &start, QString *error) {
     QStringList names;
     QSqlQuery query(start.connection());
     query.setForwardOnly(true);
@@ -112,6 +114,10 @@ QStringList readVaccineNames(Database &start) {
                    .arg(quoted(schema::VaccineName), quoted(schema::VaccineTable)));
     while (query.next())
         names << query.value(0).toString();
+    if (query.lastError().isValid()) {
+        *error = describeSqlError(query.lastError(), nullptr, {}, start.connection());
+        return std::nullopt;
+    }
     return names;
 }
 
@@ -271,8 +277,13 @@ bool DataFileSetup::createMissing(const QString &folder, QStringList *errors, Ca
     bool haveNames = false;
     if (auto start = Database::open(startPath, nullptr);
         start && start->hasTable(schema::VaccineTable)) {
-        vaccineNames = readVaccineNames(*start);
-        haveNames = true;
+        QString error;
+        if (auto names = readVaccineNames(*start, &error)) {
+            vaccineNames = *names;
+            haveNames = true;
+        } else {
+            note(QStringLiteral("无法读取数据文件“%1”中的疫苗名称：%2").arg(StartFile, error));
+        }
     }
 
     if (!Database::exists(cardPath) && haveNames && cardUse == CardFileUse::Open) {
@@ -349,8 +360,9 @@ bool DataFileSetup::openAll(const QString &folder, DataFiles *files, QStringList
     // the columns of the vaccine table; New.mdb itself is never opened.
     QString error;
     files->cards = Database::create(QStringLiteral(":memory:"), &error);
+    QString unread; // the stand-in then has no vaccine columns, as for unusable names
     const QStringList names = files->start && files->start->hasTable(schema::VaccineTable)
-                                  ? readVaccineNames(*files->start)
+                                  ? readVaccineNames(*files->start, &unread).value_or(QStringList())
                                   : QStringList();
     // Names that cannot be columns give a stand-in without vaccine columns.
     if (files->cards && !files->cards->createTable(schema::cardTable(names)) &&

@@ -388,7 +388,7 @@ std::unique_ptr<Database> Database::createFile(const QString &path, QString *err
     return db;
 }
 
-QStringList Database::tables() const {
+QStringList Database::tables(bool *ok) const {
     QStringList names;
     QSqlQuery query(connection());
     if (m_onServer)
@@ -401,6 +401,13 @@ QStringList Database::tables() const {
                            "LIKE 'sqlite_%' ORDER BY rowid"));
     while (query.next())
         names << query.value(0).toString();
+    const bool read = !query.lastError().isValid();
+    if (!read) {
+        noteFailure(query.lastError());
+        names.clear(); // never some of the tables as if they were all
+    }
+    if (ok)
+        *ok = read;
     return names;
 }
 
@@ -474,11 +481,21 @@ std::optional<TableDef> Database::tableDef(const QString &table) const {
             while (unique.next())
                 def.uniqueFields << unique.value(0).toString();
         }
+        if (unique.lastError().isValid()) {
+            noteFailure(unique.lastError());
+            return std::nullopt;
+        }
         return def;
     }
+    // Each read below is checked after its last row: a definition short of
+    // a field or a unique index is no definition.
+    const auto failed = [this](const QSqlQuery &query) {
+        noteFailure(query.lastError());
+        return std::nullopt;
+    };
     QSqlQuery columns(connection());
     if (!columns.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table))))
-        return std::nullopt;
+        return failed(columns);
     while (columns.next()) {
         FieldDef field;
         field.name = columns.value(1).toString();
@@ -486,6 +503,8 @@ std::optional<TableDef> Database::tableDef(const QString &table) const {
             field = FieldDef::text(field.name, 255); // a column we did not declare
         def.fields << field;
     }
+    if (columns.lastError().isValid())
+        return failed(columns);
     QSqlQuery indexes(connection());
     indexes.exec(QStringLiteral("PRAGMA index_list(%1)").arg(quoted(table)));
     QStringList uniqueIndexes;
@@ -493,12 +512,16 @@ std::optional<TableDef> Database::tableDef(const QString &table) const {
         if (indexes.value(2).toInt() == 1)
             uniqueIndexes << indexes.value(1).toString();
     }
+    if (indexes.lastError().isValid())
+        return failed(indexes);
     for (const QString &index : uniqueIndexes) {
         QSqlQuery info(connection());
         info.exec(QStringLiteral("PRAGMA index_info(%1)").arg(quoted(index)));
         QStringList indexColumns;
         while (info.next())
             indexColumns << info.value(2).toString();
+        if (info.lastError().isValid())
+            return failed(info);
         if (indexColumns.size() == 1)
             def.uniqueFields << indexColumns.first();
     }
@@ -567,6 +590,18 @@ QString Database::serverColumn(const FieldDef &field) const {
         return name + QStringLiteral(" mirelto_yes_no");
     }
     return name + QStringLiteral(" varchar(255)");
+}
+
+bool Database::addField(const QString &table, const FieldDef &field) {
+    if (!isAcceptableName(field.name)) {
+        m_error = QStringLiteral("“%1”不能用作字段名称。").arg(field.name);
+        return false;
+    }
+    const QString column = m_onServer
+                               ? serverColumn(field)
+                               : QStringLiteral("%1 %2 CHECK (%3)")
+                                     .arg(quoted(field.name), declaredType(field), checkFor(field));
+    return exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoted(table), column));
 }
 
 bool Database::createUniqueIndex(const QString &indexName, const QString &table,

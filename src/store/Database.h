@@ -69,7 +69,9 @@ public:
     bool onServer() const { return m_onServer; }
     QString schema() const { return m_schema; }
 
-    QStringList tables() const;
+    // The tables in the order made. A read that fails gives none, *ok false
+    // and the reason in errorText().
+    QStringList tables(bool *ok = nullptr) const;
     bool hasTable(const QString &table, bool retried = false) const;
     // The fields of a table with their types and sizes, as the file declares them.
     std::optional<TableDef> tableDef(const QString &table) const;
@@ -78,6 +80,9 @@ public:
     // by the file itself as well as by the bindings.
     bool createTable(const TableDef &def);
     bool createUniqueIndex(const QString &indexName, const QString &table, const QString &field);
+    // Adds a field to a table that has records, typed and checked as
+    // createTable() would; the records keep their values and have none in it.
+    bool addField(const QString &table, const FieldDef &field);
     // Runs one statement with bound values.
     bool exec(const QString &sql, const QVariantList &values = {});
     // The number of records of a table, or of those meeting a condition.

@@ -4,6 +4,7 @@
 #include "Engine.h"
 #include "FieldDef.h"
 #include "ServerConnection.h"
+#include "StatementWatch.h"
 #include "WorkPacer.h"
 
 #include <QSqlDriver>
@@ -68,6 +69,12 @@ bool readThroughQuery(const QSqlDatabase &db, const QString &sql, const QVariant
         return false;
     while (query.next())
         ids->push_back(query.value(0).toLongLong());
+    // Cut short, the ids read are not the result.
+    if (query.lastError().isValid()) {
+        *error = query.lastError().text();
+        ids->clear();
+        return false;
+    }
     return true;
 }
 
@@ -202,6 +209,7 @@ bool readRowIdsAtOnce(const QSqlDatabase &db, const QString &table, const QStrin
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     QSqlQuery query(db);
+    const StatementWatch::Scope watch(db);
     if (!runBound(query, sql, values, error))
         return false;
     if (!query.next()) {

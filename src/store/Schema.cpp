@@ -76,7 +76,8 @@ TableDef doseTable() {
              FieldDef::date(DoseGivenOn), FieldDef::text(DoseMaker, 50),
              FieldDef::text(DoseBatch, 20), FieldDef::date(DoseExpiry),
              FieldDef::text(DoseCode, 100), FieldDef::text(DoseNoCodeReason, 100),
-             FieldDef::text(DoseGivenBy, 20), FieldDef::text(DoseWrittenAt, 19)},
+             FieldDef::text(DoseGivenBy, 20), FieldDef::text(DoseWrittenAt, 19),
+             FieldDef::text(DoseException, 100)},
             {}};
 }
 

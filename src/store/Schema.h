@@ -69,6 +69,7 @@ inline const QString DoseCode = QStringLiteral("追溯码");
 inline const QString DoseNoCodeReason = QStringLiteral("无码原因");
 inline const QString DoseGivenBy = QStringLiteral("接种人");
 inline const QString DoseWrittenAt = QStringLiteral("记录时间");
+inline const QString DoseException = QStringLiteral("例外原因");
 // Start.sjk: the vaccination programme the clinic follows (免疫规划, one
 // record, empty for none) and, per row of 疫苗名称表, the programme's vaccine
 // code and dose it stands for (规划对照表). Both are made when first saved.

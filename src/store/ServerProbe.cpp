@@ -20,6 +20,8 @@ struct ServerProbe::Try {
     std::condition_variable done;
     bool finished = false;
     bool answered = false;
+    std::chrono::steady_clock::time_point finishedAt;
+    QString server; // host and port tried
 };
 
 namespace {
@@ -53,13 +55,29 @@ bool connects(const ServerAddress &address) {
 bool ServerProbe::answers(const ServerAddress &address, int waitMs) {
     // One try at a time per thread that asks; a later call waits on it.
     thread_local std::shared_ptr<Try> running;
+    // A try that ended while nobody waited says nothing of now (one on a
+    // network that drops packets ends only at its connect_timeout; one on a
+    // server that went on may be followed by a network gone): a new one.
+    const QString server = address.host + QLatin1Char(':') + QString::number(address.port);
+    bool stale = false;
+    if (running) {
+        const std::lock_guard<std::mutex> lock(running->mutex);
+        stale = running->server != server ||
+                (running->finished &&
+                 (!running->answered || std::chrono::steady_clock::now() - running->finishedAt >
+                                            std::chrono::milliseconds(waitMs)));
+    }
+    if (stale)
+        running.reset();
     if (!running) {
         running = std::make_shared<Try>();
+        running->server = server;
         std::thread([attempt = running, address] {
             const bool answered = connects(address);
             const std::lock_guard<std::mutex> lock(attempt->mutex);
             attempt->answered = answered;
             attempt->finished = true;
+            attempt->finishedAt = std::chrono::steady_clock::now();
             attempt->done.notify_all();
         }).detach();
     }

@@ -18,7 +18,8 @@ public:
 
     // True when a try (begun now, or still running from an earlier call)
     // reached the server within waitMs; false while it waits or found none.
-    // A try is one new connection, closed at once.
+    // A try is one new connection, closed at once; one that ended while
+    // nobody waited for it is not taken as the server's state now.
     static bool answers(const ServerAddress &address, int waitMs = WaitMs);
 
 private:

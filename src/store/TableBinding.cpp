@@ -2,6 +2,7 @@
 
 #include "CardInitials.h"
 #include "Schema.h"
+#include "StatementWatch.h"
 #include "text/DateForms.h"
 
 #include <QDateTime>
@@ -196,6 +197,7 @@ bool TableBinding::flushPending() {
     for (int index : indexes)
         key += QByteArray::number(index) + ',';
     const QSqlDatabase db = m_db.connection(); // reopened first when the server dropped it
+    const StatementWatch::Scope watch(db);
     if (m_statementsGeneration != m_db.connectionGeneration()) {
         m_statements.clear(); // prepared on the connection that was lost
         m_statementsGeneration = m_db.connectionGeneration();
@@ -310,6 +312,7 @@ bool TableBinding::remove() {
     const bool initials = m_source.table == schema::CardTable && CardInitials::kept(m_db);
     const bool ownTransaction = initials && !m_db.inTransaction() && m_db.transaction();
     QSqlQuery query(m_db.connection());
+    const StatementWatch::Scope watch(m_db.connection());
     query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_source.table)));
     query.addBindValue(id);
     if (!query.exec()) {

@@ -72,8 +72,9 @@ public:
     // As text: numbers in decimal, dates in the short date form, empty for none.
     QString text(int index) const;
     QString text(const QString &name) const { return text(fieldIndex(name)); }
-    // The values of every record of the result for one field, in order.
-    QVariantList column(int index) const;
+    // The values of every record of the result for one field, in order. A
+    // read that fails gives none, and the reason in *error.
+    QVariantList column(int index, QString *error = nullptr) const;
 
     // Editing. setValue checks the value against the field's type and size and
     // refuses it (returning false, errorText() naming the field) when it does

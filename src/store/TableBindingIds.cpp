@@ -4,6 +4,7 @@
 #include "TableBinding.h"
 
 #include "RowIds.h"
+#include "StatementWatch.h"
 #include "WorkPacer.h"
 
 #include <QElapsedTimer>
@@ -44,6 +45,7 @@ bool TableBinding::readWholeTable(IdList *list) const {
     // server from its key's index and one scan). One statement, so the three
     // agree with each other on the server too while other desks write.
     QSqlQuery query(m_db.connection());
+    const StatementWatch::Scope watch(m_db.connection());
     query.setForwardOnly(true);
     const QString table = quoted(m_source.table);
     if (!query.exec(QStringLiteral("SELECT (SELECT count(*) FROM %1), (SELECT min(rowid) FROM %1), "
@@ -77,6 +79,7 @@ bool TableBinding::readMoreIds(int rows, int budgetMs) const {
     QElapsedTimer clock;
     clock.start();
     QSqlQuery query(m_db.connection());
+    const StatementWatch::Scope watch(m_db.connection());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ? ORDER BY rowid LIMIT ?")
                       .arg(quoted(m_source.table)));

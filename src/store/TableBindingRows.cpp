@@ -3,6 +3,8 @@
 // it), and one field of every record of the result.
 #include "TableBinding.h"
 
+#include "StatementWatch.h"
+
 #include <QSqlQuery>
 
 namespace mirelto::store {
@@ -32,6 +34,8 @@ void TableBinding::loadCurrent() const {
     m_currentLoaded = true;
     if (m_position < 0 || m_position >= recordCount())
         return;
+    // Watched from before the statement is prepared, which is a statement too.
+    const StatementWatch::Scope watch(m_db.connection());
     QSqlQuery &query = rowQuery();
     query.addBindValue(idAt(m_position));
     if (query.exec() && query.next()) {
@@ -45,6 +49,7 @@ QVariantList TableBinding::recordAt(int row) const {
     QVariantList record;
     if (row < 0 || row >= recordCount())
         return record;
+    const StatementWatch::Scope watch(m_db.connection());
     QSqlQuery &query = rowQuery();
     query.addBindValue(idAt(row));
     if (query.exec() && query.next()) {
@@ -55,7 +60,7 @@ QVariantList TableBinding::recordAt(int row) const {
     return record;
 }
 
-QVariantList TableBinding::column(int index) const {
+QVariantList TableBinding::column(int index, QString *error) const {
     QVariantList values;
     if (index < 0 || index >= fieldCount())
         return values;
@@ -65,6 +70,7 @@ QVariantList TableBinding::column(int index) const {
         sql += QStringLiteral(" WHERE ") + m_source.where;
     sql += QStringLiteral(" ORDER BY rowid");
     QSqlQuery query(m_db.connection());
+    const StatementWatch::Scope watch(m_db.connection());
     query.setForwardOnly(true);
     query.prepare(sql);
     for (const QVariant &value : m_source.values)
@@ -72,6 +78,12 @@ QVariantList TableBinding::column(int index) const {
     if (query.exec()) {
         while (query.next())
             values << fromStored(m_def.fields.at(index), query.value(0));
+    }
+    // Failed or cut short: no part of a column is handed on as the whole.
+    if (query.lastError().isValid()) {
+        if (error)
+            *error = describeSqlError(query.lastError(), &m_def, {}, m_db.connection());
+        return {};
     }
     return values;
 }

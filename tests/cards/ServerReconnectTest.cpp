@@ -12,6 +12,7 @@
 #include "store/Database.h"
 #include "store/Engine.h"
 #include "store/Schema.h"
+#include "store/StatementWatch.h"
 #include "store/TableBinding.h"
 
 #include <QThread>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -169,6 +171,44 @@ TEST_F(ServerReconnect, ARenewalDoesNotWaitForAServerThatDoesNotAnswer) {
     // The server goes on: the renewal sent before is answered.
     EXPECT_EQ(lock.keepHeld(&error), store::CardFileLock::Outcome::Locked) << error.toStdString();
     lock.unlock();
+}
+
+// A read the operator started (the grid's row) while the server's processes
+// are stopped: it ends within seconds as a lost connection, a read after it
+// says the server cannot be reached, and once the server goes on the same
+// binding reads again.
+TEST_F(ServerReconnect, AGridReadEndsSoonWhileTheServerDoesNotAnswer) {
+    store::TableBinding binding(*db, schema::CardTable);
+    const auto def = db->tableDef(schema::CardTable);
+    ASSERT_TRUE(def) << db->errorText().toStdString();
+    const int child = def->indexOf(schema::CardChild);
+    ASSERT_EQ(binding.recordAt(0).value(child).toString(), QStringLiteral("孩子1"));
+    // Its row statement is prepared at its first read, which is then the
+    // first statement to wait.
+    const store::TableBinding unread(*db, schema::CardTable);
+    const int cutsBefore = store::StatementWatch::cuts();
+    ASSERT_TRUE(s_server->act("freeze"));
+    // Should the read wait for the server, it goes on after a while and the
+    // read is then answered: never before the server does.
+    std::atomic<bool> thawed = false;
+    std::thread thaw([&thawed] {
+        std::this_thread::sleep_for(std::chrono::seconds(8));
+        s_server->act("thaw");
+        thawed = true;
+    });
+    const QVariantList row = unread.recordAt(1);
+    const bool endedFrozen = !thawed;
+    const bool counted = db->count(schema::CardTable).has_value();
+    const QString said = db->errorText();
+    const bool saidFrozen = !thawed;
+    thaw.join();
+    EXPECT_TRUE(endedFrozen) << "the read waited for the server";
+    EXPECT_TRUE(row.isEmpty()) << "read from a stopped server";
+    EXPECT_EQ(store::StatementWatch::cuts(), cutsBefore + 1);
+    EXPECT_TRUE(saidFrozen && !counted);
+    EXPECT_TRUE(saysServerAway(said)) << said.toStdString();
+    QThread::msleep(2100); // a server away is tried again every two seconds
+    EXPECT_EQ(binding.recordAt(1).value(child).toString(), QStringLiteral("孩子2"));
 }
 
 } // namespace

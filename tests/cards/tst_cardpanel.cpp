@@ -636,6 +636,7 @@ void TstCardPanel::rightButtonOpensRecordMenu() {
     QCOMPARE(entries, (QStringList{QStringLiteral("增加(&A)"), QStringLiteral("删除(&D)"),
                                    QStringLiteral("打印(&O)"), QStringLiteral("应种名单(&L)"),
                                    QStringLiteral("报表(&R)"), QStringLiteral("接种登记(&J)"),
+                                   QStringLiteral("接种评估(&G)"),
                                    QStringLiteral("撤销(&U)")}));
     panel->Pop1()->close();
     QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);

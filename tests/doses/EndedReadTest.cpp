@@ -1,58 +1,32 @@
 // The server ends the connection while a list or an export is being read:
 // the reader says so, in the program's words, and never hands back a
 // shorter or blanker list as if it were whole.
+#include "EndedBackend.h"
 #include "ServerTests.h"
 #include "TempFolder.h"
 #include "doses/DoseExport.h"
+#include "doses/DoseRecords.h"
 #include "doses/DueList.h"
 #include "store/CardFile.h"
 #include "store/Database.h"
 #include "store/Schema.h"
-#include "store/ServerConnection.h"
-
-#include <QSqlQuery>
+#include "store/TableBinding.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 using namespace mirelto;
+using endedbackend::backendOf;
+using endedbackend::endBackend;
+using endedbackend::endedWhileReading;
 
 namespace {
 
 namespace schema = store::schema;
 
 const QString Lost = QStringLiteral("与数据库服务器的连接断开了");
-
-qint64 backendOf(const store::Database &db) {
-    QSqlQuery query(db.connection());
-    return query.exec(QStringLiteral("SELECT pg_backend_pid()")) && query.next()
-               ? query.value(0).toLongLong()
-               : -1;
-}
-
-// Ends a server process from a connection of its own; with whileSending,
-// only once that process waits for the client to take the rows of a result
-// (waiting up to 30 s for it): the client has begun reading them.
-bool endBackend(qint64 pid, bool whileSending) {
-    store::ServerConnection admin(store::Engine::server());
-    if (!admin.open(nullptr))
-        return false;
-    QSqlQuery end(admin.connection());
-    end.prepare(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
-                               "pid = ? AND (wait_event = 'ClientWrite' OR NOT ?)"));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < until) {
-        end.addBindValue(pid);
-        end.addBindValue(whileSending);
-        if (end.exec() && end.next() && end.value(0).toBool())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
 
 class EndedReadTest : public ::testing::Test {
 protected:
@@ -74,6 +48,20 @@ protected:
                               store::quoted(schema::CardChild), store::quoted(schema::CardFather),
                               store::quoted(schema::CardAddress), store::quoted(schema::CardSex),
                               store::quoted(schema::CardBirth))))
+            << db->errorText().toStdString();
+    }
+
+    // Records enough that the server is still sending them when it is ended.
+    void addDoses(int count, const QString &cards) {
+        ASSERT_TRUE(
+            db->exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5) SELECT %7, '乙肝2', "
+                                    "'2026-12-14', '8123456' || lpad(g::text, 13, '0') FROM "
+                                    "generate_series(1, %6) g")
+                         .arg(store::quoted(schema::DoseTable), store::quoted(schema::DoseCard),
+                              store::quoted(schema::DoseVaccine),
+                              store::quoted(schema::DoseGivenOn), store::quoted(schema::DoseCode))
+                         .arg(count)
+                         .arg(cards)))
             << db->errorText().toStdString();
     }
 
@@ -122,6 +110,41 @@ TEST_F(EndedReadTest, ADoseExportCutShortIsAnError) {
     EXPECT_FALSE(rows.ok) << rows.rows.size() << " of " << Records << " rows";
     EXPECT_TRUE(rows.rows.isEmpty());
     EXPECT_TRUE(rows.error.contains(Lost)) << rows.error.toStdString();
+}
+
+// A card's dose records ended midway: none and the reason, never a card
+// that seems to have had fewer doses.
+TEST_F(EndedReadTest, ACardsDoseRecordsCutShortAreAnError) {
+    constexpr int Records = 200000;
+    addDoses(Records, QStringLiteral("1"));
+    QList<doses::DoseRecord> records;
+    QString error;
+    ASSERT_TRUE(endedWhileReading(*db, [&] { records = doses::doseRecordsOf(*db, 1, &error); }))
+        << "the records were never seen sent";
+    EXPECT_TRUE(records.isEmpty()) << records.size() << " of " << Records << " records";
+    EXPECT_TRUE(error.contains(Lost)) << error.toStdString();
+}
+
+// One field of every record through a binding (as the vaccine list is read):
+// cut short, no part of the column.
+TEST_F(EndedReadTest, ABindingsColumnCutShortIsAnError) {
+    constexpr int Cards = 200000;
+    ASSERT_TRUE(
+        db->exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4) SELECT g, '孩子' || g, "
+                                "'住址' || g FROM generate_series(4, %5) g")
+                     .arg(store::quoted(schema::CardTable), store::quoted(schema::CardNumber),
+                          store::quoted(schema::CardChild), store::quoted(schema::CardAddress))
+                     .arg(Cards)))
+        << db->errorText().toStdString();
+    const store::TableBinding binding(*db, schema::CardTable);
+    ASSERT_TRUE(binding.isOpen()) << binding.errorText().toStdString();
+    QVariantList column;
+    QString error;
+    ASSERT_TRUE(endedWhileReading(*db, [&] {
+        column = binding.column(binding.fieldIndex(schema::CardAddress), &error);
+    })) << "the column was never seen sent";
+    EXPECT_TRUE(column.isEmpty()) << column.size() << " of " << Cards << " values";
+    EXPECT_TRUE(error.contains(Lost)) << error.toStdString();
 }
 
 } // namespace

@@ -104,6 +104,84 @@ TEST_F(EngineTest, EvaluatesEachDoseWithItsReason) {
     }
 }
 
+// A dose can fail several checks at once; the first in order (age, interval,
+// live virus, vaccine) names it, and every one is kept.
+TEST_F(EngineTest, KeepsEveryCheckADoseFailed) {
+    FixtureSchedule fixture;
+    load(fixture);
+    using R = DoseReason;
+    struct Case {
+        const char *what;
+        std::vector<Given> doses;
+        DoseReason reason;              // of the last dose
+        std::vector<DoseReason> failed; // of the last dose
+    };
+    const Case cases[] = {
+        {"valid", {{"2025-04-01", "A1"}, {"2025-06-01", "A1"}}, R::None, {}},
+        {"too young and too soon",
+         {{"2025-02-01", "A1"}, {"2025-02-20", "A1"}},
+         R::TooYoung,
+         {R::TooYoung, R::TooSoon}},
+        {"too soon and after a live vaccine",
+         {{"2025-04-01", "A1"}, {"2025-04-10", "B1"}, {"2025-04-20", "A1"}},
+         R::TooSoon,
+         {R::TooSoon, R::LiveVirusConflict}},
+        {"too young, too soon and no vaccine of the dose",
+         {{"2025-04-01", "A1"}, {"2025-04-10", "X1"}},
+         R::TooYoung,
+         {R::TooYoung, R::TooSoon, R::NotPreferableOrAllowable}},
+        {"inadvertent, though too young as well",
+         {{"2025-01-01", "A9"}},
+         R::Inadvertent,
+         {R::Inadvertent}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const DoseResult last = run(c.doses).doses.back();
+        EXPECT_EQ(int(last.reason), int(c.reason));
+        std::uint16_t expected = 0;
+        for (DoseReason r : c.failed)
+            expected |= DoseResult::bit(r);
+        EXPECT_EQ(last.failed, expected);
+    }
+}
+
+// Dose 2: 15 months (2025-04-15, with the grace 04-11), 4 weeks after dose 1
+// (with the grace 24 days). The grace holds only after a dose that counted or
+// failed for another reason than its age or interval.
+TEST_F(EngineTest, NoGraceAfterADoseTooYoungOrTooSoon) {
+    FixtureSchedule fixture;
+    load(fixture);
+    const DoseResult valid{DoseStatus::Valid, DoseReason::None};
+    const auto notValid = [](DoseReason r) { return DoseResult{DoseStatus::NotValid, r}; };
+    const DoseCase cases[] = {
+        {"in the age's grace after a valid dose",
+         {{"2025-02-01", "A1"}, {"2025-04-12", "A1"}},
+         {valid, valid}},
+        {"in the age's grace after a dose too soon",
+         {{"2025-02-01", "A1"}, {"2025-02-10", "A1"}, {"2025-04-12", "A1"}},
+         {valid, notValid(DoseReason::TooYoung), notValid(DoseReason::TooYoung)}},
+        {"on the age after a dose too soon",
+         {{"2025-02-01", "A1"}, {"2025-02-10", "A1"}, {"2025-04-15", "A1"}},
+         {valid, notValid(DoseReason::TooYoung), valid}},
+        {"in the interval's grace after a dose too soon",
+         {{"2025-04-01", "A1"}, {"2025-04-20", "A1"}, {"2025-05-15", "A1"}},
+         {valid, notValid(DoseReason::TooSoon), notValid(DoseReason::TooSoon)}},
+        {"in the interval's grace after a dose of the wrong vaccine",
+         {{"2025-04-01", "A1"}, {"2025-05-01", "X1"}, {"2025-05-26", "A1"}},
+         {valid, notValid(DoseReason::NotPreferableOrAllowable), valid}},
+    };
+    for (const DoseCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const GroupResult r = run(c.doses);
+        ASSERT_EQ(r.doses.size(), c.expected.size());
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(int(r.doses[i].status), int(c.expected[i].status)) << "dose " << i + 1;
+            EXPECT_EQ(int(r.doses[i].reason), int(c.expected[i].reason)) << "dose " << i + 1;
+        }
+    }
+}
+
 TEST_F(EngineTest, WithoutGraceTheMinimumAgeIsTheLimit) {
     FixtureSchedule fixture(QStringLiteral(R"("policy": {"gracePeriodDays": 0})"));
     load(fixture);

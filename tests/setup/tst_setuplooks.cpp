@@ -67,7 +67,7 @@ private slots:
         FrmStart window(data.start(), data.folder());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(checkFlatButtons(&window), 5); // 添加, 变更, 删除, 疫苗批次, 确定
+        QCOMPARE(checkFlatButtons(&window), 6); // 添加, 变更, 删除, 疫苗批次, 免疫规划, 确定
         const QString out = qEnvironmentVariable("MIRELTO_GRAB_DIR");
         if (!out.isEmpty())
             window.grab().save(QDir(out).filePath(QStringLiteral("frmstart.png")));

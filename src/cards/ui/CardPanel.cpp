@@ -259,6 +259,11 @@ void CardPanel::buildMenu() {
     m_DBGView->addAction(m_popReports);
     m_popDose = m_Pop1->addAction(QStringLiteral("接种登记(&J)"));
     m_popDose->setObjectName(QStringLiteral("popDose"));
+    m_popStanding = m_Pop1->addAction(QStringLiteral("接种评估(&G)"));
+    m_popStanding->setObjectName(QStringLiteral("popStanding"));
+    m_popStanding->setShortcut(Qt::Key_F7);
+    m_popStanding->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_DBGView->addAction(m_popStanding);
     m_popUndo = m_Pop1->addAction(QStringLiteral("撤销(&U)"));
     m_popUndo->setObjectName(QStringLiteral("popUndo"));
     m_popUndo->setShortcut(QKeySequence::Undo);
@@ -274,6 +279,7 @@ void CardPanel::buildMenu() {
     connect(m_popDueList, &QAction::triggered, this, &CardPanel::dueListRequested);
     connect(m_popReports, &QAction::triggered, this, &CardPanel::reportsRequested);
     connect(m_popDose, &QAction::triggered, this, &CardPanel::popDoseClick);
+    connect(m_popStanding, &QAction::triggered, this, &CardPanel::popStandingClick);
     connect(m_popUndo, &QAction::triggered, this, &CardPanel::popUndoClick);
 }
 
@@ -458,16 +464,26 @@ void CardPanel::dbgViewMenuKey() {
     m_Pop1->popup(m_DBGView->viewport()->mapToGlobal(at));
 }
 
-void CardPanel::popDoseClick() {
+std::optional<int> CardPanel::currentCardNumber() {
     const QModelIndex current = m_DBGView->currentIndex();
     const QVariantList card = current.isValid() && current.row() < m_model->cardRows()
                                   ? m_model->card(current.row())
                                   : QVariantList();
     if (card.isEmpty()) {
         MessageBox::inform(m_panel->window(), QStringLiteral("请先选中一张卡片。"));
-        return;
+        return std::nullopt;
     }
-    emit doseEntryRequested(card.value(0).toInt()); // 编号 is the card's first field
+    return card.value(0).toInt(); // 编号 is the card's first field
+}
+
+void CardPanel::popDoseClick() {
+    if (const std::optional<int> number = currentCardNumber())
+        emit doseEntryRequested(*number);
+}
+
+void CardPanel::popStandingClick() {
+    if (const std::optional<int> number = currentCardNumber())
+        emit standingRequested(*number);
 }
 
 void CardPanel::dbgViewMouseDown(int button, const QPoint &globalPosition) {

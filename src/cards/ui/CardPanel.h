@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -67,6 +68,7 @@ public:
     QAction *popDueList() const { return m_popDueList; }
     QAction *popReports() const { return m_popReports; }
     QAction *popDose() const { return m_popDose; }
+    QAction *popStanding() const { return m_popStanding; }
     QAction *popUndo() const { return m_popUndo; }
 
     // Handlers, named after control and event.
@@ -85,6 +87,8 @@ public:
     void popUndoClick();
     // 接种登记 for the card the grid stands on.
     void popDoseClick();
+    // 接种评估 for the card the grid stands on (also F7 on the grid).
+    void popStandingClick();
     // Before the panel becomes visible: the ticked columns, and only they.
     void prepareGrid();
 
@@ -98,6 +102,8 @@ signals:
     void reportsRequested();
     // The operator asked to record a dose given to the card numbered `number`.
     void doseEntryRequested(int number);
+    // The operator asked for the standing of the card numbered `number`.
+    void standingRequested(int number);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -115,6 +121,9 @@ private:
     // operator told why, unless he stopped it) when it was not read.
     bool readSource(const store::RecordSource &source, const QString &busyText);
     bool deleteRow(int row);
+    // 编号 of the card the grid stands on; nothing (and the operator asked
+    // to choose one) when it stands on none.
+    std::optional<int> currentCardNumber();
     static bool isMenuKey(QEvent *event);
 
     store::TableBinding &m_sjk;
@@ -147,6 +156,7 @@ private:
     QAction *m_popDueList = nullptr;
     QAction *m_popReports = nullptr;
     QAction *m_popDose = nullptr;
+    QAction *m_popStanding = nullptr;
     QAction *m_popUndo = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "doses/DeskSession.h"
 #include "doses/DoseMarking.h"
 #include "doses/DoseRecorder.h"
+#include "doses/DoseRecords.h"
 #include "text/DateForms.h"
 #include "widgets/CharacterLimit.h"
 #include "widgets/ScanCodeBox.h"
@@ -35,6 +36,11 @@ QString batchText(const VaccineBatch &batch, QDate expiry) {
     return text + QStringLiteral("，每包装%1剂").arg(batch.dosesPerPackage);
 }
 
+// A sentence after another on a line of its own, or nothing.
+QString onItsOwnLine(const QString &sentence) {
+    return sentence.isEmpty() ? QString() : u'\n' + sentence;
+}
+
 } // namespace
 
 DoseEntryDialog::DoseEntryDialog(store::Database &cards, QList<schedule::VaccineRow> vaccines,
@@ -42,9 +48,11 @@ DoseEntryDialog::DoseEntryDialog(store::Database &cards, QList<schedule::Vaccine
                                  QWidget *parent, QDate today, Keeping keeping)
     : QDialog(parent), m_cards(cards), m_vaccines(std::move(vaccines)),
       m_batches(std::move(batches)), m_doses(std::move(doses)), m_today(today), m_keeping(keeping),
-      // What is typed with 无追溯码 ticked is its reason, however fast.
+      // What is typed with 无追溯码 ticked is its reason, however fast, and
+      // so is what is typed into the reason for a dose the programme stopped.
       m_scans(
-          this, [this](QWidget *) { return !m_ChkNoCode->isChecked(); },
+          this,
+          [this](QWidget *where) { return !m_ChkNoCode->isChecked() && where != m_TxtException; },
           [this](const QString &code) { takeScan(code); }) {
     setObjectName(QStringLiteral("FrmDose"));
     setWindowTitle(QStringLiteral("接种登记"));
@@ -99,6 +107,17 @@ void DoseEntryDialog::buildControls() {
     m_LabDone->setWordWrap(true);
     m_LabDone->setStyleSheet(QStringLiteral("color: rgb(0, 112, 0);"));
 
+    // Shown when the programme stops a dose: the reason to give it anyway.
+    m_LabException = new QLabel(QStringLiteral("仍然接种的原因："), this);
+    m_TxtException = new QLineEdit(this);
+    m_TxtException->setObjectName(QStringLiteral("TxtException"));
+    widgets::CharacterLimit::apply(m_TxtException, ExceptionLength);
+    m_TxtException->setPlaceholderText(QStringLiteral("原因（必填）"));
+    m_LabException->setBuddy(m_TxtException);
+    m_CmdAnyway = new QPushButton(QStringLiteral("仍然接种(&A)"), this);
+    m_CmdAnyway->setObjectName(QStringLiteral("CmdAnyway"));
+    m_CmdAnyway->setAutoDefault(false);
+
     m_CmdRecord = new QPushButton(QStringLiteral("登记(&R)"), this);
     m_CmdRecord->setObjectName(QStringLiteral("CmdRecord"));
     m_CmdRecord->setDefault(true);
@@ -130,6 +149,11 @@ void DoseEntryDialog::buildControls() {
     layout->addLayout(form);
     layout->addWidget(m_LabPlan);
     layout->addWidget(m_LabProblem);
+    auto *exception = new QHBoxLayout;
+    exception->addWidget(m_LabException);
+    exception->addWidget(m_TxtException, 1);
+    exception->addWidget(m_CmdAnyway);
+    layout->addLayout(exception);
     layout->addWidget(m_LabDone);
     layout->addStretch();
     layout->addLayout(buttons);
@@ -137,6 +161,7 @@ void DoseEntryDialog::buildControls() {
 
     connect(m_CmdRecord, &QPushButton::clicked, this, &DoseEntryDialog::cmdRecordClick);
     connect(m_CmdSkip, &QPushButton::clicked, this, &DoseEntryDialog::cmdSkipClick);
+    connect(m_CmdAnyway, &QPushButton::clicked, this, &DoseEntryDialog::cmdAnywayClick);
     connect(m_CmdClose, &QPushButton::clicked, this, [this] {
         done(m_recorded > 0 && m_keeping == Keeping::WriteEach ? QDialog::Accepted
                                                                : QDialog::Rejected);
@@ -148,11 +173,16 @@ void DoseEntryDialog::buildControls() {
         updateBatchFound();
     });
     connect(m_CobVaccine, &QComboBox::currentIndexChanged, this, [this] {
+        showException(false);
         fillBatches();
         updatePlan();
         updateBatchFound();
     });
-    connect(m_DatGiven, &QDateEdit::dateChanged, this, &DoseEntryDialog::updatePlan);
+    connect(m_DatGiven, &QDateEdit::dateChanged, this, [this] {
+        showException(false);
+        updatePlan();
+    });
+    showException(false);
     connect(m_TxtCode, &QLineEdit::textChanged, this, &DoseEntryDialog::updateBatchFound);
     connect(m_CobBatch, &QComboBox::currentIndexChanged, this, &DoseEntryDialog::updateBatchFound);
 }
@@ -184,6 +214,8 @@ void DoseEntryDialog::showDose() {
     m_TxtReason->clear();
     m_ChkNoCode->setChecked(false);
     m_LabProblem->clear();
+    m_TxtException->clear();
+    showException(false);
     fillBatches();
     updatePlan();
     updateBatchFound();
@@ -271,8 +303,12 @@ void DoseEntryDialog::cmdRecordClick() {
     const DoseRecorder::Prepared prepared = recorder.prepare(dose.number, entry(), m_today);
     if (!readyToKeep(prepared))
         return;
+    const ProgrammeWord word = programmeWord(prepared);
+    DoseRecorder::Prepared toWrite = prepared;
+    if (!passesProgramme(word, &toWrite.entry.exception))
+        return;
     QString error;
-    if (!recorder.record(prepared, DeskSession::givenBy(), QDateTime::currentDateTime(), &error)) {
+    if (!recorder.record(toWrite, DeskSession::givenBy(), QDateTime::currentDateTime(), &error)) {
         showProblem(QStringLiteral("没有登记：%1").arg(error));
         return;
     }
@@ -287,8 +323,10 @@ void DoseEntryDialog::cmdRecordClick() {
         done += QStringLiteral("，批号 %1").arg(written.batch);
     done += written.code.isEmpty() ? QStringLiteral("，无追溯码")
                                    : QStringLiteral("，追溯码 %1").arg(written.code);
+    if (!toWrite.entry.exception.isEmpty())
+        done += QStringLiteral("，例外原因：%1").arg(toWrite.entry.exception);
     nextDose();
-    m_LabDone->setText(done + QStringLiteral("。"));
+    m_LabDone->setText(done + QStringLiteral("。") + onItsOwnLine(word.completes));
 }
 
 // A dose checked, and who gave it said; otherwise the window says what is
@@ -314,13 +352,70 @@ void DoseEntryDialog::keepForNewCard() {
         recorder.prepareForNewCard(dose.number, entry(), m_today, m_checked);
     if (!readyToKeep(prepared))
         return;
-    m_checked << prepared;
+    const ProgrammeWord word = programmeWord(prepared);
+    DoseRecorder::Prepared toKeep = prepared;
+    if (!passesProgramme(word, &toKeep.entry.exception))
+        return;
+    m_checked << toKeep;
     if (m_checked.size() == m_doses.size()) {
         accept();
         return;
     }
     nextDose();
-    m_LabDone->setText(QStringLiteral("已填写：%1。").arg(prepared.entry.vaccine));
+    m_LabDone->setText(QStringLiteral("已填写：%1。").arg(prepared.entry.vaccine) +
+                       onItsOwnLine(word.completes));
+}
+
+ProgrammeWord DoseEntryDialog::programmeWord(const DoseRecorder::Prepared &prepared) const {
+    if (!m_programme.follows())
+        return {};
+    if (m_keeping == Keeping::WriteEach)
+        return m_programme.judge(m_cards, prepared.number, prepared.entry.vaccine,
+                                 prepared.entry.givenOn);
+    if (!m_newCardChild)
+        return {};
+    // The card's other given dates are the doses the child has.
+    programme::Child child = *m_newCardChild;
+    child.given.clear();
+    for (qsizetype i = 0; i < m_doses.size(); ++i) {
+        if (i != m_current)
+            child.given << programme::GivenRow{m_doses.at(i).vaccine, m_doses.at(i).givenOn};
+    }
+    return m_programme.judge(child, prepared.entry.vaccine, prepared.entry.givenOn);
+}
+
+bool DoseEntryDialog::passesProgramme(const ProgrammeWord &word, QString *exception) {
+    exception->clear();
+    if (!word.stop)
+        return true;
+    const QString reason = m_TxtException->text().trimmed();
+    if (m_anyway && !reason.isEmpty()) {
+        *exception = reason;
+        return true;
+    }
+    showException(true);
+    m_LabDone->clear();
+    // The hint on a line of its own: the reason's line stays whole.
+    m_LabProblem->setText(word.problem + u'\n' +
+                          (m_anyway ? QStringLiteral("请填写仍然接种的原因。")
+                                    : QStringLiteral("如仍要接种，请填写原因，再按“仍然接种”。")));
+    m_TxtException->setFocus();
+    return false;
+}
+
+void DoseEntryDialog::showException(bool shown) {
+    m_LabException->setVisible(shown);
+    m_TxtException->setVisible(shown);
+    m_CmdAnyway->setVisible(shown);
+    // Enter in the reason box gives the dose anyway; elsewhere it records.
+    m_CmdAnyway->setDefault(shown);
+    m_CmdRecord->setDefault(!shown);
+}
+
+void DoseEntryDialog::cmdAnywayClick() {
+    m_anyway = true;
+    cmdRecordClick();
+    m_anyway = false;
 }
 
 void DoseEntryDialog::cmdSkipClick() {

@@ -2,6 +2,7 @@
 
 #include "doses/DoseCheck.h"
 #include "doses/DoseRecorder.h"
+#include "doses/ProgrammeCheck.h"
 #include "schedule/DueDates.h"
 #include "widgets/ScanBurst.h"
 
@@ -9,6 +10,8 @@
 #include <QDialog>
 #include <QList>
 #include <QStringList>
+
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -52,6 +55,13 @@ public:
                     QList<VaccineBatch> batches, QList<DoseToGive> doses, QWidget *parent,
                     QDate today = QDate::currentDate(), Keeping keeping = Keeping::WriteEach);
 
+    // The national programme the clinic follows: a dose that would not count
+    // is recorded only with the operator's reason, kept in its record.
+    void setProgramme(ProgrammeCheck programme) { m_programme = std::move(programme); }
+    // The child of a card not yet stored (Keeping::WithNewCard): its birth
+    // date and sex; the doses it has are the others of this window.
+    void setNewCardChild(programme::Child child) { m_newCardChild = std::move(child); }
+
     // The doses checked for a new card, in order (Keeping::WithNewCard).
     const QList<DoseRecorder::Prepared> &checkedForNewCard() const { return m_checked; }
 
@@ -66,6 +76,9 @@ public:
     QLabel *LabBatch() const { return m_LabBatch; }
     QLabel *LabPlan() const { return m_LabPlan; }
     QLabel *LabProblem() const { return m_LabProblem; }
+    QLabel *LabDone() const { return m_LabDone; }
+    QLineEdit *TxtException() const { return m_TxtException; }
+    QPushButton *CmdAnyway() const { return m_CmdAnyway; }
     QPushButton *CmdRecord() const { return m_CmdRecord; }
     QPushButton *CmdSkip() const { return m_CmdSkip; }
 
@@ -76,6 +89,8 @@ public:
     void cmdRecordClick();
     // Leaves the dose shown unrecorded and goes on to the next.
     void cmdSkipClick();
+    // Records the dose the programme stopped, with the reason typed.
+    void cmdAnywayClick();
     // A code scanned wherever the focus was: into the code box, and recorded
     // as Enter there would.
     void takeScan(const QString &code);
@@ -94,6 +109,11 @@ private:
     void showProblem(const QString &problem);
     void keepForNewCard();
     bool readyToKeep(const DoseRecorder::Prepared &prepared);
+    ProgrammeWord programmeWord(const DoseRecorder::Prepared &prepared) const;
+    // The dose passes the programme, or was stopped and the operator stated
+    // why it is given anyway (then in *exception); otherwise says so and asks.
+    bool passesProgramme(const ProgrammeWord &word, QString *exception);
+    void showException(bool shown);
     DoseEntry entry() const;
 
     store::Database &m_cards;
@@ -103,6 +123,9 @@ private:
     QDate m_today;
     Keeping m_keeping;
     QList<DoseRecorder::Prepared> m_checked;
+    ProgrammeCheck m_programme;
+    std::optional<programme::Child> m_newCardChild;
+    bool m_anyway = false; // 仍然接种 was pressed
     int m_current = 0;
     int m_recorded = 0;
 
@@ -118,6 +141,9 @@ private:
     QLabel *m_LabPlan = nullptr;
     QLabel *m_LabProblem = nullptr;
     QLabel *m_LabDone = nullptr;
+    QLabel *m_LabException = nullptr;
+    QLineEdit *m_TxtException = nullptr;
+    QPushButton *m_CmdAnyway = nullptr;
     QPushButton *m_CmdRecord = nullptr;
     QPushButton *m_CmdSkip = nullptr;
     QPushButton *m_CmdClose = nullptr;

@@ -4,10 +4,11 @@
 #include "DoseTallyDialog.h"
 #include "SheetFileChooser.h"
 #include "doses/BatchBook.h"
+#include "doses/CsvText.h"
 #include "doses/DoseExport.h"
 #include "doses/DoseMarking.h"
 #include "doses/DueListModel.h"
-#include "doses/CsvText.h"
+#include "doses/ProgrammeCheck.h"
 #include "store/CardFile.h"
 #include "store/Database.h"
 #include "store/Schema.h"
@@ -161,7 +162,7 @@ void DueListDialog::buildControls() {
     buttons->addWidget(m_CmdClose);
 
     // Tab follows the button row as it reads, left to right.
-    const QList<QWidget *> stops = {m_CmdFind,   m_GrdDue,   m_CmdMark,   m_CmdTally,
+    const QList<QWidget *> stops = {m_CmdFind,       m_GrdDue,   m_CmdMark,   m_CmdTally,
                                     m_CmdDoseExport, m_CmdPrint, m_CmdExport, m_CmdClose};
     for (qsizetype i = 1; i < stops.size(); ++i)
         setTabOrder(stops.at(i - 1), stops.at(i));
@@ -355,11 +356,14 @@ bool DueListDialog::exportDosesTo(const QString &path) {
     QStringList names;
     for (const schedule::VaccineRow &row : std::as_const(m_vaccines))
         names << row.name;
-    const DoseExportRows rows = doseExportRows(m_cards, names, m_DatFrom->date(), m_DatTo->date());
+    // A clinic that follows the programme gets the exceptions' reasons too.
+    const bool exceptions = programme().follows();
+    const DoseExportRows rows =
+        doseExportRows(m_cards, names, m_DatFrom->date(), m_DatTo->date(), exceptions);
     QString error = rows.error;
     if (!rows.ok ||
-        !sheet::writeFile(path, {QStringLiteral("接种记录"), doseExportColumns(), rows.rows},
-                          &error)) {
+        !sheet::writeFile(
+            path, {QStringLiteral("接种记录"), doseExportColumns(exceptions), rows.rows}, &error)) {
         MessageBox::inform(this, error, MessageBox::Icon::Warning);
         return false;
     }
@@ -389,12 +393,23 @@ void DueListDialog::cmdMarkClick() {
                                MessageBox::Icon::Warning);
         batches = batchesOf(stored);
     }
-    DoseEntryDialog entry(m_cards, m_vaccines, std::move(batches), std::move(doses), this,
-                          m_today);
+    DoseEntryDialog entry(m_cards, m_vaccines, std::move(batches), std::move(doses), this, m_today);
+    entry.setProgramme(programme());
     runDoseEntry(entry);
     if (entry.recorded() > 0)
         emit cardsChanged();
     cmdFindClick();
+}
+
+ProgrammeCheck DueListDialog::programme() {
+    if (!m_start)
+        return {};
+    QString error;
+    ProgrammeCheck check = ProgrammeCheck::read(*m_start, &error);
+    if (!error.isEmpty())
+        MessageBox::inform(this, QStringLiteral("无法读取免疫规划：%1").arg(error),
+                           MessageBox::Icon::Warning);
+    return check;
 }
 
 void DueListDialog::runDoseEntry(DoseEntryDialog &entry) {

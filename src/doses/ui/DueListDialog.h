@@ -1,8 +1,9 @@
 #pragma once
 
+#include "cards/ui/CardTablePrintJob.h"
 #include "doses/DueList.h"
 #include "doses/DueListOrder.h"
-#include "cards/ui/CardTablePrintJob.h"
+#include "doses/ProgrammeCheck.h"
 #include "schedule/DueDates.h"
 
 #include <QDate>
@@ -99,6 +100,9 @@ private:
     bool showInOrder(DueOrder order);
     // The header's arrow and the 最近逾期在前 box as the order shown says.
     void showOrderChoice();
+    // The programme the clinic follows, read from the start-up file when
+    // there is one; a failed read is told and follows none.
+    ProgrammeCheck programme();
 
     store::Database &m_cards;
     store::Database *m_start = nullptr;

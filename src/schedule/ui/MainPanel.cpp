@@ -252,6 +252,13 @@ QStringList MainPanel::givenDates() const {
     return dates;
 }
 
+std::optional<MainPanel::PreviewChild> MainPanel::previewChild() const {
+    if (!m_dateDone)
+        return std::nullopt;
+    return PreviewChild{m_bornDate, m_TxtSR[2]->text().trimmed(), m_CmbSex->currentText(),
+                        m_previewGiven};
+}
+
 // --- Dates and notice --------------------------------------------------------
 
 void MainPanel::updatePreviewEnabled() {
@@ -306,6 +313,11 @@ void MainPanel::cmdPrviewClick() {
     m_bornDate = dates.born;
     m_jkDate = dates.card;
     m_schedule = result.entries;
+    m_previewGiven.clear();
+    for (int i = 0; i < inputs.given.size() && i < m_CmbName->count(); ++i) {
+        if (inputs.given.at(i))
+            m_previewGiven << ScheduleEntry{m_CmbName->itemText(i), *inputs.given.at(i)};
+    }
     m_dateDone = true;
     setNoticeText(
         schedule::noticeText(readNoticeTexts(m_headEnd), m_bornDate, m_jkDate, m_schedule));

@@ -54,6 +54,17 @@ public:
     // Given dates by vaccine index, as stored (short date form or empty).
     QStringList givenDates() const;
 
+    // The child of the last preview, for its standing in the programme: the
+    // birth date and the given dates the preview was made with (vaccine by
+    // name), the name and sex now in the card boxes. Nothing before a preview.
+    struct PreviewChild {
+        QDate born;
+        QString name;
+        QString sex;
+        QList<ScheduleEntry> given;
+    };
+    std::optional<PreviewChild> previewChild() const;
+
     // Asked at the save, when the card carries given dates, for the record of
     // each of those doses (the vaccine and its given date, in table order):
     // what to write with the card, or nothing when the operator gave up, and
@@ -119,6 +130,7 @@ private:
     QDate m_bornDate;
     QDate m_jkDate;
     QList<ScheduleEntry> m_schedule;
+    QList<ScheduleEntry> m_previewGiven;
     bool m_dateDone = false;
 
     QLineEdit *m_Txtborn = nullptr;

@@ -1,5 +1,6 @@
 #include "FrmStart.h"
 
+#include "ProgrammeLinksDialog.h"
 #include "VaccineTableModel.h"
 #include "doses/ui/BatchEditorDialog.h"
 #include "setup/NoticeTexts.h"
@@ -191,17 +192,29 @@ void FrmStart::buildControls() {
     CodRen = button(this, QStringLiteral("CodRen"), QStringLiteral("变更"), {432, 88});
     CodDel = button(this, QStringLiteral("CodDel"), QStringLiteral("删除"), {432, 144});
     CodBatch = button(this, QStringLiteral("CodBatch"), QStringLiteral("疫苗批次"), {432, 200});
+    CodProgramme =
+        button(this, QStringLiteral("CodProgramme"), QStringLiteral("免疫规划"), {432, 256});
+    // Out of the Tab walk, which stays as the clinic knows it; Alt+P reaches it.
+    CodProgramme->setFocusPolicy(Qt::ClickFocus);
+    CodProgramme->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
+    CodProgramme->setToolTip(QStringLiteral("本表各行对应的免疫规划疫苗和剂次（Alt+P）"));
     CodExit = button(this, QStringLiteral("CodExit"), QStringLiteral("确定"), {432, 408});
     connect(CodAdd, &QPushButton::clicked, this, &FrmStart::CodAdd_Click);
     connect(CodRen, &QPushButton::clicked, this, &FrmStart::CodRen_Click);
     connect(CodDel, &QPushButton::clicked, this, &FrmStart::CodDel_Click);
     connect(CodExit, &QPushButton::clicked, this, &FrmStart::CodExit_Click);
     connect(CodBatch, &QPushButton::clicked, this, &FrmStart::CodBatch_Click);
+    connect(CodProgramme, &QPushButton::clicked, this, &FrmStart::CodProgramme_Click);
 }
 
 void FrmStart::CodBatch_Click() {
     doses::BatchEditorDialog batches(m_startFile, this);
     batches.exec();
+}
+
+void FrmStart::CodProgramme_Click() {
+    ProgrammeLinksDialog programme(m_startFile, this);
+    programme.exec();
 }
 
 void FrmStart::paintEvent(QPaintEvent *) {
@@ -433,7 +446,14 @@ QString FrmStart::rebuildStepText(std::optional<RebuildStep> done, CardRebuild::
 }
 
 RebuildResult FrmStart::runRebuild(CardRebuild::KeepCards keep) {
-    const QStringList names = m_editor.storedNames();
+    QString unread;
+    const std::optional<QStringList> stored = m_editor.storedNames(&unread);
+    if (!stored) {
+        RebuildResult failed;
+        failed.message = unread;
+        return failed;
+    }
+    const QStringList names = *stored;
     const VaccineRenames renamedFrom = m_editor.renamedFrom();
     // The rebuild of a big file takes minutes: it runs beside the window,
     // which shows at once that it is busy and after a second what it is at.

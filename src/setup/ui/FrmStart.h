@@ -77,6 +77,8 @@ private:
     void CodExit_Click();
     // The batches the clinic holds, in their own window.
     void CodBatch_Click();
+    // The national programme and the programme dose each row stands for.
+    void CodProgramme_Click();
     // Part of leaving the window: true when the program may end.
     bool leave();
     bool rebuildCardFile();
@@ -108,6 +110,7 @@ private:
     QPushButton *CodDel = nullptr;
     QPushButton *CodExit = nullptr;
     QPushButton *CodBatch = nullptr;
+    QPushButton *CodProgramme = nullptr;
 };
 
 } // namespace mirelto::setup

@@ -29,6 +29,7 @@ bool CardFileWatch::waiting() const {
 void CardFileWatch::check() {
     QString error;
     const Outcome outcome = m_lock.keepHeld(&error);
+    watchAnswer();
     switch (outcome) {
     case Outcome::Locked:
         m_box.reset();
@@ -53,6 +54,23 @@ void CardFileWatch::check() {
                                     widgets::MessageBox::Icon::Warning);
         break;
     }
+}
+
+void CardFileWatch::watchAnswer() {
+    const int socket = m_lock.pendingSocket();
+    if (m_answer && m_answer->socket() == socket) {
+        m_answer->setEnabled(true);
+        return;
+    }
+    m_answer.reset();
+    if (socket < 0)
+        return;
+    // Read as soon as the server answers, not at the next look.
+    m_answer = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+    connect(m_answer.get(), &QSocketNotifier::activated, this, [this] {
+        m_answer->setEnabled(false); // one look; check() arms it again if need be
+        QTimer::singleShot(0, this, &CardFileWatch::check);
+    });
 }
 
 } // namespace mirelto::shell

@@ -3,6 +3,7 @@
 #include "store/CardFileLock.h"
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <memory>
@@ -31,11 +32,14 @@ public:
     static QString waitText();
 
 private:
+    void watchAnswer();
+
     store::CardFileLock &m_lock;
     int m_everyMs;
     int m_retryMs;
     QTimer m_timer;
     std::unique_ptr<CardFileWaitBox> m_box;
+    std::unique_ptr<QSocketNotifier> m_answer; // on the awaited renewal's socket
 };
 
 } // namespace mirelto::shell

@@ -12,6 +12,7 @@
 #include "settings/ui/LookChoiceBox.h"
 #include "settings/ui/SettingsPanel.h"
 #include "shell/ManualLocation.h"
+#include "store/CardFileLock.h"
 #include "store/DataFiles.h"
 #include "store/DataFolder.h"
 #include "store/Schema.h"
@@ -39,6 +40,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QTime>
 #include <QTimer>
@@ -122,6 +124,11 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
     connect(m_cardDatabase, &cards::CardPanel::dueListRequested, this, &FrmGen::openDueList);
     connect(m_cardDatabase, &cards::CardPanel::reportsRequested, this, &FrmGen::openReports);
     connect(m_cardDatabase, &cards::CardPanel::doseEntryRequested, this, &FrmGen::openDoseEntry);
+    connect(m_cardDatabase, &cards::CardPanel::standingRequested, this, &FrmGen::openStanding);
+    auto *previewStanding = new QShortcut(QKeySequence(Qt::Key_F7), m_mainPanel);
+    previewStanding->setObjectName(QStringLiteral("previewStanding"));
+    previewStanding->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(previewStanding, &QShortcut::activated, this, &FrmGen::openPreviewStanding);
     // A scanner's burst on the card grid is a dose for the card it stands
     // on, not an edit of the cell.
     m_scans = std::make_unique<widgets::ScanTarget>(
@@ -157,6 +164,16 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
     // is centred in what the bar leaves.
     m_LabDTab->setContentsMargins(
         0, 0, std::max(0, m_LabDTab->geometry().right() + 1 - m_PicCtoE->VScroll1()->x()), 0);
+
+    // Below the menu, seen on every panel; the half-second timer shows it
+    // while the desk's lock finds the server away.
+    m_LabServer = new QLabel(serverAwayText(), this);
+    m_LabServer->setObjectName(QStringLiteral("LabServer"));
+    m_LabServer->setGeometry(4, 392, 97, 92);
+    m_LabServer->setWordWrap(true);
+    m_LabServer->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    m_LabServer->setFont(widgets::songti(10.5, true));
+    m_LabServer->hide();
 
     m_Timer1 = new QTimer(this);
     m_Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -380,8 +397,14 @@ QUrl FrmGen::homePageUrl(const QString &address) {
 
 // --- Timer and home page -------------------------------------------------------
 
+QString FrmGen::serverAwayText() {
+    return QStringLiteral("数据库服务器没有应答，正在重试……");
+}
+
 void FrmGen::timer1Timer() {
     m_LabTime->setText(text::forms::timeText(QTime::currentTime()));
+    const store::CardFileLock *desk = store::CardFileLock::deskLock();
+    m_LabServer->setVisible(desk && desk->serverAway());
 
     if (m_captionStep == 9)
         m_captionStep = -1;

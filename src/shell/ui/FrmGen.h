@@ -1,6 +1,7 @@
 #pragma once
 
 #include "doses/DoseCheck.h"
+#include "doses/ProgrammeCheck.h"
 #include "schedule/CardSave.h"
 #include "schedule/DueDates.h"
 
@@ -80,6 +81,9 @@ public:
     int visiblePanel() const;
     QLabel *LabAll() const { return m_LabAll; }
     QLabel *LabTime() const { return m_LabTime; }
+    // Under the menu while the database server does not answer the desk.
+    QLabel *LabServer() const { return m_LabServer; }
+    static QString serverAwayText();
     QLabel *Image1(int index) const { return m_Image1.at(static_cast<size_t>(index)); }
     QLabel *Image2(int index) const { return m_Image2.at(static_cast<size_t>(index)); }
     QLabel *Image3() const { return m_Image3; }
@@ -149,6 +153,10 @@ protected:
     virtual void openReports();
     // 接种登记 from the card grid's record menu, for one card.
     virtual void openDoseEntry(int number);
+    // 接种评估 of a card (the card grid's record menu, F7 on the grid) and of
+    // the main panel's last preview (F7 on the main panel).
+    void openStanding(int number);
+    void openPreviewStanding();
     // The records of the doses a new card carries given dates for.
     std::optional<schedule::CardAlongside>
     askGivenDoseRecords(int number, const QString &child,
@@ -159,6 +167,8 @@ private:
     // failure is told to the operator and leaves what could be read.
     QList<schedule::VaccineRow> readVaccinesSaying();
     QList<doses::VaccineBatch> readBatchesSaying();
+    // The national programme the clinic follows, for the dose checks.
+    doses::ProgrammeCheck readProgrammeSaying();
     void buildMenu();
     void buildMainPanelPictures();
     void setLook(int index, MenuLook look);
@@ -198,6 +208,7 @@ private:
     cards::PageSettingsPanel *m_pageSettings = nullptr;
 
     QLabel *m_LabTime = nullptr;
+    QLabel *m_LabServer = nullptr;
     QLabel *m_LabDTab = nullptr;
     QDateEdit *m_DTPicker1 = nullptr;
     std::array<QLabel *, 8> m_Image1{};

@@ -1,6 +1,6 @@
 // What the window's panels show and open: the main panel's date picker,
-// clock and pictures; the card table's printing, the due list, the reports
-// and the dose windows that the card panel asks for.
+// clock and pictures; the card table's printing, the due list, the dose
+// windows, a child's standing and the reports that the card panel asks for.
 #include "FrmGen.h"
 
 #include "FrmGenIcons.h"
@@ -13,15 +13,19 @@
 #include "doses/ui/DoseEntryDialog.h"
 #include "doses/ui/DueListDialog.h"
 #include "doses/ui/GivenDoseRecords.h"
+#include "programme/ChildDoses.h"
 #include "programme/ProgrammeLinks.h"
+#include "programme/ui/StandingDialog.h"
 #include "reports/ClinicName.h"
 #include "reports/ui/ReportsDialog.h"
 #include "schedule/VaccineTable.h"
 #include "schedule/ui/MainPanel.h"
+#include "store/DataFiles.h"
 #include "store/TableBinding.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
@@ -135,9 +139,11 @@ void FrmGen::openDoseEntry(int number) {
     QList<schedule::VaccineRow> vaccines = readVaccinesSaying();
     const doses::CardDoses card = doses::cardDoses(m_Sjk->database(), number);
     if (!card.found) {
-        widgets::MessageBox::inform(this,
-                                    QStringLiteral("编号 %1 的卡片已不在数据库中。").arg(number),
-                                    widgets::MessageBox::Icon::Warning);
+        widgets::MessageBox::inform(
+            this,
+            card.error.isEmpty() ? QStringLiteral("编号 %1 的卡片已不在数据库中。").arg(number)
+                                 : card.error,
+            widgets::MessageBox::Icon::Warning);
         return;
     }
     if (card.unmarked.isEmpty()) {
@@ -148,17 +154,46 @@ void FrmGen::openDoseEntry(int number) {
     doses::DoseEntryDialog entry(m_Sjk->database(), std::move(vaccines), readBatchesSaying(),
                                  {{number, card.child, card.unmarked.first(), card.unmarked}},
                                  this);
+    entry.setProgramme(readProgrammeSaying());
     if (!m_scanned.isEmpty())
         QTimer::singleShot(0, &entry, [&entry, code = m_scanned] { entry.takeScan(code); });
     if (entry.exec() == QDialog::Accepted || entry.recorded() > 0)
         m_Sjk->refresh();
 }
 
+void FrmGen::openStanding(int number) {
+    programme::Child child;
+    QString error;
+    if (!programme::readChild(m_Sjk->database(), number, &child, &error)) {
+        widgets::MessageBox::inform(this, error, widgets::MessageBox::Icon::Warning);
+        return;
+    }
+    programme::openStanding(*m_files.start, std::move(child), this);
+}
+
+void FrmGen::openPreviewStanding() {
+    const std::optional<schedule::MainPanel::PreviewChild> preview = m_mainPanel->previewChild();
+    if (!preview) {
+        widgets::MessageBox::inform(this, QStringLiteral("请先按“预览”，再看这个孩子的接种评估。"));
+        return;
+    }
+    programme::Child child;
+    child.name = preview->name;
+    child.sex = preview->sex;
+    child.birth = preview->born;
+    for (const schedule::ScheduleEntry &given : preview->given)
+        child.given << programme::GivenRow{given.name, given.date};
+    programme::openStanding(*m_files.start, std::move(child), this);
+}
+
 std::optional<schedule::CardAlongside>
 FrmGen::askGivenDoseRecords(int number, const QString &child,
                             const QList<schedule::ScheduleEntry> &given) {
+    // The main panel's last preview holds the new card's child.
     return doses::askGivenDoseRecords(m_Sjk->database(), readVaccinesSaying(), readBatchesSaying(),
-                                      number, child, given, this);
+                                      number, child, given, this, QDate::currentDate(),
+                                      readProgrammeSaying(), m_mainPanel->CmbSex()->currentText(),
+                                      m_mainPanel->bornDate());
 }
 
 QList<schedule::VaccineRow> FrmGen::readVaccinesSaying() {
@@ -167,6 +202,15 @@ QList<schedule::VaccineRow> FrmGen::readVaccinesSaying() {
     if (!error.isEmpty())
         widgets::MessageBox::inform(this, error, widgets::MessageBox::Icon::Warning);
     return vaccines;
+}
+
+doses::ProgrammeCheck FrmGen::readProgrammeSaying() {
+    QString error;
+    doses::ProgrammeCheck programme = doses::ProgrammeCheck::read(m_NumN->database(), &error);
+    if (!error.isEmpty())
+        widgets::MessageBox::inform(this, QStringLiteral("无法读取免疫规划：%1").arg(error),
+                                    widgets::MessageBox::Icon::Warning);
+    return programme;
 }
 
 QList<doses::VaccineBatch> FrmGen::readBatchesSaying() {
