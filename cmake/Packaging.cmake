@@ -1,5 +1,6 @@
 # The Debian package: cpack -G DEB in the build folder. Its library
-# dependencies are read from the built programs (dpkg-shlibdeps); the SQLite
+# dependencies are read from the built programs (dpkg-shlibdeps: Qt Widgets,
+# Qt Charts and Qt SVG of the report window, libsodium …); the SQLite
 # driver, the Chinese fonts (a Song face for 宋体, a Hei face for 黑体) and the
 # desktop's opener are loaded at run time and are named here.
 set(CPACK_GENERATOR DEB)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the two programs
-# need (rsvg-convert among them, which renders the PNG icons from the SVGs);
+# need (rsvg-convert among them, which renders the PNG icons from the SVGs;
+# Qt Charts, with the OpenGL files its CMake package asks for but does not
+# pull in, and Qt SVG for the report window's charts and their SVG export);
 # with --tests also the test tools (a PostgreSQL server, a print
 # service with a PDF printer, the two input-method frameworks, a virtual X
 # display with a window manager for the window benchmarks, the accessibility
@@ -17,6 +19,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n
   libsodium-dev libicu-dev libsqlite3-dev libpq-dev libxlsxwriter-dev libsimdjson-dev
+  qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
   fonts-wqy-microhei fonts-arphic-uming fontconfig
   xdg-utils librsvg2-bin
 )

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -37,6 +38,14 @@ bool numberOf(const QString &text, double *value) {
     bool ok = false;
     const qlonglong number = text.toLongLong(&ok);
     *value = static_cast<double>(number);
+    if (ok)
+        return true;
+    // A rate as the reports show it (66.7): digits, a point, digits; nothing
+    // a spreadsheet would read otherwise (1e5, 0x10, 1,5).
+    static const QRegularExpression decimal(QStringLiteral("^-?\\d+\\.\\d+$"));
+    if (!decimal.match(text).hasMatch())
+        return false;
+    *value = text.toDouble(&ok);
     return ok;
 }
 

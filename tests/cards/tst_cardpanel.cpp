@@ -637,8 +637,8 @@ void TstCardPanel::rightButtonOpensRecordMenu() {
              (QStringList{QStringLiteral("增加(&A)"), QStringLiteral("删除(&D)"),
                           QStringLiteral("打印(&O)"), QStringLiteral("应种名单(&L)"),
                           QStringLiteral("需补种名单(&B)"), QStringLiteral("入托入学查验(&K)"),
-                          QStringLiteral("接种登记(&J)"), QStringLiteral("接种评估(&G)"),
-                          QStringLiteral("撤销(&U)")}));
+                          QStringLiteral("报表(&R)"), QStringLiteral("接种登记(&J)"),
+                          QStringLiteral("接种评估(&G)"), QStringLiteral("撤销(&U)")}));
     panel->Pop1()->close();
     QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
 }

@@ -49,6 +49,11 @@ const CellCase Cells[] = {
     {"notADate", Kind::Date, "不详", "s:不详"},
     {"count", Kind::Number, "61077", "n:61077"},
     {"notANumber", Kind::Number, "约10", "s:约10"},
+    // A rate with its decimal is a number; forms a spreadsheet reads another
+    // way stay text.
+    {"rate", Kind::Number, "66.7", "n:66.7"},
+    {"exponentStaysText", Kind::Number, "1e5", "s:1e5"},
+    {"decimalCommaStaysText", Kind::Number, "1,5", "s:1,5"},
     // More digits than a double holds exactly: kept whole as text.
     {"longDigitsInNumberColumn", Kind::Number, "81234560000000000002", "s:81234560000000000002"},
 };

@@ -25,7 +25,8 @@ cmp -s "$deb" "$work"/again/mirelto_*.deb || fail "two packages made from the sa
 
 dpkg-deb -f "$deb" Package Depends Recommends Suggests Description | sed 's/^/  /'
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6sql6-sqlite libsodium fonts-wqy-microhei fonts-arphic-uming; do
+# The report window links Qt Charts and Qt SVG: the package needs their libraries.
+for needed in libqt6widgets6 libqt6charts6 libqt6svg6 libqt6sql6-sqlite libsodium fonts-wqy-microhei fonts-arphic-uming; do
   grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed"
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)

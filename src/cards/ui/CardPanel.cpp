@@ -231,12 +231,10 @@ void CardPanel::buildGrid() {
         setHiddenColumns(m_savedHidden);
     });
     // The widths the operator drags are kept for the next start.
-    connect(columns, &QHeaderView::sectionResized, this,
-            [this](int column, int, int width) {
-                if (!m_applyingWidths && width > 0)
-                    m_widths.remember(m_model->headerData(column, Qt::Horizontal).toString(),
-                                      width);
-            });
+    connect(columns, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (!m_applyingWidths && width > 0)
+            m_widths.remember(m_model->headerData(column, Qt::Horizontal).toString(), width);
+    });
     applyStoredWidths();
     m_DBGView->viewport()->installEventFilter(this);
     m_DBGView->installEventFilter(this);
@@ -257,6 +255,12 @@ void CardPanel::buildMenu() {
     m_popCatchUp->setObjectName(QStringLiteral("popCatchUp"));
     m_popSchoolCheck = m_Pop1->addAction(QStringLiteral("入托入学查验(&K)"));
     m_popSchoolCheck->setObjectName(QStringLiteral("popSchoolCheck"));
+    m_popReports = m_Pop1->addAction(QStringLiteral("报表(&R)"));
+    m_popReports->setObjectName(QStringLiteral("popReports"));
+    // Ctrl+R on the grid opens it without the menu.
+    m_popReports->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_popReports->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_DBGView->addAction(m_popReports);
     m_popDose = m_Pop1->addAction(QStringLiteral("接种登记(&J)"));
     m_popDose->setObjectName(QStringLiteral("popDose"));
     m_popStanding = m_Pop1->addAction(QStringLiteral("接种评估(&G)"));
@@ -279,6 +283,7 @@ void CardPanel::buildMenu() {
     connect(m_popDueList, &QAction::triggered, this, &CardPanel::dueListRequested);
     connect(m_popCatchUp, &QAction::triggered, this, &CardPanel::catchUpListRequested);
     connect(m_popSchoolCheck, &QAction::triggered, this, &CardPanel::schoolCheckRequested);
+    connect(m_popReports, &QAction::triggered, this, &CardPanel::reportsRequested);
     connect(m_popDose, &QAction::triggered, this, &CardPanel::popDoseClick);
     connect(m_popStanding, &QAction::triggered, this, &CardPanel::popStandingClick);
     connect(m_popUndo, &QAction::triggered, this, &CardPanel::popUndoClick);

@@ -68,6 +68,7 @@ public:
     QAction *popDueList() const { return m_popDueList; }
     QAction *popCatchUp() const { return m_popCatchUp; }
     QAction *popSchoolCheck() const { return m_popSchoolCheck; }
+    QAction *popReports() const { return m_popReports; }
     QAction *popDose() const { return m_popDose; }
     QAction *popStanding() const { return m_popStanding; }
     QAction *popUndo() const { return m_popUndo; }
@@ -104,6 +105,7 @@ signals:
     void catchUpListRequested();
     // The operator asked for the check of pupils' certificates for school entry.
     void schoolCheckRequested();
+    void reportsRequested();
     // The operator asked to record a dose given to the card numbered `number`.
     void doseEntryRequested(int number);
     // The operator asked for the standing of the card numbered `number`.
@@ -160,6 +162,7 @@ private:
     QAction *m_popDueList = nullptr;
     QAction *m_popCatchUp = nullptr;
     QAction *m_popSchoolCheck = nullptr;
+    QAction *m_popReports = nullptr;
     QAction *m_popDose = nullptr;
     QAction *m_popStanding = nullptr;
     QAction *m_popUndo = nullptr;

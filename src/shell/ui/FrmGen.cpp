@@ -126,6 +126,7 @@ FrmGen::FrmGen(store::DataFiles &files, QWidget *parent)
             &FrmGen::openCatchUpList);
     connect(m_cardDatabase, &cards::CardPanel::schoolCheckRequested, this,
             &FrmGen::openSchoolCheck);
+    connect(m_cardDatabase, &cards::CardPanel::reportsRequested, this, &FrmGen::openReports);
     connect(m_cardDatabase, &cards::CardPanel::doseEntryRequested, this, &FrmGen::openDoseEntry);
     connect(m_cardDatabase, &cards::CardPanel::standingRequested, this, &FrmGen::openStanding);
     auto *previewStanding = new QShortcut(QKeySequence(Qt::Key_F7), m_mainPanel);

@@ -154,6 +154,7 @@ protected:
     virtual void openCatchUpList();
     // 入托入学查验, under the same programme.
     virtual void openSchoolCheck();
+    virtual void openReports();
     // 接种登记 from the card grid's record menu, for one card.
     virtual void openDoseEntry(int number);
     // 接种评估 of a card (the card grid's record menu, F7 on the grid) and of

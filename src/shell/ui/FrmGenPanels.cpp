@@ -1,6 +1,6 @@
 // What the window's panels show and open: the main panel's date picker,
 // clock and pictures; the card table's printing, the due list, the dose
-// windows and a child's standing that the card panel asks for.
+// windows, a child's standing and the reports that the card panel asks for.
 #include "FrmGen.h"
 
 #include "FrmGenIcons.h"
@@ -15,9 +15,12 @@
 #include "doses/ui/DueListDialog.h"
 #include "doses/ui/GivenDoseRecords.h"
 #include "programme/ChildDoses.h"
+#include "programme/ProgrammeLinks.h"
 #include "programme/ui/StandingDialog.h"
 #include "doses/ui/SchoolCheckDialog.h"
 #include "programme/ProgrammeLinks.h"
+#include "reports/ClinicName.h"
+#include "reports/ui/ReportsDialog.h"
 #include "schedule/VaccineTable.h"
 #include "schedule/ui/MainPanel.h"
 #include "store/DataFiles.h"
@@ -150,6 +153,21 @@ void FrmGen::openSchoolCheck() {
     if (!readProgramme(this, m_files, &links))
         return;
     auto *dialog = new doses::SchoolCheckDialog(m_Sjk->database(), std::move(links), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+void FrmGen::openReports() {
+    QStringList names;
+    for (const schedule::VaccineRow &row : readVaccinesSaying())
+        names << row.name;
+    // A clinic whose links cannot be read still gets the monthly doses.
+    programme::ProgrammeLinks links;
+    QString error;
+    if (!programme::readLinks(m_NumN->database(), &links, &error))
+        widgets::MessageBox::inform(this, error, widgets::MessageBox::Icon::Warning);
+    auto *dialog = new reports::ReportsDialog(m_Sjk->database(), names, links,
+                                              reports::clinicName(m_NumN->database()), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }
