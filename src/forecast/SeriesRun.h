@@ -37,6 +37,8 @@ public:
     static constexpr int kOpen = -1;
 
     SeriesRun(const AntigenContext &ctx, const Series &series);
+    // Points the run at another series, keeping its buffers for the next child.
+    void reset(const AntigenContext &ctx, const Series &series);
     void evaluate();
     void forecast();
 
@@ -66,7 +68,7 @@ private:
     int previousDose(size_t before) const;
     Day startDate() const;
 
-    const AntigenContext &m_ctx;
+    const AntigenContext *m_ctx;
     const Series *m_series;
     std::vector<DoseResult> m_results; // by antigen dose
     std::vector<int> m_satisfiedBy;    // by target dose: antigen dose, kSkipped or kOpen
