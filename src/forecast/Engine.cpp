@@ -272,6 +272,7 @@ bool Engine::evaluate(const Patient &patient, const std::vector<GivenDose> &dose
     ctx.all = &all;
     ctx.assessment = assessment;
     ctx.monthEnd = m_data.policy.monthEnd;
+    ctx.birthMonths.reset(patient.birth, ctx.monthEnd);
     const int firstGroup = group < 0 ? 0 : group;
     const int lastGroup = group < 0 ? static_cast<int>(m_data.groups.size()) - 1 : group;
     // The results of the call before are overwritten in place, their lists

@@ -23,8 +23,10 @@ struct AntigenContext {
     Day assessment = 0;
     MonthEnd monthEnd = MonthEnd::FirstOfNextMonth;
 
+    MonthsFrom birthMonths; // the patient's birth, with monthEnd
+
     Day age(const Period &p, Day fallback) const {
-        return p.addOr(patient->birth, monthEnd, fallback);
+        return p.isEmpty() ? fallback : p.addTo(birthMonths);
     }
     bool hasObservation(int code) const;
     std::vector<int> completeGroups; // series groups with a complete series so far
