@@ -9,6 +9,9 @@ namespace mirelto::forecast {
 
 struct EngineWorkspace::Buffers {
     std::vector<AntigenDose> all;
+    std::vector<std::vector<AntigenDose>> byAntigen; // the doses each antigen is in
+    std::vector<Code> livePrevious;                  // codes a dose given may conflict with
+    std::vector<AntigenDose> live;                   // the doses of those codes
     AntigenContext ctx;
     // A pool of runs: the first ones serve the antigen at hand, their lists
     // keeping their room for the next.
@@ -75,13 +78,8 @@ void evaluateAntigen(const ScheduleData &data, int antigenIndex, EngineWorkspace
     result.series = nullptr;
     result.doses.assign(givenCount, DoseResult{});
     result.forecast = Forecast{};
-    ctx.doses.clear();
-    for (const AntigenDose &d : *ctx.all)
-        for (const Association &a : data.associations[size_t(d.code)])
-            if (a.antigen == antigenIndex && withinAge(ctx, a.beginAge, a.endAge, d.date)) {
-                ctx.doses.push_back(d);
-                break;
-            }
+    const std::vector<AntigenDose> &mine = ws.byAntigen[size_t(antigenIndex)];
+    ctx.doses.assign(mine.begin(), mine.end());
     size_t used = 0;
     const auto add = [&](const Series &s) {
         if (used == ws.runs.size())
@@ -147,6 +145,42 @@ void evaluateAntigen(const ScheduleData &data, int antigenIndex, EngineWorkspace
         result.forecast = Forecast{SeriesStatus::Immune, 0, 0, 0, 0, 0};
     else if (isContraindicated(ctx, antigen))
         result.forecast = Forecast{SeriesStatus::Contraindicated, 0, 0, 0, 0, 0};
+}
+
+// Each antigen's doses, by date, read off the associations once for all the
+// antigens: a dose counts for an antigen when one of its associations with it
+// holds at the dose's age.
+void sortByAntigen(const ScheduleData &data, EngineWorkspace::Buffers &ws) {
+    ws.byAntigen.resize(data.antigens.size());
+    for (std::vector<AntigenDose> &list : ws.byAntigen)
+        list.clear();
+    for (const AntigenDose &d : ws.all)
+        for (const Association &a : data.associations[size_t(d.code)]) {
+            if (a.antigen < 0 || size_t(a.antigen) >= ws.byAntigen.size())
+                continue;
+            std::vector<AntigenDose> &list = ws.byAntigen[size_t(a.antigen)];
+            if ((list.empty() || list.back().given != d.given) &&
+                withinAge(ws.ctx, a.beginAge, a.endAge, d.date))
+                list.push_back(d);
+        }
+}
+
+// The doses a live vaccine given may be too close to: only those of the codes
+// the conflicts of the child's own vaccines name.
+void findLiveDoses(const ScheduleData &data, EngineWorkspace::Buffers &ws) {
+    ws.livePrevious.clear();
+    ws.live.clear();
+    for (const AntigenDose &d : ws.all)
+        for (const LiveConflict &lc : data.liveConflicts[size_t(d.code)])
+            if (std::find(ws.livePrevious.begin(), ws.livePrevious.end(), lc.previous) ==
+                ws.livePrevious.end())
+                ws.livePrevious.push_back(lc.previous);
+    if (!ws.livePrevious.empty())
+        for (const AntigenDose &d : ws.all)
+            if (std::find(ws.livePrevious.begin(), ws.livePrevious.end(), d.code) !=
+                ws.livePrevious.end())
+                ws.live.push_back(d);
+    ws.ctx.live = &ws.live;
 }
 
 // One answer for the group from its antigens' answers.
@@ -273,6 +307,8 @@ bool Engine::evaluate(const Patient &patient, const std::vector<GivenDose> &dose
     ctx.assessment = assessment;
     ctx.monthEnd = m_data.policy.monthEnd;
     ctx.birthMonths.reset(patient.birth, ctx.monthEnd);
+    sortByAntigen(m_data, ws);
+    findLiveDoses(m_data, ws);
     const int firstGroup = group < 0 ? 0 : group;
     const int lastGroup = group < 0 ? static_cast<int>(m_data.groups.size()) - 1 : group;
     // The results of the call before are overwritten in place, their lists

@@ -135,7 +135,7 @@ bool SeriesRun::liveConflict(size_t i) const {
     const AntigenDose &current = m_ctx->doses[i];
     const MonthEnd me = m_ctx->monthEnd;
     for (const LiveConflict &lc : m_ctx->data->liveConflicts[size_t(current.code)]) {
-        for (const AntigenDose &prev : *m_ctx->all) {
+        for (const AntigenDose &prev : m_ctx->live ? *m_ctx->live : *m_ctx->all) {
             if (prev.date >= current.date)
                 break;
             if (prev.code != lc.previous)

@@ -20,6 +20,8 @@ struct AntigenContext {
     const Patient *patient = nullptr;
     const std::vector<AntigenDose> *all = nullptr; // every dose of the patient, by date
     std::vector<AntigenDose> doses;                // the doses carrying this antigen, by date
+    // The doses of codes a live vaccine of the patient's conflicts with, by date.
+    const std::vector<AntigenDose> *live = nullptr;
     Day assessment = 0;
     MonthEnd monthEnd = MonthEnd::FirstOfNextMonth;
 
