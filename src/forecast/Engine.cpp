@@ -78,8 +78,7 @@ void evaluateAntigen(const ScheduleData &data, int antigenIndex, EngineWorkspace
     result.series = nullptr;
     result.doses.assign(givenCount, DoseResult{});
     result.forecast = Forecast{};
-    const std::vector<AntigenDose> &mine = ws.byAntigen[size_t(antigenIndex)];
-    ctx.doses.assign(mine.begin(), mine.end());
+    ctx.doses = ws.byAntigen[size_t(antigenIndex)];
     size_t used = 0;
     const auto add = [&](const Series &s) {
         if (used == ws.runs.size())

@@ -2,6 +2,7 @@
 
 #include "forecast/Engine.h"
 
+#include <span>
 #include <vector>
 
 // One patient series worked through: the doses of one antigen evaluated against
@@ -19,7 +20,7 @@ struct AntigenContext {
     const ScheduleData *data = nullptr;
     const Patient *patient = nullptr;
     const std::vector<AntigenDose> *all = nullptr; // every dose of the patient, by date
-    std::vector<AntigenDose> doses;                // the doses carrying this antigen, by date
+    std::span<const AntigenDose> doses;            // the doses carrying this antigen, by date
     // The doses of codes a live vaccine of the patient's conflicts with, by date.
     const std::vector<AntigenDose> *live = nullptr;
     Day assessment = 0;
