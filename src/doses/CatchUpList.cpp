@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace mirelto::doses {
@@ -132,6 +133,21 @@ bool readRecorded(store::Database &cards, const QHash<QString, int> &rowOf,
     return true;
 }
 
+// A dose of the card or its records: the day and the linked row.
+struct DatedRow {
+    fc::Day day;
+    int row;
+};
+
+// What judging a child needs, kept by each part of the pass from one child to
+// the next: a million children then take no lists of their own.
+struct JudgeScratch {
+    std::vector<DatedRow> doses;
+    std::vector<fc::GivenDose> input;
+    std::vector<fc::GroupResult> groups;
+    fc::EngineWorkspace engine;
+};
+
 // What the parts of the pass find, gathered under a lock: a child's doses
 // come in at once, and the calling thread hands on what is new.
 struct Gathered {
@@ -222,8 +238,9 @@ CatchUpEntries findCatchUp(store::Database &cards, const programme::ProgrammeLin
     const fc::Engine engine(*data);
     const int count = static_cast<int>(columns.size());
     Gathered gathered;
+    std::vector<JudgeScratch> scratches(size_t(std::max(1, doseScanParts())));
 
-    const auto judge = [&](int, const ScannedCard &card) {
+    const auto judge = [&](int part, const ScannedCard &card) {
         const char *birthText = card.field(0);
         // Born within the range: after the day the age is reached, by asOf.
         if (!birthText || std::strlen(birthText) < 10 ||
@@ -237,13 +254,14 @@ CatchUpEntries findCatchUp(store::Database &cards, const programme::ProgrammeLin
         patient.birth = dayOf(born);
         const char *sex = card.field(1);
         patient.gender = sameWord(sex, male) ? 'M' : sameWord(sex, female) ? 'F' : 0;
+        std::optional<JudgeScratch> spare; // a part beyond those foreseen
+        if (part < 0 || size_t(part) >= scratches.size())
+            spare.emplace();
+        JudgeScratch &scratch = spare ? *spare : scratches[size_t(part)];
         // The card's doses in its columns' order, then its records, ordered
         // by date keeping that order among one day's doses.
-        struct Dose {
-            fc::Day day;
-            int row;
-        };
-        std::vector<Dose> doses;
+        std::vector<DatedRow> &doses = scratch.doses;
+        doses.clear();
         for (int k = 0; k < count; ++k) {
             if (!sameWord(card.mark(k), given))
                 continue;
@@ -256,26 +274,33 @@ CatchUpEntries findCatchUp(store::Database &cards, const programme::ProgrammeLin
             for (const Recorded &r : records.value()) {
                 if (r.day > asOf || r.day < patient.birth)
                     continue;
-                const bool twice =
-                    std::any_of(doses.begin(), doses.begin() + std::ptrdiff_t(onCard),
-                                [&](const Dose &d) { return d.day == r.day && d.row == r.row; });
+                const bool twice = std::any_of(
+                    doses.begin(), doses.begin() + std::ptrdiff_t(onCard),
+                    [&](const DatedRow &d) { return d.day == r.day && d.row == r.row; });
                 if (!twice)
                     doses.push_back({r.day, r.row});
             }
         }
-        std::stable_sort(doses.begin(), doses.end(),
-                         [](const Dose &a, const Dose &b) { return a.day < b.day; });
-        std::vector<fc::GivenDose> input;
-        input.reserve(doses.size());
-        for (const Dose &d : doses) {
+        // An insertion sort, stable as it must be: the library's stable sort
+        // takes a buffer of its own per child.
+        for (size_t i = 1; i < doses.size(); ++i) {
+            const DatedRow d = doses[i];
+            size_t j = i;
+            for (; j > 0 && doses[j - 1].day > d.day; --j)
+                doses[j] = doses[j - 1];
+            doses[j] = d;
+        }
+        std::vector<fc::GivenDose> &input = scratch.input;
+        input.clear();
+        for (const DatedRow &d : doses) {
             const LinkedRow &row = rows[size_t(d.row)];
             // The interned code only: a copy of the code's text on every
             // dose would have the parts' threads share its reference count.
             input.push_back({d.day, QString(), row.interned});
         }
-        std::vector<fc::GroupResult> groups;
+        std::vector<fc::GroupResult> &groups = scratch.groups;
         QString why;
-        if (!engine.evaluate(patient, input, asOf, -1, &groups, &why)) {
+        if (!engine.evaluate(patient, input, asOf, -1, &groups, &why, scratch.engine)) {
             std::lock_guard hold(gathered.lock);
             ++gathered.unreadable;
             return;
@@ -286,7 +311,10 @@ CatchUpEntries findCatchUp(store::Database &cards, const programme::ProgrammeLin
             const fc::Forecast &f = g.forecast;
             if (f.status != fc::SeriesStatus::NotComplete || f.nextDose <= 0)
                 continue;
-            const QDate missed = missedFrom(dateOf(f.recommended), dateOf(f.pastDue));
+            // Overdue from the day after the engine's last day on time, as the
+            // standing window says it.
+            const QDate overdue = f.pastDue > 0 ? dateOf(f.pastDue + 1) : QDate();
+            const QDate missed = missedFrom(dateOf(f.recommended), overdue);
             if (!missed.isValid() || dayOf(missed) > asOf || missing == 16)
                 continue;
             CatchUpEntry &e = mine[missing++];

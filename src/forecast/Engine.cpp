@@ -7,6 +7,22 @@
 
 namespace mirelto::forecast {
 
+struct EngineWorkspace::Buffers {
+    std::vector<AntigenDose> all;
+    std::vector<std::vector<AntigenDose>> byAntigen; // the doses each antigen is in
+    std::vector<Code> livePrevious;                  // codes a dose given may conflict with
+    std::vector<AntigenDose> live;                   // the doses of those codes
+    AntigenContext ctx;
+    // A pool of runs: the first ones serve the antigen at hand, their lists
+    // keeping their room for the next.
+    std::vector<SeriesRun> runs;
+    std::vector<const SeriesRun *> bests;
+    SelectionScratch selection;
+};
+
+EngineWorkspace::EngineWorkspace() : m_buffers(std::make_unique<Buffers>()) {}
+EngineWorkspace::~EngineWorkspace() = default;
+
 namespace {
 
 bool withinAge(const AntigenContext &ctx, const Period &begin, const Period &end, Day day) {
@@ -54,35 +70,38 @@ bool relevant(const AntigenContext &ctx, const Series &series, bool later) {
     return false;
 }
 
-AntigenResult evaluateAntigen(const ScheduleData &data, int antigenIndex, AntigenContext &ctx,
-                              size_t givenCount) {
+void evaluateAntigen(const ScheduleData &data, int antigenIndex, EngineWorkspace::Buffers &ws,
+                     size_t givenCount, AntigenResult &result) {
+    AntigenContext &ctx = ws.ctx;
     const Antigen &antigen = data.antigens[size_t(antigenIndex)];
-    AntigenResult result;
     result.antigen = antigenIndex;
+    result.series = nullptr;
     result.doses.assign(givenCount, DoseResult{});
-    ctx.doses.clear();
-    for (const AntigenDose &d : *ctx.all)
-        for (const Association &a : data.associations[size_t(d.code)])
-            if (a.antigen == antigenIndex && withinAge(ctx, a.beginAge, a.endAge, d.date)) {
-                ctx.doses.push_back(d);
-                break;
-            }
-    std::vector<SeriesRun> runs;
-    runs.reserve(antigen.series.size());
+    result.forecast = Forecast{};
+    ctx.doses = ws.byAntigen[size_t(antigenIndex)];
+    size_t used = 0;
+    const auto add = [&](const Series &s) {
+        if (used == ws.runs.size())
+            ws.runs.emplace_back(ctx, s);
+        else
+            ws.runs[used].reset(ctx, s);
+        ++used;
+    };
     bool riskNow = false;
     for (const Series &s : antigen.series)
         if (relevant(ctx, s, false)) {
-            runs.emplace_back(ctx, s);
+            add(s);
             riskNow = riskNow || s.risk;
         }
     if (!riskNow)
         for (const Series &s : antigen.series)
             if (s.risk && relevant(ctx, s, true))
-                runs.emplace_back(ctx, s);
-    if (runs.empty()) {
+                add(s);
+    if (used == 0) {
         result.forecast.status = SeriesStatus::NotRecommended;
-        return result;
+        return;
     }
+    const std::span<SeriesRun> runs(ws.runs.data(), used);
     ctx.completeGroups.clear();
     for (SeriesRun &r : runs) {
         r.evaluate();
@@ -102,8 +121,8 @@ AntigenResult evaluateAntigen(const ScheduleData &data, int antigenIndex, Antige
                 r.evaluate();
                 r.forecast();
             }
-    std::vector<const SeriesRun *> bests;
-    const SeriesRun *chosen = chooseSeries(ctx, runs, &bests);
+    std::vector<const SeriesRun *> &bests = ws.bests;
+    const SeriesRun *chosen = chooseSeries(ctx, runs, &bests, &ws.selection);
     result.series = &chosen->series();
     // A dose that counts in the best series of another series group (the
     // standard doses of a child now on a risk series) still counts.
@@ -125,7 +144,42 @@ AntigenResult evaluateAntigen(const ScheduleData &data, int antigenIndex, Antige
         result.forecast = Forecast{SeriesStatus::Immune, 0, 0, 0, 0, 0};
     else if (isContraindicated(ctx, antigen))
         result.forecast = Forecast{SeriesStatus::Contraindicated, 0, 0, 0, 0, 0};
-    return result;
+}
+
+// Each antigen's doses, by date, read off the associations once for all the
+// antigens: a dose counts for an antigen when one of its associations with it
+// holds at the dose's age.
+void sortByAntigen(const ScheduleData &data, EngineWorkspace::Buffers &ws) {
+    ws.byAntigen.resize(data.antigens.size());
+    for (std::vector<AntigenDose> &list : ws.byAntigen)
+        list.clear();
+    for (const AntigenDose &d : ws.all)
+        for (const Association &a : data.associations[size_t(d.code)]) {
+            if (a.antigen < 0 || size_t(a.antigen) >= ws.byAntigen.size())
+                continue;
+            std::vector<AntigenDose> &list = ws.byAntigen[size_t(a.antigen)];
+            if ((list.empty() || list.back().given != d.given) &&
+                withinAge(ws.ctx, a.beginAge, a.endAge, d.date))
+                list.push_back(d);
+        }
+}
+
+// The doses a live vaccine given may be too close to: only those of the codes
+// the conflicts of the child's own vaccines name.
+void findLiveDoses(const ScheduleData &data, EngineWorkspace::Buffers &ws) {
+    ws.livePrevious.clear();
+    ws.live.clear();
+    for (const AntigenDose &d : ws.all)
+        for (const LiveConflict &lc : data.liveConflicts[size_t(d.code)])
+            if (std::find(ws.livePrevious.begin(), ws.livePrevious.end(), lc.previous) ==
+                ws.livePrevious.end())
+                ws.livePrevious.push_back(lc.previous);
+    if (!ws.livePrevious.empty())
+        for (const AntigenDose &d : ws.all)
+            if (std::find(ws.livePrevious.begin(), ws.livePrevious.end(), d.code) !=
+                ws.livePrevious.end())
+                ws.live.push_back(d);
+    ws.ctx.live = &ws.live;
 }
 
 // One answer for the group from its antigens' answers.
@@ -206,57 +260,69 @@ void combine(const VaccineGroup &group, GroupResult *out) {
 
 bool Engine::evaluate(const Patient &patient, const std::vector<GivenDose> &doses, Day assessment,
                       int group, std::vector<GroupResult> *out, QString *error) const {
-    out->clear();
-    if (patient.birth == 0 || assessment == 0) {
+    thread_local EngineWorkspace workspace;
+    return evaluate(patient, doses, assessment, group, out, error, workspace);
+}
+
+bool Engine::evaluate(const Patient &patient, const std::vector<GivenDose> &doses, Day assessment,
+                      int group, std::vector<GroupResult> *out, QString *error,
+                      EngineWorkspace &workspace) const {
+    EngineWorkspace::Buffers &ws = *workspace.m_buffers;
+    const auto fail = [out, error](const QString &why) {
+        out->clear();
         if (error)
-            *error = QStringLiteral("缺少出生日期或评估日期");
+            *error = why;
         return false;
-    }
-    std::vector<AntigenDose> all;
-    all.reserve(doses.size());
+    };
+    if (patient.birth == 0 || assessment == 0)
+        return fail(QStringLiteral("缺少出生日期或评估日期"));
+    std::vector<AntigenDose> &all = ws.all;
+    all.clear();
     for (size_t i = 0; i < doses.size(); ++i) {
         const Code known = doses[i].code;
         const Code code = known >= 0 && size_t(known) < m_data.cvxCodes.size()
                               ? known
                               : m_data.codeOf(doses[i].vaccine);
-        if (code < 0) {
-            if (error)
-                *error = QStringLiteral("第 %1 剂的疫苗代码“%2”不在本方案的疫苗表中")
-                             .arg(i + 1)
-                             .arg(doses[i].vaccine);
-            return false;
-        }
-        if (doses[i].date == 0) {
-            if (error)
-                *error = QStringLiteral("第 %1 剂缺少接种日期").arg(i + 1);
-            return false;
-        }
-        all.push_back(AntigenDose{doses[i].date, code, static_cast<int>(i)});
+        if (code < 0)
+            return fail(QStringLiteral("第 %1 剂的疫苗代码“%2”不在本方案的疫苗表中")
+                            .arg(i + 1)
+                            .arg(doses[i].vaccine));
+        if (doses[i].date == 0)
+            return fail(QStringLiteral("第 %1 剂缺少接种日期").arg(i + 1));
+        // By date, keeping the given order among one day's doses: an insertion
+        // into the few doses of one child, with no buffer of the sort's own.
+        const AntigenDose dose{doses[i].date, code, static_cast<int>(i)};
+        auto at = all.end();
+        while (at != all.begin() && (at - 1)->date > dose.date)
+            --at;
+        all.insert(at, dose);
     }
-    std::stable_sort(all.begin(), all.end(),
-                     [](const AntigenDose &a, const AntigenDose &b) { return a.date < b.date; });
-    AntigenContext ctx;
+    if (group >= static_cast<int>(m_data.groups.size()))
+        return fail(QStringLiteral("疫苗组编号 %1 不存在").arg(group));
+    AntigenContext &ctx = ws.ctx;
     ctx.data = &m_data;
     ctx.patient = &patient;
     ctx.all = &all;
     ctx.assessment = assessment;
     ctx.monthEnd = m_data.policy.monthEnd;
+    ctx.birthMonths.reset(patient.birth, ctx.monthEnd);
+    sortByAntigen(m_data, ws);
+    findLiveDoses(m_data, ws);
     const int firstGroup = group < 0 ? 0 : group;
     const int lastGroup = group < 0 ? static_cast<int>(m_data.groups.size()) - 1 : group;
-    if (group >= static_cast<int>(m_data.groups.size())) {
-        if (error)
-            *error = QStringLiteral("疫苗组编号 %1 不存在").arg(group);
-        return false;
-    }
+    // The results of the call before are overwritten in place, their lists
+    // keeping their room.
+    out->resize(size_t(std::max(0, lastGroup - firstGroup + 1)));
     for (int g = firstGroup; g <= lastGroup; ++g) {
         const VaccineGroup &vg = m_data.groups[size_t(g)];
-        GroupResult result;
+        GroupResult &result = (*out)[size_t(g - firstGroup)];
         result.group = g;
         result.doses.assign(doses.size(), DoseResult{});
-        for (int antigen : vg.antigens)
-            result.antigens.push_back(evaluateAntigen(m_data, antigen, ctx, doses.size()));
+        result.forecast = Forecast{};
+        result.antigens.resize(vg.antigens.size());
+        for (size_t a = 0; a < vg.antigens.size(); ++a)
+            evaluateAntigen(m_data, vg.antigens[a], ws, doses.size(), result.antigens[a]);
         combine(vg, &result);
-        out->push_back(std::move(result));
     }
     return true;
 }

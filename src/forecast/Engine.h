@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 // What the desk asks of a schedule: is each dose a child was given valid, and
@@ -89,6 +90,22 @@ struct GroupResult {
     std::vector<AntigenResult> antigens;
 };
 
+// Buffers one thread reuses from one child to the next, so that a list of a
+// million children does not allocate them again per child. One per thread.
+class EngineWorkspace {
+public:
+    EngineWorkspace();
+    ~EngineWorkspace();
+    EngineWorkspace(const EngineWorkspace &) = delete;
+    EngineWorkspace &operator=(const EngineWorkspace &) = delete;
+
+    struct Buffers; // the engine's own
+
+private:
+    friend class Engine;
+    std::unique_ptr<Buffers> m_buffers;
+};
+
 class Engine {
 public:
     explicit Engine(const ScheduleData &data) : m_data(data) {}
@@ -96,8 +113,14 @@ public:
     // Evaluates the doses for one vaccine group (by index in data().groups), or every
     // group when group is -1. Returns false with a message when a dose names a
     // vaccine the schedule does not know or a date is missing.
+    // out keeps its vectors' room from the call before. This form uses a
+    // workspace of the calling thread's own.
     bool evaluate(const Patient &patient, const std::vector<GivenDose> &doses, Day assessment,
                   int group, std::vector<GroupResult> *out, QString *error) const;
+    // The same with the caller's workspace.
+    bool evaluate(const Patient &patient, const std::vector<GivenDose> &doses, Day assessment,
+                  int group, std::vector<GroupResult> *out, QString *error,
+                  EngineWorkspace &workspace) const;
 
     const ScheduleData &data() const { return m_data; }
 

@@ -130,8 +130,23 @@ Day addMonths(Day from, int months, MonthEnd monthEnd) {
 }
 
 Day Period::addTo(Day from, MonthEnd monthEnd) const {
+    return addTerms(from, monthEnd, 0);
+}
+
+Day Period::addTo(const MonthsFrom &from) const {
+    if (m_count == 0)
+        return from.day();
+    const Term &t = m_terms[0];
+    if (t.unit == Unit::Months)
+        return addTerms(from.plus(t.count), from.monthEnd(), 1);
+    if (t.unit == Unit::Years)
+        return addTerms(from.plus(12 * t.count), from.monthEnd(), 1);
+    return addTerms(from.day(), from.monthEnd(), 0);
+}
+
+Day Period::addTerms(Day from, MonthEnd monthEnd, std::uint8_t first) const {
     Day day = from;
-    for (std::uint8_t i = 0; i < m_count; ++i) {
+    for (std::uint8_t i = first; i < m_count; ++i) {
         const Term &t = m_terms[i];
         switch (t.unit) {
         case Unit::Days:
@@ -149,6 +164,23 @@ Day Period::addTo(Day from, MonthEnd monthEnd) const {
         }
     }
     return day;
+}
+
+void MonthsFrom::reset(Day from, MonthEnd monthEnd) {
+    if (from == m_from && monthEnd == m_monthEnd)
+        return; // the same child again: what was worked out holds
+    m_from = from;
+    m_monthEnd = monthEnd;
+    m_days.fill(0);
+}
+
+Day MonthsFrom::plus(int months) const {
+    if (months < 0 || months >= kKept)
+        return addMonths(m_from, months, m_monthEnd);
+    Day &kept = m_days[size_t(months)];
+    if (kept == 0)
+        kept = addMonths(m_from, months, m_monthEnd);
+    return kept;
 }
 
 QString isoText(Day day) {

@@ -22,6 +22,23 @@ enum class MonthEnd : std::uint8_t {
     ClampToLastDay,   // 31 Jan + 1 month = 28/29 Feb
 };
 
+// The days a whole number of months after one day (a child's birth), each
+// worked out once: a schedule's ages are mostly months from birth, asked for
+// again by every series and every dose of a child.
+class MonthsFrom {
+public:
+    void reset(Day from, MonthEnd monthEnd);
+    Day day() const { return m_from; }
+    MonthEnd monthEnd() const { return m_monthEnd; }
+    Day plus(int months) const;
+
+private:
+    static constexpr int kKept = 12 * 25; // months kept: a quarter of a century
+    Day m_from = 0;
+    MonthEnd m_monthEnd = MonthEnd::FirstOfNextMonth;
+    mutable std::array<Day, kKept> m_days{}; // 0 until worked out
+};
+
 // A period of one or more terms, applied left to right: "3 months + 4 weeks" is
 // (date + 3 months) + 28 days. An empty period means "not given" in the data.
 class Period {
@@ -39,6 +56,9 @@ public:
 
     bool isEmpty() const { return m_count == 0; }
     Day addTo(Day from, MonthEnd monthEnd) const;
+    // The same from the day `from` counts months from, taking its months when
+    // the period begins with months or years.
+    Day addTo(const MonthsFrom &from) const;
     // Adds the period, or returns the fallback when the period is empty.
     Day addOr(Day from, MonthEnd monthEnd, Day fallback) const {
         return isEmpty() ? fallback : addTo(from, monthEnd);
@@ -50,6 +70,8 @@ public:
     Term term(int i) const { return m_terms[static_cast<size_t>(i)]; }
 
 private:
+    Day addTerms(Day from, MonthEnd monthEnd, std::uint8_t first) const;
+
     std::array<Term, 4> m_terms{};
     std::uint8_t m_count = 0;
 };

@@ -40,7 +40,19 @@ DoseResult notCounted(DoseStatus status, DoseReason reason) {
 } // namespace
 
 SeriesRun::SeriesRun(const AntigenContext &ctx, const Series &series)
-    : m_ctx(ctx), m_series(&series) {}
+    : m_ctx(&ctx), m_series(&series) {}
+
+void SeriesRun::reset(const AntigenContext &ctx, const Series &series) {
+    m_ctx = &ctx;
+    m_series = &series;
+    m_next = 0;
+    m_forecastTarget = 0;
+    m_valid = 0;
+    m_lastValid = 0;
+    m_forecast = Forecast{};
+    m_results.clear();
+    m_satisfiedBy.clear();
+}
 
 int SeriesRun::previousDose(size_t before) const {
     for (size_t j = before; j-- > 0;)
@@ -53,23 +65,23 @@ Day SeriesRun::reference(const IntervalRow &row, size_t before, Day at) const {
     switch (row.from) {
     case IntervalRow::From::Previous: {
         const int j = previousDose(before);
-        return j < 0 ? 0 : m_ctx.doses[size_t(j)].date;
+        return j < 0 ? 0 : m_ctx->doses[size_t(j)].date;
     }
     case IntervalRow::From::TargetDose: {
         const size_t t = size_t(row.targetDose - 1);
         if (t >= m_satisfiedBy.size() || m_satisfiedBy[t] < 0)
             return 0;
-        return m_ctx.doses[size_t(m_satisfiedBy[t])].date;
+        return m_ctx->doses[size_t(m_satisfiedBy[t])].date;
     }
     case IntervalRow::From::MostRecent: {
         Day best = 0;
-        for (const AntigenDose &d : *m_ctx.all)
+        for (const AntigenDose &d : *m_ctx->all)
             if (d.date < at && contains(row.codes, d.code))
                 best = std::max(best, d.date);
         return best;
     }
     case IntervalRow::From::Observation:
-        return m_ctx.observationDate(row.observation);
+        return m_ctx->observationDate(row.observation);
     }
     return 0;
 }
@@ -85,8 +97,8 @@ bool SeriesRun::noGrace(size_t i) const {
 }
 
 bool SeriesRun::intervalsHold(size_t i, const TargetDose &target) const {
-    const Day date = m_ctx.doses[i].date;
-    const MonthEnd me = m_ctx.monthEnd;
+    const Day date = m_ctx->doses[i].date;
+    const MonthEnd me = m_ctx->monthEnd;
     bool failed = false;
     bool overrideMet = false;
     for (const IntervalRow &row : target.intervals) {
@@ -120,10 +132,10 @@ bool SeriesRun::intervalsHold(size_t i, const TargetDose &target) const {
 }
 
 bool SeriesRun::liveConflict(size_t i) const {
-    const AntigenDose &current = m_ctx.doses[i];
-    const MonthEnd me = m_ctx.monthEnd;
-    for (const LiveConflict &lc : m_ctx.data->liveConflicts[size_t(current.code)]) {
-        for (const AntigenDose &prev : *m_ctx.all) {
+    const AntigenDose &current = m_ctx->doses[i];
+    const MonthEnd me = m_ctx->monthEnd;
+    for (const LiveConflict &lc : m_ctx->data->liveConflicts[size_t(current.code)]) {
+        for (const AntigenDose &prev : m_ctx->live ? *m_ctx->live : *m_ctx->all) {
             if (prev.date >= current.date)
                 break;
             if (prev.code != lc.previous)
@@ -131,7 +143,7 @@ bool SeriesRun::liveConflict(size_t i) const {
             // A previous live dose that did not count itself blocks the full span.
             bool prevValid = true;
             for (size_t k = 0; k < i; ++k)
-                if (m_ctx.doses[k].given == prev.given)
+                if (m_ctx->doses[k].given == prev.given)
                     prevValid = m_results[k].status == DoseStatus::Valid;
             const Day begin = lc.begin.addOr(prev.date, me, prev.date);
             const Day end = (prevValid ? lc.minEnd : lc.end).addOr(prev.date, me, prev.date);
@@ -145,21 +157,21 @@ bool SeriesRun::liveConflict(size_t i) const {
 bool SeriesRun::conditionHolds(const Condition &c, Day ref, size_t before) const {
     switch (c.type) {
     case Condition::Type::Age:
-        return ref >= m_ctx.age(c.beginAge, kNoMinDay) && ref < m_ctx.age(c.endAge, kNoMaxDay);
+        return ref >= m_ctx->age(c.beginAge, kNoMinDay) && ref < m_ctx->age(c.endAge, kNoMaxDay);
     case Condition::Type::Interval: {
         const int j = previousDose(before);
         if (j < 0)
             return false;
-        const Day from = m_ctx.doses[size_t(j)].date;
-        return ref >= c.interval.addOr(from, m_ctx.monthEnd, from);
+        const Day from = m_ctx->doses[size_t(j)].date;
+        return ref >= c.interval.addOr(from, m_ctx->monthEnd, from);
     }
     case Condition::Type::CountByAge:
     case Condition::Type::CountByDate: {
-        const Day begin = m_ctx.age(c.beginAge, kNoMinDay);
-        const Day end = m_ctx.age(c.endAge, kNoMaxDay);
+        const Day begin = m_ctx->age(c.beginAge, kNoMinDay);
+        const Day end = m_ctx->age(c.endAge, kNoMaxDay);
         int count = 0;
         for (size_t k = 0; k < before; ++k) {
-            const AntigenDose &d = m_ctx.doses[k];
+            const AntigenDose &d = m_ctx->doses[k];
             if (!c.codes.empty() && !contains(c.codes, d.code))
                 continue;
             if (d.date < begin || d.date >= end || d.date < c.startDate || d.date > c.endDate)
@@ -180,8 +192,8 @@ bool SeriesRun::conditionHolds(const Condition &c, Day ref, size_t before) const
     }
     case Condition::Type::CompletedSeries:
         return std::any_of(c.seriesGroups.begin(), c.seriesGroups.end(), [&](int g) {
-            return std::find(m_ctx.completeGroups.begin(), m_ctx.completeGroups.end(), g) !=
-                   m_ctx.completeGroups.end();
+            return std::find(m_ctx->completeGroups.begin(), m_ctx->completeGroups.end(), g) !=
+                   m_ctx->completeGroups.end();
         });
     }
     return false;
@@ -212,7 +224,7 @@ bool SeriesRun::skipped(const TargetDose &target, bool forForecast, Day ref, siz
 }
 
 DoseResult SeriesRun::check(size_t i, const TargetDose &target) const {
-    const AntigenDose &d = m_ctx.doses[i];
+    const AntigenDose &d = m_ctx->doses[i];
     if (contains(target.inadvertent, d.code))
         return notCounted(DoseStatus::NotValid, DoseReason::Inadvertent);
     // Every check runs, in order, and each failure is kept: the first names
@@ -225,10 +237,10 @@ DoseResult SeriesRun::check(size_t i, const TargetDose &target) const {
     };
     if (const AgeRow *row = ageRowAt(target, d.date)) {
         // Past the maximum age the dose is not needed any more, rather than wrong.
-        if (d.date >= m_ctx.age(row->max, kNoMaxDay))
+        if (d.date >= m_ctx->age(row->max, kNoMaxDay))
             return notCounted(DoseStatus::Extraneous, DoseReason::TooOld);
         const bool strict = m_next > 0 && noGrace(i) && !row->min.isEmpty();
-        if (d.date < m_ctx.age(strict ? row->min : row->absMin, kNoMinDay))
+        if (d.date < m_ctx->age(strict ? row->min : row->absMin, kNoMinDay))
             fail(DoseReason::TooYoung);
     }
     if (!intervalsHold(i, target))
@@ -236,8 +248,8 @@ DoseResult SeriesRun::check(size_t i, const TargetDose &target) const {
     if (liveConflict(i))
         fail(DoseReason::LiveVirusConflict);
     const auto fits = [&](const VaccineRule &rule) {
-        return rule.code == d.code && d.date >= m_ctx.age(rule.beginAge, kNoMinDay) &&
-               d.date < m_ctx.age(rule.endAge, kNoMaxDay);
+        return rule.code == d.code && d.date >= m_ctx->age(rule.beginAge, kNoMinDay) &&
+               d.date < m_ctx->age(rule.endAge, kNoMaxDay);
     };
     if (std::none_of(target.preferable.begin(), target.preferable.end(), fits) &&
         std::none_of(target.allowable.begin(), target.allowable.end(), fits))
@@ -247,7 +259,7 @@ DoseResult SeriesRun::check(size_t i, const TargetDose &target) const {
 
 void SeriesRun::evaluate() {
     const auto &targets = m_series->doses;
-    const size_t n = m_ctx.doses.size();
+    const size_t n = m_ctx->doses.size();
     m_results.assign(n, DoseResult{});
     m_satisfiedBy.assign(targets.size(), kOpen);
     m_next = 0;
@@ -255,7 +267,7 @@ void SeriesRun::evaluate() {
     m_lastValid = 0;
     for (size_t i = 0; i < n; ++i) {
         while (size_t(m_next) < targets.size() &&
-               skipped(targets[size_t(m_next)], false, m_ctx.doses[i].date, i))
+               skipped(targets[size_t(m_next)], false, m_ctx->doses[i].date, i))
             m_satisfiedBy[size_t(m_next++)] = kSkipped;
         if (size_t(m_next) >= targets.size()) {
             m_results[i] = notCounted(DoseStatus::Extraneous, DoseReason::SeriesComplete);
@@ -266,7 +278,7 @@ void SeriesRun::evaluate() {
         if (m_results[i].status == DoseStatus::Valid) {
             m_results[i].target = m_next + 1;
             ++m_valid;
-            m_lastValid = m_ctx.doses[i].date;
+            m_lastValid = m_ctx->doses[i].date;
             m_satisfiedBy[size_t(m_next)] = static_cast<int>(i);
             if (!target.recurring)
                 ++m_next;
@@ -276,8 +288,8 @@ void SeriesRun::evaluate() {
 
 void SeriesRun::forecast() {
     const auto &targets = m_series->doses;
-    const size_t n = m_ctx.doses.size();
-    const Day today = m_ctx.assessment;
+    const size_t n = m_ctx->doses.size();
+    const Day today = m_ctx->assessment;
     size_t t = size_t(m_next);
     for (;;) {
         while (t < targets.size() && skipped(targets[t], true, today, n))
@@ -301,9 +313,9 @@ void SeriesRun::forecast() {
 }
 
 void SeriesRun::forecastTarget(const TargetDose &target) {
-    const size_t n = m_ctx.doses.size();
-    const Day today = m_ctx.assessment;
-    const MonthEnd me = m_ctx.monthEnd;
+    const size_t n = m_ctx->doses.size();
+    const Day today = m_ctx->assessment;
+    const MonthEnd me = m_ctx->monthEnd;
     m_forecast = Forecast{};
     const AgeRow *row = ageRowAt(target, today);
     Day earliest = kNoMinDay;
@@ -311,17 +323,17 @@ void SeriesRun::forecastTarget(const TargetDose &target) {
     Day pastDue = 0;
     if (row) {
         if (!row->max.isEmpty()) {
-            const Day max = m_ctx.age(row->max, kNoMaxDay);
+            const Day max = m_ctx->age(row->max, kNoMaxDay);
             if (today >= max) {
                 m_forecast.status = SeriesStatus::AgedOut;
                 return;
             }
             m_forecast.latest = max - 1;
         }
-        earliest = m_ctx.age(row->min, kNoMinDay);
-        recommended = m_ctx.age(row->earliestRec, 0);
+        earliest = m_ctx->age(row->min, kNoMinDay);
+        recommended = m_ctx->age(row->earliestRec, 0);
         if (!row->latestRec.isEmpty())
-            pastDue = m_ctx.age(row->latestRec, 0) - 1;
+            pastDue = m_ctx->age(row->latestRec, 0) - 1;
     }
     for (const IntervalRow &iv : target.intervals) {
         if (!activeAt(iv, today))
@@ -344,8 +356,8 @@ void SeriesRun::forecastTarget(const TargetDose &target) {
     for (const VaccineRule &rule : target.preferable) {
         if (anyFlagged && !rule.forecast)
             continue;
-        for (const LiveConflict &lc : m_ctx.data->liveConflicts[size_t(rule.code)])
-            for (const AntigenDose &prev : *m_ctx.all) {
+        for (const LiveConflict &lc : m_ctx->data->liveConflicts[size_t(rule.code)])
+            for (const AntigenDose &prev : *m_ctx->all) {
                 if (prev.code != lc.previous || prev.date > today)
                     continue;
                 earliest = std::max(earliest, lc.end.addOr(prev.date, me, prev.date));
@@ -355,9 +367,9 @@ void SeriesRun::forecastTarget(const TargetDose &target) {
         earliest = std::max(earliest, target.seasonStart);
     // Never before birth, nor before a dose of the antigen already given,
     // counted or not.
-    earliest = std::max(earliest, m_ctx.patient->birth);
+    earliest = std::max(earliest, m_ctx->patient->birth);
     if (n > 0)
-        earliest = std::max(earliest, m_ctx.doses[n - 1].date);
+        earliest = std::max(earliest, m_ctx->doses[n - 1].date);
     m_forecast.status = SeriesStatus::NotComplete;
     // Counted as the patient counts doses: skipped target doses are no doses.
     // A seasonal dose counts the doses of its season; a first dose that recurs
@@ -366,7 +378,7 @@ void SeriesRun::forecastTarget(const TargetDose &target) {
         int inSeason = 0;
         for (size_t i = 0; i < n; ++i)
             if (m_results[i].status == DoseStatus::Valid &&
-                m_ctx.doses[i].date >= target.seasonStart)
+                m_ctx->doses[i].date >= target.seasonStart)
                 ++inSeason;
         m_forecast.nextDose = inSeason + 1;
     } else {
@@ -381,21 +393,21 @@ void SeriesRun::forecastTarget(const TargetDose &target) {
 Day SeriesRun::startDate() const {
     for (size_t i = 0; i < m_results.size(); ++i)
         if (m_results[i].status == DoseStatus::Valid)
-            return m_ctx.doses[i].date;
-    return m_ctx.assessment;
+            return m_ctx->doses[i].date;
+    return m_ctx->assessment;
 }
 
 bool SeriesRun::startedInWindow() const {
     // A first dose within the grace of the first age to start begins the series,
     // as it would count as a dose.
     const Day start = startDate();
-    const Period first = m_series->minAgeToStart.minusDays(m_ctx.data->policy.gracePeriodDays);
-    return start >= m_ctx.age(first, kNoMinDay) &&
-           start < m_ctx.age(m_series->maxAgeToStart, kNoMaxDay);
+    const Period first = m_series->minAgeToStart.minusDays(m_ctx->data->policy.gracePeriodDays);
+    return start >= m_ctx->age(first, kNoMinDay) &&
+           start < m_ctx->age(m_series->maxAgeToStart, kNoMaxDay);
 }
 
 bool SeriesRun::startedInTime() const {
-    return startDate() < m_ctx.age(m_series->maxAgeToStart, kNoMaxDay);
+    return startDate() < m_ctx->age(m_series->maxAgeToStart, kNoMaxDay);
 }
 
 } // namespace mirelto::forecast

@@ -2,6 +2,7 @@
 
 #include "forecast/Engine.h"
 
+#include <span>
 #include <vector>
 
 // One patient series worked through: the doses of one antigen evaluated against
@@ -19,12 +20,16 @@ struct AntigenContext {
     const ScheduleData *data = nullptr;
     const Patient *patient = nullptr;
     const std::vector<AntigenDose> *all = nullptr; // every dose of the patient, by date
-    std::vector<AntigenDose> doses;                // the doses carrying this antigen, by date
+    std::span<const AntigenDose> doses;            // the doses carrying this antigen, by date
+    // The doses of codes a live vaccine of the patient's conflicts with, by date.
+    const std::vector<AntigenDose> *live = nullptr;
     Day assessment = 0;
     MonthEnd monthEnd = MonthEnd::FirstOfNextMonth;
 
+    MonthsFrom birthMonths; // the patient's birth, with monthEnd
+
     Day age(const Period &p, Day fallback) const {
-        return p.addOr(patient->birth, monthEnd, fallback);
+        return p.isEmpty() ? fallback : p.addTo(birthMonths);
     }
     bool hasObservation(int code) const;
     std::vector<int> completeGroups; // series groups with a complete series so far
@@ -37,6 +42,8 @@ public:
     static constexpr int kOpen = -1;
 
     SeriesRun(const AntigenContext &ctx, const Series &series);
+    // Points the run at another series, keeping its buffers for the next child.
+    void reset(const AntigenContext &ctx, const Series &series);
     void evaluate();
     void forecast();
 
@@ -66,7 +73,7 @@ private:
     int previousDose(size_t before) const;
     Day startDate() const;
 
-    const AntigenContext &m_ctx;
+    const AntigenContext *m_ctx;
     const Series *m_series;
     std::vector<DoseResult> m_results; // by antigen dose
     std::vector<int> m_satisfiedBy;    // by target dose: antigen dose, kSkipped or kOpen

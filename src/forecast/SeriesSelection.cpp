@@ -15,11 +15,14 @@ bool ranksBefore(const SeriesRun &a, const SeriesRun &b) {
 
 // The best series of one series group: a complete one, else the in-process one
 // that scores best, else the default series.
-const SeriesRun *bestInGroup(const std::vector<const SeriesRun *> &runs) {
+const SeriesRun *bestInGroup(const std::vector<const SeriesRun *> &runs,
+                             SelectionScratch *scratch) {
     if (runs.size() == 1)
         return runs.front();
-    std::vector<const SeriesRun *> complete;
-    std::vector<const SeriesRun *> inProcess;
+    std::vector<const SeriesRun *> &complete = scratch->complete;
+    std::vector<const SeriesRun *> &inProcess = scratch->inProcess;
+    complete.clear();
+    inProcess.clear();
     for (const SeriesRun *r : runs) {
         if (r->complete() && r->validCount() > 0 && r->startedInTime())
             complete.push_back(r);
@@ -115,22 +118,23 @@ bool groupRanksBefore(const AntigenContext &ctx, const SeriesRun &a, const Serie
 
 } // namespace
 
-const SeriesRun *chooseSeries(const AntigenContext &ctx, const std::vector<SeriesRun> &runs,
-                              std::vector<const SeriesRun *> *bests) {
+const SeriesRun *chooseSeries(const AntigenContext &ctx, std::span<const SeriesRun> runs,
+                              std::vector<const SeriesRun *> *bests, SelectionScratch *scratch) {
     // Best per series group, then across the groups.
     bests->clear();
-    std::vector<int> groups;
+    std::vector<int> &groups = scratch->groups;
+    groups.clear();
     for (const SeriesRun &r : runs)
         if (std::find(groups.begin(), groups.end(), r.series().group) == groups.end())
             groups.push_back(r.series().group);
-    std::vector<const SeriesRun *> members;
+    std::vector<const SeriesRun *> &members = scratch->members;
     for (int g : groups) {
         members.clear();
         for (const SeriesRun &r : runs)
             if (r.series().group == g)
                 members.push_back(&r);
         if (groupOpen(ctx, members))
-            bests->push_back(bestInGroup(members));
+            bests->push_back(bestInGroup(members, scratch));
     }
     if (bests->empty())
         bests->push_back(&runs.front());

@@ -45,8 +45,7 @@ struct EngineInput {
     std::vector<const GivenRow *> rows; // by engine dose
 };
 
-EngineInput inputFor(const fc::ScheduleData &data, const Child &child, const ProgrammeLinks &links,
-                     QDate asOf) {
+EngineInput inputFor(const Child &child, const PreparedLinks &links, QDate asOf) {
     EngineInput in;
     in.patient.birth = dayOf(child.birth);
     in.patient.gender = genderOf(child.sex);
@@ -57,11 +56,10 @@ EngineInput inputFor(const fc::ScheduleData &data, const Child &child, const Pro
     std::stable_sort(kept.begin(), kept.end(),
                      [](const GivenRow *a, const GivenRow *b) { return a->date < b->date; });
     for (const GivenRow *g : kept) {
-        const Link link = links.linkOf(g->row);
-        const fc::Code code = link.linked() ? data.codeOf(link.code) : -1;
-        if (code < 0)
+        const PreparedLinks::Row &link = links.rowOf(g->row);
+        if (link.interned < 0)
             continue;
-        in.doses.push_back({dayOf(g->date), link.code, code});
+        in.doses.push_back({dayOf(g->date), link.code, link.interned});
         in.rows.push_back(g);
     }
     return in;
@@ -110,6 +108,19 @@ VaccineLine vaccineFor(const fc::ScheduleData &data, const fc::GroupResult &g) {
 }
 
 } // namespace
+
+PreparedLinks::PreparedLinks(const fc::ScheduleData &data, const ProgrammeLinks &links)
+    : m_data(data), m_links(links) {}
+
+const PreparedLinks::Row &PreparedLinks::rowOf(const QString &row) const {
+    auto it = m_rows.constFind(row);
+    if (it == m_rows.cend()) {
+        const Link link = m_links.linkOf(row);
+        const fc::Code code = link.linked() ? m_data.codeOf(link.code) : -1;
+        it = m_rows.insert(row, Row{code >= 0 ? link.code : QString(), code});
+    }
+    return it.value();
+}
 
 QString VaccineLine::stateText() const {
     switch (state) {
@@ -165,6 +176,11 @@ Standing standingOf(const Child &child, const ProgrammeLinks &links, QDate asOf)
 
 Standing standingOf(const fc::ScheduleData &data, const Child &child, const ProgrammeLinks &links,
                     QDate asOf) {
+    return standingOf(child, PreparedLinks(data, links), asOf);
+}
+
+Standing standingOf(const Child &child, const PreparedLinks &links, QDate asOf) {
+    const fc::ScheduleData &data = links.data();
     Standing s;
     s.asOf = asOf;
     if (!child.birth.isValid()) {
@@ -175,7 +191,7 @@ Standing standingOf(const fc::ScheduleData &data, const Child &child, const Prog
         s.error = QStringLiteral("评估日期早于出生日期。");
         return s;
     }
-    const EngineInput in = inputFor(data, child, links, asOf);
+    const EngineInput in = inputFor(child, links, asOf);
     std::vector<fc::GroupResult> groups;
     const fc::Engine engine(data);
     if (!engine.evaluate(in.patient, in.doses, dayOf(asOf), -1, &groups, &s.error))
@@ -197,10 +213,12 @@ DoseVerdict checkNewDose(const Child &child, const ProgrammeLinks &links, const 
         return verdict;
     verdict.inProgramme = true;
     const int group = groupOfCode(*data, data->codeOf(link.code));
+    // The same child is judged on many days: the links are read once.
+    const PreparedLinks prepared(*data, links);
     const auto withDoseOn = [&](QDate day) {
         Child c = child;
         c.given << GivenRow{row, day};
-        return standingOf(*data, c, links, day);
+        return standingOf(c, prepared, day);
     };
     const auto lineOf = [&](const Standing &s, QDate day) {
         for (auto it = s.doses.crbegin(); it != s.doses.crend(); ++it)
@@ -208,7 +226,7 @@ DoseVerdict checkNewDose(const Child &child, const ProgrammeLinks &links, const 
                 return *it;
         return DoseLine{};
     };
-    const Standing before = standingOf(*data, child, links, givenOn);
+    const Standing before = standingOf(child, prepared, givenOn);
     const Standing after = withDoseOn(givenOn);
     if (!after.ok) {
         verdict.error = after.error;

@@ -4,6 +4,7 @@
 #include "programme/ProgrammeLinks.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -51,6 +52,29 @@ struct Standing {
     QList<VaccineLine> vaccines; // every programme vaccine, in the schedule's order
 };
 
+// The clinic's rows read through the links once for many standings: each row's
+// programme code and its code in the schedule, looked up by the row's name the
+// first time it is met (a name the links do not hold is read for what it
+// proposes, which takes a pattern match). One per thread: the lookups fill it.
+class PreparedLinks {
+public:
+    PreparedLinks(const forecast::ScheduleData &data, const ProgrammeLinks &links);
+
+    struct Row {
+        QString code;      // the programme's vaccine code; empty outside the programme
+        int interned = -1; // the code in the schedule; -1 when it has none
+    };
+    // The reference holds until the next lookup.
+    const Row &rowOf(const QString &row) const;
+
+    const forecast::ScheduleData &data() const { return m_data; }
+
+private:
+    const forecast::ScheduleData &m_data;
+    const ProgrammeLinks &m_links;
+    mutable QHash<QString, Row> m_rows;
+};
+
 // The Chinese words for why a dose does not count (未到最小月龄 …).
 QString reasonText(int reason);
 
@@ -60,6 +84,8 @@ QString reasonText(int reason);
 Standing standingOf(const Child &child, const ProgrammeLinks &links, QDate asOf);
 Standing standingOf(const forecast::ScheduleData &data, const Child &child,
                     const ProgrammeLinks &links, QDate asOf);
+// The same for one of many children, with the links prepared once.
+Standing standingOf(const Child &child, const PreparedLinks &links, QDate asOf);
 
 // What giving a dose of `row` on `givenOn` would mean.
 struct DoseVerdict {

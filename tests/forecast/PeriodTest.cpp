@@ -38,6 +38,9 @@ const AddCase kAddCases[] = {
     {"2025-12-15", "18 months", MonthEnd::FirstOfNextMonth, "2027-06-15"},
     {"2025-11-10", "0 days", MonthEnd::FirstOfNextMonth, "2025-11-10"},
     {"2025-11-10", "1 Week", MonthEnd::FirstOfNextMonth, "2025-11-17"},
+    // The same day under the other rule, then another day: nothing carried over.
+    {"2025-01-31", "1 month", MonthEnd::FirstOfNextMonth, "2025-03-01"},
+    {"2025-02-28", "1 month", MonthEnd::FirstOfNextMonth, "2025-03-28"},
 };
 
 } // namespace
@@ -77,4 +80,31 @@ TEST(PeriodTest, GraceComesOffAfterTheOtherTerms) {
               QStringLiteral("2025-02-25"));
     EXPECT_EQ(p.minusDays(0).addTo(iso("2025-01-31"), MonthEnd::FirstOfNextMonth),
               iso("2025-03-01"));
+}
+
+// The months kept from one day answer as the period added to that day, the
+// second time too, and a new day or month-end rule forgets them: a kept day of
+// another child would move every age.
+TEST(PeriodTest, MonthsKeptFromADayAnswerAsTheSum) {
+    MonthsFrom from;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const AddCase &c : kAddCases) {
+            SCOPED_TRACE(std::string(c.from) + " + " + c.period);
+            Period p;
+            ASSERT_TRUE(Period::parse(QString::fromLatin1(c.period), &p));
+            from.reset(iso(c.from), c.monthEnd);
+            EXPECT_EQ(isoText(p.addTo(from)), QString::fromLatin1(c.expected));
+            EXPECT_EQ(isoText(p.addTo(from)), QString::fromLatin1(c.expected));
+        }
+}
+
+TEST(PeriodTest, MonthsFromADayBeyondTheKeptOnesStillAdd) {
+    MonthsFrom from;
+    from.reset(iso("2025-01-31"), MonthEnd::ClampToLastDay);
+    for (const char *text : {"30 years", "400 months", "299 months", "300 months + 2 days"}) {
+        SCOPED_TRACE(text);
+        Period p;
+        ASSERT_TRUE(Period::parse(QString::fromLatin1(text), &p));
+        EXPECT_EQ(p.addTo(from), p.addTo(iso("2025-01-31"), MonthEnd::ClampToLastDay));
+    }
 }

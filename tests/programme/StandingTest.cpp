@@ -1,5 +1,8 @@
 #include "programme/Standing.h"
 
+#include "forecast/ScheduleData.h"
+#include "programme/NationalProgramme.h"
+
 #include <gtest/gtest.h>
 
 using namespace mirelto::programme;
@@ -116,6 +119,60 @@ TEST(StandingTest, AChildWithoutABirthDateIsNotJudged) {
     const Standing s = standingOf(child, ProgrammeLinks{}, QDate(2025, 1, 1));
     EXPECT_FALSE(s.ok);
     EXPECT_FALSE(s.error.isEmpty());
+}
+
+// Links prepared once answer as the links do, for many children in turn: a
+// stored link wins over the row's name, a stored unlinked row stays out, and
+// names met for the first time are read for what they propose.
+TEST(StandingTest, PreparedLinksJudgeChildAfterChildAsTheLinksDo) {
+    const mirelto::forecast::ScheduleData *data = nationalSchedule();
+    ASSERT_TRUE(data);
+    ProgrammeLinks links;
+    links.national = true;
+    links.links << Link{QStringLiteral("本院乙肝"), proposeLink(QStringLiteral("乙肝2")).code, 2}
+                << Link{QStringLiteral("乙肝3"), QString(), 0};
+    const QList<QList<GivenRow>> children = {
+        {{QStringLiteral("乙肝1"), Born}, {QStringLiteral("本院乙肝"), Born.addMonths(1)}},
+        {{QStringLiteral("乙肝1"), Born},
+         {QStringLiteral("乙肝2"), Born.addMonths(1)},
+         {QStringLiteral("乙肝3"), Born.addMonths(6)}},
+        {{QStringLiteral("卡介苗"), Born}, {QStringLiteral("流感"), Born.addMonths(7)}},
+        {{QStringLiteral("麻腮风1"), Born.addMonths(8)},
+         {QStringLiteral("乙脑1"), Born.addMonths(8)}},
+        {{QStringLiteral("乙肝1"), Born}, {QStringLiteral("本院乙肝"), Born.addMonths(1)}},
+    };
+    const PreparedLinks prepared(*data, links);
+    const QDate asOf = Born.addYears(2);
+    for (const QList<GivenRow> &given : children) {
+        const Child child = childWith(given);
+        const Standing want = standingOf(*data, child, links, asOf);
+        const Standing got = standingOf(child, prepared, asOf);
+        ASSERT_TRUE(got.ok) << got.error.toStdString();
+        ASSERT_EQ(got.doses.size(), want.doses.size());
+        for (qsizetype i = 0; i < got.doses.size(); ++i) {
+            EXPECT_EQ(got.doses[i].row, want.doses[i].row);
+            EXPECT_EQ(got.doses[i].group, want.doses[i].group);
+            EXPECT_EQ(got.doses[i].valid, want.doses[i].valid);
+            EXPECT_EQ(got.doses[i].countsAs, want.doses[i].countsAs);
+        }
+        ASSERT_EQ(got.vaccines.size(), want.vaccines.size());
+        for (qsizetype i = 0; i < got.vaccines.size(); ++i) {
+            EXPECT_EQ(got.vaccines[i].state, want.vaccines[i].state);
+            EXPECT_EQ(got.vaccines[i].nextDose, want.vaccines[i].nextDose);
+            EXPECT_EQ(got.vaccines[i].earliest, want.vaccines[i].earliest);
+        }
+    }
+    // The stored row counts as the dose it is linked to; the unlinked one is left out.
+    const Standing first = standingOf(childWith(children[0]), prepared, asOf);
+    ASSERT_EQ(first.doses.size(), 2);
+    EXPECT_TRUE(first.doses[1].valid);
+    EXPECT_EQ(first.doses[1].row, QStringLiteral("本院乙肝"));
+    const Standing second = standingOf(childWith(children[1]), prepared, asOf);
+    EXPECT_EQ(second.doses.size(), 2);
+    EXPECT_EQ(prepared.rowOf(QStringLiteral("乙肝3")).interned, -1);
+    EXPECT_EQ(prepared.rowOf(QStringLiteral("流感")).interned, -1);
+    EXPECT_EQ(prepared.rowOf(QStringLiteral("本院乙肝")).interned,
+              data->codeOf(proposeLink(QStringLiteral("乙肝2")).code));
 }
 
 } // namespace
