@@ -1,8 +1,8 @@
 #include "CatchUpModel.h"
 
 #include "store/WorkPacer.h"
+#include "text/ChineseOrder.h"
 
-#include <unicode/ucol.h>
 
 #include <algorithm>
 #include <memory>
@@ -43,23 +43,6 @@ qint64 keyOf(const CatchUpEntry &e, int column) {
     default:
         return 0;
     }
-}
-
-// A text's key in Chinese order (pinyin, then strokes): keys compare as bytes.
-QByteArray sortKeyOf(UCollator *collator, const QString &text) {
-    QByteArray key(64, Qt::Uninitialized);
-    const auto *chars = reinterpret_cast<const UChar *>(text.utf16());
-    const auto fill = [&] {
-        return ucol_getSortKey(collator, chars, int(text.size()),
-                               reinterpret_cast<uint8_t *>(key.data()), int(key.size()));
-    };
-    int size = fill();
-    if (size > key.size()) {
-        key.resize(size);
-        size = fill();
-    }
-    key.truncate(size);
-    return key;
 }
 
 // Where a text column's field is among those DueCardReader reads.
@@ -118,12 +101,9 @@ bool CatchUpModel::sortBy(int column, Qt::SortOrder direction, store::WorkPacer 
         std::vector<QByteArray> keys;
         if (text) {
             // The field of each row's card once, as Chinese sorts it (by pinyin).
-            UErrorCode status = U_ZERO_ERROR;
-            const std::unique_ptr<UCollator, void (*)(UCollator *)> collator(
-                ucol_open("zh", &status), ucol_close);
-            if (U_FAILURE(status)) {
-                *error = QStringLiteral("无法按中文排序：%1")
-                             .arg(QString::fromUtf8(u_errorName(status)));
+            const text::ChineseOrder order;
+            if (!order.ok()) {
+                *error = order.error();
                 return false;
             }
             keys.resize(entries.size());
@@ -137,7 +117,7 @@ bool CatchUpModel::sortBy(int column, Qt::SortOrder direction, store::WorkPacer 
                         return false;
                     }
                     lastRowid = entries[i].rowid;
-                    lastKey = sortKeyOf(collator.get(), fields->at(fieldOf(column)));
+                    lastKey = order.key(fields->at(fieldOf(column)));
                 }
                 keys[i] = lastKey;
                 if (i % 512 == 0 && pacer && !pacer->tick()) {

@@ -4,13 +4,13 @@
 #include "store/RowIds.h"
 #include "store/Schema.h"
 #include "store/WorkPacer.h"
+#include "text/ChineseOrder.h"
 
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <sqlite3.h>
-#include <unicode/ucol.h>
 
 #include <algorithm>
 #include <cstring>
@@ -206,26 +206,14 @@ bool readOnDriver(store::Database &db, const QString &field, CardTexts &cards,
 // Each distinct text's place in Chinese order (pinyin for the characters,
 // then the strokes), through the collation keys, each made once.
 std::vector<quint32> ranksOf(const std::vector<QByteArray> &texts, QString *error) {
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<UCollator, void (*)(UCollator *)> collator(ucol_open("zh", &status),
-                                                                     ucol_close);
-    if (U_FAILURE(status)) {
-        *error = QStringLiteral("无法按中文排序：%1").arg(QString::fromUtf8(u_errorName(status)));
+    const text::ChineseOrder chinese;
+    if (!chinese.ok()) {
+        *error = chinese.error();
         return {};
     }
-    std::vector<std::vector<uint8_t>> keys(texts.size());
-    std::vector<uint8_t> buffer(256);
-    for (size_t i = 0; i < texts.size(); ++i) {
-        const QString text = QString::fromUtf8(texts[i]);
-        const auto *chars = reinterpret_cast<const UChar *>(text.utf16());
-        int size = ucol_getSortKey(collator.get(), chars, int(text.size()), buffer.data(),
-                                   int(buffer.size()));
-        if (size > int(buffer.size())) {
-            buffer.resize(size_t(size));
-            size = ucol_getSortKey(collator.get(), chars, int(text.size()), buffer.data(), size);
-        }
-        keys[i].assign(buffer.begin(), buffer.begin() + size);
-    }
+    std::vector<QByteArray> keys(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        keys[i] = chinese.key(QString::fromUtf8(texts[i]));
     std::vector<quint32> order(texts.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = quint32(i);
